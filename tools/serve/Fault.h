@@ -1,0 +1,75 @@
+#pragma once
+// A misbehaviour the content server can be told to show for one URL path, so
+// that tests can drive every failure path of the downloaders against a real
+// socket instead of a mock.
+//
+// \threadsafety plain value type.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+namespace plumora {
+
+struct Fault {
+  enum class Kind {
+    Status,      // answer with `status` and a short text body
+    Close,       // close the connection as soon as the request has arrived
+    Truncate,    // full Content-Length in the headers, then close after `bodyBytes`
+    Stall,       // send the headers (unless `silent`) and `bodyBytes`, then hold
+    WrongBytes,  // the right length, every byte inverted
+  };
+
+  Kind kind = Kind::Status;
+  int status = 500;
+  // Truncate and Stall: body bytes sent before closing or holding. Unset means
+  // half the file. Truncate never sends the whole body (at most size - 1).
+  std::optional<std::uint64_t> bodyBytes;
+  // Stall: send nothing at all, not even the status line.
+  bool silent = false;
+  // Stall: how long to hold before closing; zero holds until the server stops.
+  std::chrono::milliseconds hold{0};
+
+  static Fault WithStatus(int code) {
+    Fault f;
+    f.kind = Kind::Status;
+    f.status = code;
+    return f;
+  }
+  static Fault CloseConnection() {
+    Fault f;
+    f.kind = Kind::Close;
+    return f;
+  }
+  static Fault TruncateBody(std::optional<std::uint64_t> bodyBytes = std::nullopt) {
+    Fault f;
+    f.kind = Kind::Truncate;
+    f.bodyBytes = bodyBytes;
+    return f;
+  }
+  // Headers and `bodyBytes` of the body, then silence.
+  static Fault StallBody(std::optional<std::uint64_t> bodyBytes = std::nullopt,
+                         std::chrono::milliseconds hold = std::chrono::milliseconds(0)) {
+    Fault f;
+    f.kind = Kind::Stall;
+    f.bodyBytes = bodyBytes;
+    f.hold = hold;
+    return f;
+  }
+  // Accepts the request and answers nothing.
+  static Fault StallSilent(std::chrono::milliseconds hold = std::chrono::milliseconds(0)) {
+    Fault f;
+    f.kind = Kind::Stall;
+    f.silent = true;
+    f.bodyBytes = 0;
+    f.hold = hold;
+    return f;
+  }
+  static Fault CorruptBytes() {
+    Fault f;
+    f.kind = Kind::WrongBytes;
+    return f;
+  }
+};
+
+}  // namespace plumora

@@ -1,0 +1,95 @@
+#include "tools/serve/ServePath.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace plumora {
+namespace {
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool IsInside(const std::filesystem::path& root, const std::filesystem::path& p) {
+  auto r = root.begin();
+  auto q = p.begin();
+  for (; r != root.end(); ++r, ++q) {
+    // A trailing separator of the root shows up as an empty last element.
+    if (r->empty() && std::next(r) == root.end()) break;
+    if (q == p.end() || *q != *r) return false;
+  }
+  return true;
+}
+
+bool EndsWith(std::string_view s, std::string_view suffix) {
+  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+}  // namespace
+
+std::optional<std::string> PercentDecode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out.push_back(text[i]);
+      continue;
+    }
+    if (i + 2 >= text.size()) return std::nullopt;
+    int hi = HexDigit(text[i + 1]);
+    int lo = HexDigit(text[i + 2]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    out.push_back(static_cast<char>(hi * 16 + lo));
+    i += 2;
+  }
+  return out;
+}
+
+ResolvedPath ResolveRequestPath(const std::filesystem::path& canonicalRoot, std::string_view target) {
+  ResolvedPath bad{400, {}, {}};
+  if (target.empty() || target.front() != '/') return bad;
+  auto cut = target.find_first_of("?#");
+  if (cut != std::string_view::npos) target = target.substr(0, cut);
+  auto decoded = PercentDecode(target);
+  if (!decoded) return bad;
+  if (decoded->find('\0') != std::string::npos) return bad;
+
+  std::filesystem::path relative;
+  std::size_t pos = 0;
+  while (pos <= decoded->size()) {
+    auto next = decoded->find('/', pos);
+    if (next == std::string::npos) next = decoded->size();
+    std::string_view segment(decoded->data() + pos, next - pos);
+    if (segment == "..") return bad;
+    if (!segment.empty() && segment != ".") relative /= std::string(segment);
+    pos = next + 1;
+  }
+  ResolvedPath notFound{404, {}, {}};
+  if (relative.empty() || decoded->back() == '/') return notFound;
+
+  std::error_code ec;
+  auto resolved = std::filesystem::weakly_canonical(canonicalRoot / relative, ec);
+  if (ec || !IsInside(canonicalRoot, resolved)) return notFound;
+  if (!std::filesystem::is_regular_file(resolved, ec) || ec) return notFound;
+  return {200, resolved, *decoded};
+}
+
+std::string ContentTypeFor(std::string_view requestPath) {
+  auto cut = requestPath.find_first_of("?#");
+  if (cut != std::string_view::npos) requestPath = requestPath.substr(0, cut);
+  auto slash = requestPath.rfind('/');
+  std::string_view name = slash == std::string_view::npos ? requestPath : requestPath.substr(slash + 1);
+  std::string lower(name);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+  if (lower == "version" || EndsWith(lower, ".manifest") || EndsWith(lower, ".txt")) return "text/plain";
+  if (EndsWith(lower, ".png")) return "image/png";
+  if (EndsWith(lower, ".json")) return "application/json";
+  if (EndsWith(lower, ".html")) return "text/html";
+  return "application/octet-stream";
+}
+
+}  // namespace plumora
