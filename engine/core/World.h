@@ -1,0 +1,182 @@
+#pragma once
+// The world: the object tree, the scenes, the frame loop and the routine
+// scheduler. One world per run (tests make one per test).
+//
+// A frame, in order:
+//   1. platform events (pointer input, focus, quit)     -- FramePlatform::PollEvents
+//   2. completions from worker threads                  -- mainQueue()
+//   3. Start of components not yet started
+//   4. Update
+//   5. routines waiting for the next frame, for time or for a condition
+//   6. LateUpdate
+//   7. drawing and presenting                           -- FramePlatform::Draw
+//   8. routines waiting for the end of the frame
+//   9. deferred destroys; a scene load that was asked for completes
+//
+// \threadsafety main thread only, except mainQueue().Post.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Clock.h"
+#include "engine/core/MainQueue.h"
+#include "engine/core/Object.h"
+#include "engine/core/Routine.h"
+
+namespace plumora {
+
+// The platform side of a frame: input and drawing. Headless worlds have none.
+class FramePlatform {
+ public:
+  virtual ~FramePlatform() = default;
+  virtual void PollEvents(World& /*world*/) {}
+  virtual void Draw(World& /*world*/) {}
+};
+
+// Builds a scene's objects. Awake of everything built runs when it returns.
+using SceneBuilder = std::function<void(World& world)>;
+
+// The state of an asynchronous scene load.
+struct SceneLoad {
+  std::string name;
+  bool isDone = false;
+};
+
+class World {
+ public:
+  // `clock` must outlive the world; null means the steady clock.
+  explicit World(Clock* clock = nullptr);
+  ~World();  // destroys every object (OnDestroy runs)
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  // --- objects ---
+  // A new active object at the end of `parent`'s children (null: a new root).
+  Object* CreateObject(std::string name, Object* parent = nullptr);
+  // Destroys at the end of the frame; idempotent. Objects made later in the
+  // frame are not affected.
+  void Destroy(Object* object);
+  void Destroy(Component* component);
+  // A copy of a template under `parent`: through its prefab when it has one,
+  // otherwise a clone of the tree (names, positions, activity and every
+  // component's Clone()). Awake of the copy's components runs after the copy
+  // is complete.
+  Object* Instantiate(const Object& original, Object* parent);
+  // Keeps a root object (and its subtree) when a scene loads in single mode.
+  void DontDestroyOnLoad(Object* root);
+  // The first active object with the name, searching every root depth first.
+  Object* FindActive(std::string_view name) const;
+  std::vector<Object*> Roots() const;
+  template <class T>
+  T* FindComponent(bool includeInactive = false) const {
+    for (auto& r : roots_)
+      if (auto* t = r->GetComponentInChildren<T>(includeInactive)) return t;
+    return nullptr;
+  }
+
+  // --- scenes ---
+  void RegisterScene(std::string name, SceneBuilder builder);
+  bool HasScene(const std::string& name) const { return scenes_.count(name) > 0; }
+  // Builds the scene now (single mode). Used for the first scene at start.
+  bool LoadScene(const std::string& name);
+  // Single mode: at the end of this frame everything not kept by
+  // DontDestroyOnLoad is destroyed and the scene is built; then isDone is set.
+  // \returns null (and logs an error) for an unknown name.
+  std::shared_ptr<SceneLoad> LoadSceneAsync(const std::string& name);
+  const std::string& sceneName() const { return sceneName_; }
+
+  // Awake of components added while a scope lives is held back until the
+  // outermost scope ends (scene builders and template copies use it).
+  class BuildScope {
+   public:
+    explicit BuildScope(World& world) : world_(world) { ++world_.buildDepth_; }
+    ~BuildScope();
+    BuildScope(const BuildScope&) = delete;
+    BuildScope& operator=(const BuildScope&) = delete;
+
+   private:
+    World& world_;
+  };
+
+  // --- frame ---
+  void Frame();
+  const Time& time() const { return time_; }
+  MainQueue& mainQueue() { return mainQueue_; }
+  void SetPlatform(FramePlatform* platform) { platform_ = platform; }
+  FramePlatform* platform() const { return platform_; }
+  // The longest delta a frame reports (a stalled frame must not make routines jump).
+  void SetMaxDeltaTime(float seconds) { maxDelta_ = seconds; }
+
+  // Application events, delivered to every live component.
+  void SendFocus(bool hasFocus);
+  void SendQuit();
+  void RequestQuit() { quitRequested_ = true; }
+  bool quitRequested() const { return quitRequested_; }
+
+  // --- routines (use Component::StartRoutine) ---
+  RoutineHandle StartRoutine(Component* owner, Routine routine);
+  void StopRoutine(RoutineHandle routine);
+  void StopRoutinesOf(const Component* owner);
+  bool IsRoutineRunning(RoutineHandle routine) const;
+  std::size_t RunningRoutineCount() const;
+
+  // Internal: the world a coroutine frame runs in.
+  static World& Of(RoutineState& state);
+
+ private:
+  friend class Object;
+  friend struct NextFrame;
+  friend struct WaitSeconds;
+  friend struct EndOfFrame;
+  friend struct WaitUntil;
+  friend struct WaitFor;
+  friend class Routine;
+
+  void Register(Component* component);
+  void FlushAwake();
+  void RunStarts();
+  void RunUpdates(bool late);
+  void ResumeRoutines();
+  void ResumeEndOfFrame();
+  void Resume(RoutineState* state);
+  void Finish(RoutineState* state);
+  void Kill(RoutineState* state);
+  RoutineState* FindRoutine(std::uint64_t id) const;
+  void ProcessDestroys();
+  void DestroyNow(Object* object);
+  void DestroyComponentNow(Component* component);
+  void ReleaseSubtree(Object* object);
+  void CompactLists();
+  void BuildScene(const std::string& name);
+  Object* CloneTree(const Object& original, Object* parent);
+
+  Clock* clock_;
+  std::unique_ptr<Clock> ownClock_;
+  double startNow_ = 0;
+  double lastNow_ = 0;
+  float maxDelta_ = 0.25f;
+  Time time_;
+  MainQueue mainQueue_;
+  FramePlatform* platform_ = nullptr;
+  bool quitRequested_ = false;
+
+  std::vector<std::unique_ptr<Object>> roots_;
+  std::vector<Handle<Component>> components_;  // creation order
+  std::vector<Handle<Component>> pendingAwake_;
+  int buildDepth_ = 0;
+  std::vector<Handle<Object>> destroyObjects_;
+  std::vector<Handle<Component>> destroyComponents_;
+
+  std::map<std::string, SceneBuilder> scenes_;
+  std::string sceneName_;
+  std::vector<std::shared_ptr<SceneLoad>> pendingLoads_;
+
+  std::vector<std::unique_ptr<RoutineState>> routines_;  // start order
+  std::uint64_t nextRoutineId_ = 0;
+  std::uint64_t waitSerial_ = 0;
+  bool tearingDown_ = false;
+};
+
+}  // namespace plumora

@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/Routine.h"
+#include "tests/engine/core/Recorder.h"
+#include "tests/testkit/HeadlessWorld.h"
+
+namespace plumora {
+namespace {
+
+using testing::Journal;
+using testkit::HeadlessWorld;
+
+// A component whose Update and LateUpdate write to the journal, and whose
+// routines are member functions as game code writes them.
+class Walker : public Component {
+ public:
+  explicit Walker(Journal* j) : j_(j) {}
+  void Update() override { j_->Add("Update"); }
+  void LateUpdate() override { j_->Add("LateUpdate"); }
+
+  Routine Steps(std::string tag, int n) {
+    for (int i = 0; i < n; ++i) {
+      j_->Add(tag + std::to_string(i));
+      co_await NextFrame();
+    }
+    j_->Add(tag + ".end");
+  }
+  Routine AtEnd(std::string tag) {
+    j_->Add(tag + ".begin");
+    co_await EndOfFrame();
+    j_->Add(tag + ".endOfFrame");
+    co_await EndOfFrame();
+    j_->Add(tag + ".endOfFrame2");
+  }
+  Routine Sleep(double seconds) {
+    co_await WaitSeconds(seconds);
+    j_->Add("woke at frame " + std::to_string(world().time().frameCount));
+  }
+  Routine Until(bool* flag) {
+    co_await WaitUntil([flag] { return *flag; });
+    j_->Add("condition held at frame " + std::to_string(world().time().frameCount));
+  }
+  Routine Parent() {
+    j_->Add("parent.begin");
+    co_await Steps("child", 2);
+    j_->Add("parent.after child");
+    co_await Instant();
+    j_->Add("parent.end");
+  }
+  Routine Instant() {
+    j_->Add("instant");
+    co_return;
+  }
+  Routine Throws() {
+    co_await NextFrame();
+    throw std::runtime_error("boom");
+  }
+  Routine StopsItself() {
+    j_->Add("before stop");
+    StopAllRoutines();
+    j_->Add("rest of the step still runs");
+    co_await NextFrame();
+    j_->Add("never");
+  }
+
+ private:
+  Journal* j_;
+};
+
+struct Fixture {
+  Journal j;
+  HeadlessWorld w;
+  Walker* walker;
+  Fixture() { walker = w->CreateObject("walker")->AddComponent<Walker>(&j); }
+};
+
+TEST(Routine, FirstStepRunsAtOnceThenOncePerFrameAfterUpdate) {
+  Fixture f;
+  RoutineHandle h = f.walker->StartRoutine(f.walker->Steps("s", 2));
+  EXPECT_EQ(f.j.lines, (std::vector<std::string>{"s0"}));
+  EXPECT_TRUE(f.walker->IsRoutineRunning(h));
+  f.w.Step(3);
+  EXPECT_EQ(f.j.lines, (std::vector<std::string>{"s0", "Update", "s1", "LateUpdate", "Update", "s.end",
+                                                 "LateUpdate", "Update", "LateUpdate"}));
+  EXPECT_FALSE(f.walker->IsRoutineRunning(h));
+}
+
+TEST(Routine, StartedDuringUpdateWaitsForTheNextFrame) {
+  Journal j;
+  HeadlessWorld w;
+  struct Starter : Walker {
+    using Walker::Walker;
+    bool done = false;
+    void Update() override {
+      Walker::Update();
+      if (!done) {
+        done = true;
+        StartRoutine(Steps("r", 1));
+      }
+    }
+  };
+  w->CreateObject("o")->AddComponent<Starter>(&j);
+  w.Step(2);
+  EXPECT_EQ(j.lines, (std::vector<std::string>{"Update", "r0", "LateUpdate", "Update", "r.end", "LateUpdate"}));
+}
+
+TEST(Routine, EndOfFrameRunsAfterLateUpdateEachFrame) {
+  Fixture f;
+  f.walker->StartRoutine(f.walker->AtEnd("e"));
+  f.w.Step(2);
+  EXPECT_EQ(f.j.lines, (std::vector<std::string>{"e.begin", "Update", "LateUpdate", "e.endOfFrame", "Update",
+                                                 "LateUpdate", "e.endOfFrame2"}));
+}
+
+TEST(Routine, WaitSecondsAndWaitUntil) {
+  Journal j;
+  HeadlessWorld w(0.1f);
+  auto* walker = w->CreateObject("o")->AddComponent<Walker>(&j);
+  walker->enabled = false;  // keep the journal to routine lines
+  bool flag = false;
+  walker->StartRoutine(walker->Sleep(0.5));
+  walker->StartRoutine(walker->Until(&flag));
+  w.Step(3);
+  flag = true;
+  w.Step(5);
+  EXPECT_EQ(j.lines, (std::vector<std::string>{"condition held at frame 4", "woke at frame 5"}));
+}
+
+TEST(Routine, AwaitingARoutineRunsItAsAChild) {
+  Fixture f;
+  f.walker->enabled = false;
+  f.walker->StartRoutine(f.walker->Parent());
+  EXPECT_EQ(f.j.lines, (std::vector<std::string>{"parent.begin", "child0"}));
+  f.w.Step(3);
+  EXPECT_EQ(f.j.lines, (std::vector<std::string>{"parent.begin", "child0", "child1", "child.end",
+                                                 "parent.after child", "instant", "parent.end"}));
+  EXPECT_EQ(f.w->RunningRoutineCount(), 0u);
+}
+
+TEST(Routine, StopOneOrAllAndKilledFramesNeverResume) {
+  Fixture f;
+  f.walker->enabled = false;
+  RoutineHandle a = f.walker->StartRoutine(f.walker->Steps("a", 5));
+  f.walker->StartRoutine(f.walker->Steps("b", 5));
+  f.w.Step();
+  f.walker->StopRoutine(a);
+  f.w.Step();
+  f.walker->StopAllRoutines();
+  f.w.Step(3);
+  EXPECT_EQ(f.j.lines, (std::vector<std::string>{"a0", "b0", "a1", "b1", "b2"}));
+}
+
+TEST(Routine, KilledWithItsOwner) {
+  Fixture f;
+  f.walker->enabled = false;
+  bool flag = false;
+  f.walker->StartRoutine(f.walker->Steps("s", 10));
+  f.walker->StartRoutine(f.walker->Until(&flag));
+  f.walker->StartRoutine(f.walker->AtEnd("e"));
+  f.w->Destroy(&f.walker->object());
+  f.w.Step();  // routines still run this frame: the destroy happens at its end
+  flag = true;
+  f.w.Step(5);
+  EXPECT_EQ(f.j.lines, (std::vector<std::string>{"s0", "e.begin", "s1", "e.endOfFrame"}));
+  EXPECT_EQ(f.w->RunningRoutineCount(), 0u);
+}
+
+TEST(Routine, StoppingItselfEndsAtTheNextSuspension) {
+  Fixture f;
+  f.walker->enabled = false;
+  RoutineHandle h = f.walker->StartRoutine(f.walker->StopsItself());
+  EXPECT_FALSE(f.walker->IsRoutineRunning(h));
+  f.w.Step(2);
+  EXPECT_EQ(f.j.lines, (std::vector<std::string>{"before stop", "rest of the step still runs"}));
+}
+
+TEST(Routine, AnExceptionEndsOnlyThatRoutine) {
+  Fixture f;
+  f.walker->enabled = false;
+  RoutineHandle bad = f.walker->StartRoutine(f.walker->Throws());
+  f.walker->StartRoutine(f.walker->Steps("ok", 2));
+  f.w.Step(3);
+  EXPECT_FALSE(f.walker->IsRoutineRunning(bad));
+  EXPECT_TRUE(f.w.log().Contains("routine ended by an exception: boom"));
+  EXPECT_EQ(f.j.lines.back(), "ok.end");
+}
+
+TEST(Routine, WaitForARoutineStartedElsewhere) {
+  Fixture f;
+  f.walker->enabled = false;
+  RoutineHandle worker = f.walker->StartRoutine(f.walker->Steps("w", 2));
+  struct Waiter : Component {
+    Journal* j = nullptr;
+    Routine Wait(RoutineHandle h) {
+      co_await WaitFor(h);
+      j->Add("waited");
+    }
+  };
+  auto* waiter = f.w->CreateObject("waiter")->AddComponent<Waiter>();
+  waiter->j = &f.j;
+  waiter->StartRoutine(waiter->Wait(worker));
+  f.w.Step(4);
+  EXPECT_EQ(f.j.lines, (std::vector<std::string>{"w0", "w1", "w.end", "waited"}));
+}
+
+TEST(Routine, NotStartedRoutineIsDestroyedWithoutRunning) {
+  Fixture f;
+  { Routine r = f.walker->Steps("never", 1); }
+  EXPECT_TRUE(f.j.lines.empty());
+}
+
+}  // namespace
+}  // namespace plumora
