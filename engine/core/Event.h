@@ -18,27 +18,29 @@ namespace plumora {
 
 using Action = std::function<void()>;
 
-class Event {
+template <class... Args>
+class EventOf {
  public:
+  using Listener = std::function<void(Args...)>;
   using ListenerId = std::uint64_t;
 
   // A binding made by a scene builder; it survives RemoveAllListeners.
-  ListenerId AddSceneBinding(Action action) { return Add(scene_, std::move(action)); }
+  ListenerId AddSceneBinding(Listener action) { return Add(scene_, std::move(action)); }
   // A listener added by game code at run time.
-  ListenerId AddListener(Action action) { return Add(runtime_, std::move(action)); }
+  ListenerId AddListener(Listener action) { return Add(runtime_, std::move(action)); }
   void RemoveListener(ListenerId id) {
     Erase(scene_, id);
     Erase(runtime_, id);
   }
   void RemoveAllListeners() { runtime_.clear(); }
 
-  void Invoke() const {
+  void Invoke(Args... args) const {
     if (scene_.empty() && runtime_.empty()) return;
-    std::vector<std::shared_ptr<const Action>> snapshot;
+    std::vector<std::shared_ptr<const Listener>> snapshot;
     snapshot.reserve(scene_.size() + runtime_.size());
     for (auto& e : scene_) snapshot.push_back(e.action);
     for (auto& e : runtime_) snapshot.push_back(e.action);
-    for (auto& a : snapshot) (*a)();
+    for (auto& a : snapshot) (*a)(args...);
   }
 
   std::size_t SceneBindingCount() const { return scene_.size(); }
@@ -47,11 +49,11 @@ class Event {
  private:
   struct Entry {
     ListenerId id;
-    std::shared_ptr<const Action> action;
+    std::shared_ptr<const Listener> action;
   };
-  ListenerId Add(std::vector<Entry>& list, Action action) {
+  ListenerId Add(std::vector<Entry>& list, Listener action) {
     ListenerId id = ++nextId_;
-    list.push_back({id, std::make_shared<const Action>(std::move(action))});
+    list.push_back({id, std::make_shared<const Listener>(std::move(action))});
     return id;
   }
   static void Erase(std::vector<Entry>& list, ListenerId id) {
@@ -62,6 +64,9 @@ class Event {
   std::vector<Entry> runtime_;
   ListenerId nextId_ = 0;
 };
+
+// The no-argument event the game's buttons and tabs use.
+using Event = EventOf<>;
 
 // An action that calls `method` on the target while it exists and does nothing
 // once it is gone.

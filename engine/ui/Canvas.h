@@ -1,0 +1,55 @@
+#pragma once
+// The canvas: the root of an interface tree. Everything under it is laid out in
+// reference units (1080 x 1920) and drawn after the world, canvases in
+// ascending `sortOrder`, each in hierarchy order.
+//
+// CanvasGroup fades and blocks a whole subtree; RectMask clips its subtree to
+// its rectangle (drawing and pointer hits alike), as a scroll view's viewport
+// needs.
+//
+// \threadsafety main thread only.
+
+#include "engine/core/Math.h"
+#include "engine/core/Object.h"
+
+namespace plumora {
+
+class Canvas : public Component {
+ public:
+  int sortOrder = 0;
+};
+
+class CanvasGroup : public Component {
+ public:
+  float alpha = 1;
+  bool interactable = true;
+  bool blocksRaycasts = true;
+  std::unique_ptr<Component> Clone() const override {
+    auto c = std::make_unique<CanvasGroup>();
+    c->alpha = alpha;
+    c->interactable = interactable;
+    c->blocksRaycasts = blocksRaycasts;
+    return c;
+  }
+};
+
+class RectMask : public Component {
+ public:
+  std::unique_ptr<Component> Clone() const override { return std::make_unique<RectMask>(); }
+};
+
+// How the reference canvas sits in a window: scaled to fit, centred, letterboxed.
+struct CanvasViewport {
+  int screenWidth = 1080;
+  int screenHeight = 1920;
+
+  float Scale() const;
+  // Offset of the canvas's lower-left corner in screen pixels (y down from the top).
+  float OffsetX() const;
+  float OffsetY() const;
+  // Screen pixels (origin top-left, y down) to canvas units (origin lower-left, y up).
+  Vec2 ScreenToCanvas(Vec2 screen) const;
+  Vec2 CanvasToScreen(Vec2 canvas) const;
+};
+
+}  // namespace plumora

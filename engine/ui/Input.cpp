@@ -1,0 +1,44 @@
+#include "engine/ui/Input.h"
+
+namespace plumora {
+namespace {
+
+struct State {
+  Vec2 position, previous;
+  bool down = false, wasDown = false;
+  bool havePrevious = false;
+};
+
+State& S() {
+  static State s;
+  return s;
+}
+
+}  // namespace
+
+float Input::GetAxis(std::string_view name) {
+  State& s = S();
+  if (!s.havePrevious) return 0;
+  // Screen y grows downwards; the axis grows upwards, as a player expects.
+  if (name == "Mouse X") return (s.position.x - s.previous.x) * 0.1f;
+  if (name == "Mouse Y") return (s.previous.y - s.position.y) * 0.1f;
+  return 0;
+}
+
+bool Input::GetMouseButton(int button) { return button == 0 && S().down; }
+bool Input::GetMouseButtonDown(int button) { return button == 0 && S().down && !S().wasDown; }
+bool Input::GetMouseButtonUp(int button) { return button == 0 && !S().down && S().wasDown; }
+Vec2 Input::mousePosition() { return S().position; }
+
+void Input::BeginFrame() {
+  State& s = S();
+  s.previous = s.position;
+  s.wasDown = s.down;
+  s.havePrevious = true;
+}
+
+void Input::SetPointer(Vec2 p) { S().position = p; }
+void Input::SetButton(bool down) { S().down = down; }
+void Input::Reset() { S() = State{}; }
+
+}  // namespace plumora

@@ -1,0 +1,34 @@
+#pragma once
+// Frame-level pointer state for code that reads the pointer directly rather
+// than through interface events: the "Mouse X" / "Mouse Y" axes (movement since
+// the previous frame in pixels x 0.1), the button state and the position.
+// The platform feeds it once per frame; tests set it by hand.
+//
+// \threadsafety main thread only.
+
+#include <string_view>
+
+#include "engine/core/Math.h"
+
+namespace plumora {
+
+class Input {
+ public:
+  // "Mouse X" or "Mouse Y"; 0 for any other name.
+  static float GetAxis(std::string_view name);
+  // Button 0 is the primary button (or a touch).
+  static bool GetMouseButton(int button);
+  static bool GetMouseButtonDown(int button);
+  static bool GetMouseButtonUp(int button);
+  // Screen pixels, origin top-left, y down.
+  static Vec2 mousePosition();
+
+  // --- fed by the platform ---
+  // Starts a frame: what was "this frame" becomes "the previous frame".
+  static void BeginFrame();
+  static void SetPointer(Vec2 screenPosition);
+  static void SetButton(bool down);
+  static void Reset();
+};
+
+}  // namespace plumora

@@ -1,0 +1,50 @@
+#pragma once
+// Placement of an interface element inside its parent's rectangle, in canvas
+// reference units (the canvas is 1080 x 1920, y up, origin at its lower left).
+//
+// The element's anchored position is its object's localPosition (x, y), so
+// anything that moves objects (a scroll control, an animation) moves interface
+// elements the same way. anchorMin/anchorMax are fractions of the parent's
+// rectangle; equal anchors give a fixed-size element of `sizeDelta`, split
+// anchors stretch it, `sizeDelta` then being the size beyond the anchored area.
+//
+// \threadsafety main thread only.
+
+#include "engine/core/Math.h"
+#include "engine/core/Object.h"
+
+namespace plumora {
+
+class RectTransform : public Component {
+ public:
+  Vec2 anchorMin{0.5f, 0.5f};
+  Vec2 anchorMax{0.5f, 0.5f};
+  Vec2 pivot{0.5f, 0.5f};
+  Vec2 sizeDelta{100, 100};
+
+  // The rectangle in canvas units, through every parent that has a
+  // RectTransform; an element without one above it sits in the full canvas.
+  Rect GetRect() const;
+  Vec2 Size() const;
+  Vec2 anchoredPosition() const { return {object().localPosition.x, object().localPosition.y}; }
+  void SetAnchoredPosition(Vec2 p) {
+    object().localPosition.x = p.x;
+    object().localPosition.y = p.y;
+  }
+
+  // Shorthands for scene builders.
+  // A fixed-size element anchored at (ax, ay) of its parent, its pivot there too.
+  RectTransform& Place(Vec2 anchor, Vec2 size, Vec2 position = {0, 0});
+  // Stretches over the parent with the given insets (left, bottom, right, top).
+  RectTransform& Stretch(float left = 0, float bottom = 0, float right = 0, float top = 0);
+
+  std::unique_ptr<Component> Clone() const override;
+
+  // The size of the whole canvas, in reference units.
+  static constexpr Vec2 kCanvasSize{1080, 1920};
+};
+
+// The rectangle of an object: its RectTransform's, or the whole canvas.
+Rect RectOf(const Object& object);
+
+}  // namespace plumora

@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include "engine/ui/Animator.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Input.h"
+#include "engine/ui/LayoutGroup.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/UiInput.h"
+#include "tests/testkit/HeadlessWorld.h"
+
+namespace plumora {
+namespace {
+
+struct Ui {
+  testkit::HeadlessWorld w;
+  UiInput input{w.world()};
+  Object* canvas;
+  Ui() {
+    canvas = w->CreateObject("Canvas");
+    canvas->AddComponent<Canvas>();
+  }
+  Object* Box(const std::string& name, Object* parent, Vec2 anchor, Vec2 size, Vec2 pos = {0, 0}) {
+    Object* o = w->CreateObject(name, parent);
+    o->AddComponent<RectTransform>()->Place(anchor, size, pos);
+    o->AddComponent<UiImage>();
+    return o;
+  }
+  Button* ButtonAt(const std::string& name, Object* parent, Vec2 anchor, Vec2 size, Vec2 pos, std::vector<std::string>* out) {
+    Object* o = Box(name, parent, anchor, size, pos);
+    auto* b = o->AddComponent<Button>();
+    b->onClick.AddSceneBinding([out, name] { out->push_back(name); });
+    return b;
+  }
+};
+
+TEST(RectTransform, AnchorsPivotAndStretch) {
+  Ui ui;
+  Object* panel = ui.Box("panel", ui.canvas, {0.5f, 0.5f}, {800, 600}, {0, 100});
+  EXPECT_EQ(RectOf(*panel), (Rect{140, 760, 800, 600}));
+  struct Case {
+    Vec2 anchorMin, anchorMax, pivot, size, pos;
+    Rect expected;
+  };
+  Case cases[] = {
+      {{0, 0}, {0, 0}, {0, 0}, {100, 50}, {10, 20}, {150, 780, 100, 50}},     // lower-left corner
+      {{1, 1}, {1, 1}, {1, 1}, {100, 50}, {0, 0}, {840, 1310, 100, 50}},      // upper-right corner
+      {{0, 0}, {1, 1}, {0.5f, 0.5f}, {-40, -20}, {0, 0}, {160, 770, 760, 580}},  // stretched with insets
+      {{0, 1}, {1, 1}, {0.5f, 1}, {0, 120}, {0, 0}, {140, 1240, 800, 120}},  // a bar along the top
+  };
+  for (const Case& c : cases) {
+    Object* o = ui.w->CreateObject("child", panel);
+    auto* rt = o->AddComponent<RectTransform>();
+    rt->anchorMin = c.anchorMin;
+    rt->anchorMax = c.anchorMax;
+    rt->pivot = c.pivot;
+    rt->sizeDelta = c.size;
+    rt->SetAnchoredPosition(c.pos);
+    EXPECT_EQ(rt->GetRect(), c.expected);
+  }
+  Object* filled = ui.w->CreateObject("filled", panel);
+  filled->AddComponent<RectTransform>()->Stretch(10, 20, 30, 40);
+  EXPECT_EQ(RectOf(*filled), (Rect{150, 780, 760, 540}));
+}
+
+TEST(CanvasViewport, LetterboxesAndConvertsBothWays) {
+  CanvasViewport wide{1000, 960};  // wider than 9:16: bars left and right
+  EXPECT_FLOAT_EQ(wide.Scale(), 0.5f);
+  EXPECT_FLOAT_EQ(wide.OffsetX(), 230);
+  EXPECT_FLOAT_EQ(wide.OffsetY(), 0);
+  Vec2 c = wide.ScreenToCanvas({230, 960});
+  EXPECT_FLOAT_EQ(c.x, 0);
+  EXPECT_FLOAT_EQ(c.y, 0);
+  Vec2 back = wide.CanvasToScreen({540, 960});
+  EXPECT_FLOAT_EQ(back.x, 500);
+  EXPECT_FLOAT_EQ(back.y, 480);
+}
+
+TEST(UiInput, TopmostElementTakesTheClickAndLabelsBubbleUp) {
+  Ui ui;
+  std::vector<std::string> clicks;
+  ui.ButtonAt("under", ui.canvas, {0.5f, 0.5f}, {400, 400}, {0, 0}, &clicks);
+  Button* over = ui.ButtonAt("over", ui.canvas, {0.5f, 0.5f}, {200, 200}, {0, 0}, &clicks);
+  Object* label = ui.w->CreateObject("label", &over->object());
+  label->AddComponent<RectTransform>()->Stretch();
+  label->AddComponent<Text>()->raycastTarget = true;  // even a label that takes rays passes the click up
+
+  ui.input.Tap({540, 960});
+  ui.input.Tap({540 + 150, 960});
+  ui.input.Tap({10, 10});  // nothing there
+  EXPECT_EQ(clicks, (std::vector<std::string>{"over", "under"}));
+  EXPECT_EQ(ui.input.Raycast({540, 960}), label);
+
+  over->object().SetActive(false);
+  ui.input.Tap({540, 960});
+  over->object().SetActive(true);
+  over->interactable = false;
+  ui.input.Tap({540, 960});
+  EXPECT_EQ(clicks, (std::vector<std::string>{"over", "under", "under"}))
+      << "a hidden button lets the click through; a disabled one swallows it";
+}
+
+TEST(UiInput, ReleasingElsewhereOrDraggingIsNoClick) {
+  Ui ui;
+  std::vector<std::string> clicks;
+  ui.ButtonAt("a", ui.canvas, {0.5f, 0.5f}, {200, 200}, {0, 0}, &clicks);
+  ui.ButtonAt("b", ui.canvas, {0.5f, 0.5f}, {200, 200}, {300, 0}, &clicks);
+  ui.input.PointerDown({540, 960});
+  ui.input.PointerUp({840, 960});
+  ui.input.PointerDown({540, 960});
+  ui.input.PointerMove({545, 962});  // a wobble under the threshold is still a tap
+  ui.input.PointerUp({545, 962});
+  EXPECT_EQ(clicks, (std::vector<std::string>{"a"}));
+}
+
+TEST(UiInput, EnterAndExitFollowThePointerThroughTheTree) {
+  Ui ui;
+  std::vector<std::string> seen;
+  auto track = [&](Object* o) {
+    auto* t = o->AddComponent<PointerTrigger>();
+    std::string n = o->name();
+    t->onEnter.AddListener([&seen, n] { seen.push_back("enter " + n); });
+    t->onExit.AddListener([&seen, n] { seen.push_back("exit " + n); });
+  };
+  Object* panel = ui.Box("panel", ui.canvas, {0.5f, 0.5f}, {600, 600});
+  Object* a = ui.Box("a", panel, {0.5f, 0.5f}, {100, 100}, {-200, 0});
+  Object* b = ui.Box("b", panel, {0.5f, 0.5f}, {100, 100}, {200, 0});
+  track(panel);
+  track(a);
+  track(b);
+  ui.input.PointerMove({340, 960});
+  ui.input.PointerMove({740, 960});
+  ui.input.PointerMove({10, 10});
+  EXPECT_EQ(seen, (std::vector<std::string>{"enter panel", "enter a", "exit a", "enter b", "exit b", "exit panel"}));
+}
+
+TEST(UiInput, ScrollViewClipsHitsAndDragsItsContent) {
+  Ui ui;
+  std::vector<std::string> clicks;
+  Object* view = ui.Box("view", ui.canvas, {0.5f, 0.5f}, {600, 400});
+  view->AddComponent<RectMask>();
+  auto* scroll = view->AddComponent<ScrollRect>();
+  Object* content = ui.w->CreateObject("content", view);
+  auto* crt = content->AddComponent<RectTransform>();
+  crt->anchorMin = {0, 1};
+  crt->anchorMax = {1, 1};
+  crt->pivot = {0.5f, 1};
+  crt->sizeDelta = {0, 0};
+  auto* layout = content->AddComponent<LayoutGroup>(LayoutKind::Vertical);
+  layout->fitHeight = true;
+  layout->controlChildCross = true;
+  for (int i = 0; i < 6; ++i) ui.ButtonAt("item" + std::to_string(i), content, {0.5f, 0.5f}, {0, 200}, {0, 0}, &clicks);
+  scroll->content = content;
+  Object* barObj = ui.Box("bar", ui.canvas, {0.5f, 0.5f}, {20, 400}, {320, 0});
+  auto* bar = barObj->AddComponent<Scrollbar>();
+  scroll->verticalScrollbar = bar;
+  ui.w.Step();
+  RebuildLayouts(ui.w.world());
+  scroll->Refresh();
+
+  EXPECT_FLOAT_EQ(RectOf(*content).height, 1200);
+  EXPECT_FLOAT_EQ(bar->value(), 1) << "the list starts at its top";
+  EXPECT_NEAR(bar->size, 400.f / 1200.f, 1e-4);
+  // The view shows items 0 and 1; item 2 lies below the viewport and is clipped.
+  ui.input.Tap({540, 960 + 100});
+  ui.input.Tap({540, 960 - 250});
+  EXPECT_EQ(clicks, (std::vector<std::string>{"item0"}));
+
+  ui.input.Drag({540, 960 - 150}, {540, 960 + 250});  // drag up by 400: items 2 and 3 show
+  EXPECT_TRUE(clicks.size() == 1) << "a drag is not a click";
+  ui.input.Tap({540, 960 + 100});
+  EXPECT_EQ(clicks.back(), "item2");
+  EXPECT_NEAR(bar->value(), 0.5f, 1e-4);
+
+  ui.input.Drag({540, 960 - 150}, {540, 960 + 1500});  // far past the end: clamped at the bottom
+  EXPECT_FLOAT_EQ(bar->value(), 0);
+  EXPECT_FLOAT_EQ(RectOf(*content).y, RectOf(*view).y);
+
+  bar->SetValue(1);  // the bar drives the content back to the top
+  EXPECT_FLOAT_EQ(RectOf(*content).y + 1200, RectOf(*view).y + 400);
+}
+
+TEST(LayoutGroup, RowsColumnsAndGrids) {
+  Ui ui;
+  Object* row = ui.Box("row", ui.canvas, {0, 1}, {1000, 200});
+  auto* h = row->AddComponent<LayoutGroup>(LayoutKind::Horizontal);
+  h->padding = {10, 0, 20, 0};
+  h->spacing = {5, 0};
+  h->fitWidth = true;
+  Object* a = ui.Box("a", row, {0.5f, 0.5f}, {100, 50});
+  Object* hidden = ui.Box("hidden", row, {0.5f, 0.5f}, {100, 50});
+  hidden->SetActive(false);
+  Object* b = ui.Box("b", row, {0.5f, 0.5f}, {60, 80});
+  h->Rebuild();
+  Rect rr = RectOf(*row);
+  EXPECT_EQ(RectOf(*a), (Rect{rr.x + 10, rr.y + rr.height - 20 - 50, 100, 50}));
+  EXPECT_EQ(RectOf(*b), (Rect{rr.x + 115, rr.y + rr.height - 20 - 80, 60, 80}));
+  EXPECT_FLOAT_EQ(rr.width, 10 + 100 + 5 + 60);
+
+  Object* grid = ui.Box("grid", ui.canvas, {0.5f, 0.5f}, {330, 100});
+  auto* g = grid->AddComponent<LayoutGroup>(LayoutKind::Grid);
+  g->cellSize = {100, 100};
+  g->spacing = {10, 10};
+  g->fitHeight = true;
+  std::vector<Object*> cells;
+  for (int i = 0; i < 7; ++i) cells.push_back(ui.Box("c", grid, {0.5f, 0.5f}, {1, 1}));
+  g->Rebuild();
+  Rect gr = RectOf(*grid);
+  EXPECT_FLOAT_EQ(gr.height, 3 * 100 + 2 * 10) << "three columns fit, so seven cells take three rows";
+  EXPECT_EQ(RectOf(*cells[4]), (Rect{gr.x + 110, gr.y + gr.height - 210, 100, 100}));
+}
+
+TEST(Slider, ValueRangeEventsAndPointer) {
+  Ui ui;
+  Object* o = ui.Box("zoom", ui.canvas, {0.5f, 0.5f}, {40, 400});
+  auto* s = o->AddComponent<Slider>();
+  s->direction = SliderDirection::BottomToTop;
+  s->minValue = 2;
+  s->maxValue = 10;
+  s->SetValueWithoutNotify(2);
+  std::vector<float> seen;
+  s->onValueChanged.AddListener([&](float v) { seen.push_back(v); });
+  s->SetValue(4);
+  s->SetValue(4);   // unchanged: no event
+  s->SetValue(99);  // clamped
+  ui.input.Tap({540, 960});  // the middle of the track
+  EXPECT_EQ(seen, (std::vector<float>{4, 10, 6}));
+  s->wholeNumbers = true;
+  s->SetValue(6.6f);
+  EXPECT_FLOAT_EQ(s->value(), 7);
+}
+
+TEST(Animator, TriggersBoolsAndClips) {
+  testkit::HeadlessWorld w(0.1f);
+  Object* panel = w->CreateObject("panel");
+  auto* anim = panel->AddComponent<Animator>();
+  std::vector<float> progress;
+  anim->AddTriggerClip("Show", {0.3f, [&](Object&, float t) { progress.push_back(t); }});
+  anim->AddBoolClip("Open", true, {5.0f, [](Object& o, float t) { o.localPosition.y = t; }});
+  anim->SetTrigger("Show");
+  anim->SetTrigger("Hover");  // no clip: stays set
+  EXPECT_TRUE(anim->IsTriggerSet("Show"));
+  w.Step(4);
+  EXPECT_FALSE(anim->IsTriggerSet("Show")) << "consumed by its clip";
+  EXPECT_TRUE(anim->IsTriggerSet("Hover"));
+  ASSERT_GE(progress.size(), 3u);
+  EXPECT_FLOAT_EQ(progress.front(), 0);
+  EXPECT_FLOAT_EQ(progress.back(), 1);
+  anim->ResetTrigger("Hover");
+  EXPECT_FALSE(anim->IsTriggerSet("Hover"));
+
+  anim->SetBool("Open", true);
+  w.Step(6);
+  EXPECT_FLOAT_EQ(panel->localPosition.y, 1) << "clips are capped at half a second";
+  EXPECT_TRUE(anim->GetBool("Open"));
+  EXPECT_EQ(anim->history(), (std::vector<std::string>{"set Show", "set Hover", "reset Hover", "bool Open true"}));
+}
+
+TEST(Input, MouseAxesAreFrameMovementTimesATenth) {
+  Input::Reset();
+  Input::BeginFrame();
+  Input::SetPointer({100, 100});
+  Input::SetButton(true);
+  Input::BeginFrame();
+  Input::SetPointer({130, 80});
+  EXPECT_FLOAT_EQ(Input::GetAxis("Mouse X"), 3);
+  EXPECT_FLOAT_EQ(Input::GetAxis("Mouse Y"), 2) << "moving up the screen is positive";
+  EXPECT_FLOAT_EQ(Input::GetAxis("Other"), 0);
+  EXPECT_FALSE(Input::GetMouseButtonDown(0));
+  EXPECT_TRUE(Input::GetMouseButton(0));
+  Input::SetButton(false);
+  EXPECT_TRUE(Input::GetMouseButtonUp(0));
+  Input::Reset();
+}
+
+}  // namespace
+}  // namespace plumora
