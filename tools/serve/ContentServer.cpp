@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -180,6 +181,10 @@ struct ContentServer::Loop {
         ::close(fd);
         continue;
       }
+      // Answers go out as headers then file chunks; without this, Nagle and the
+      // peer's delayed acknowledgement add tens of milliseconds per answer.
+      int one = 1;
+      ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
       {
         std::lock_guard lock(server.mutex_);
         ++server.connections_;

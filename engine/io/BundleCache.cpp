@@ -1,0 +1,217 @@
+#include "engine/io/BundleCache.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <random>
+
+namespace plumora {
+namespace {
+
+constexpr std::string_view kTempPrefix = ".tmp-";
+constexpr const char* kOrderFile = "order";
+
+std::atomic<std::uint64_t> tempCounter{0};
+
+std::string UniqueSuffix() {
+  static const std::uint64_t salt = std::random_device{}();
+  return std::to_string(::getpid()) + "-" + std::to_string(salt % 1000000007) + "-" +
+         std::to_string(tempCounter.fetch_add(1));
+}
+
+// \returns an error text, empty on success.
+std::string SyncPath(const std::filesystem::path& p, bool directory) {
+  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | (directory ? O_DIRECTORY : 0));
+  if (fd < 0) return "cannot open " + p.string() + ": " + std::strerror(errno);
+  int rc = ::fsync(fd);
+  int err = errno;
+  ::close(fd);
+  if (rc != 0) return "cannot flush " + p.string() + ": " + std::strerror(err);
+  return {};
+}
+
+// A version file's name is exactly the hash's canonical hex form.
+std::optional<Hash128> VersionOfFileName(const std::string& fileName) {
+  auto h = Hash128::FromHex(fileName);
+  if (!h || h->ToHex() != fileName) return std::nullopt;
+  return h;
+}
+
+}  // namespace
+
+BundleCache::BundleCache(std::filesystem::path root) : folder_(std::move(root) / "bundles") {}
+
+std::string BundleCache::EncodeName(std::string_view name) {
+  static const char* digits = "0123456789ABCDEF";
+  if (name.empty()) return "%";
+  if (name == ".") return "%2E";
+  if (name == "..") return "%2E%2E";
+  std::string out;
+  out.reserve(name.size());
+  for (unsigned char c : name) {
+    bool keep = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+    if (keep) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back('%');
+      out.push_back(digits[c >> 4]);
+      out.push_back(digits[c & 15]);
+    }
+  }
+  return out;
+}
+
+std::filesystem::path BundleCache::FolderOf(std::string_view name) const { return folder_ / EncodeName(name); }
+
+std::filesystem::path BundleCache::PathOf(std::string_view name, const Hash128& hash) const {
+  return FolderOf(name) / hash.ToHex();
+}
+
+bool BundleCache::IsCached(std::string_view name, const Hash128& hash) const {
+  if (hash.IsZero()) return false;
+  std::error_code ec;
+  return std::filesystem::is_regular_file(PathOf(name, hash), ec);
+}
+
+std::vector<Hash128> BundleCache::ReadOrder(const std::filesystem::path& folder) const {
+  std::vector<Hash128> order;
+  std::ifstream in(folder / kOrderFile);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (auto h = VersionOfFileName(line)) {
+      if (std::find(order.begin(), order.end(), *h) == order.end()) order.push_back(*h);
+    }
+  }
+  return order;
+}
+
+bool BundleCache::WriteOrder(const std::filesystem::path& folder, const std::vector<Hash128>& order) {
+  auto temp = folder / (std::string(kTempPrefix) + "order-" + UniqueSuffix());
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    for (const auto& h : order) out << h.ToHex() << '\n';
+    out.flush();
+    if (!out) {
+      std::error_code ec;
+      std::filesystem::remove(temp, ec);
+      return false;
+    }
+  }
+  std::error_code ec;
+  if (!SyncPath(temp, false).empty()) {
+    std::filesystem::remove(temp, ec);
+    return false;
+  }
+  std::filesystem::rename(temp, folder / kOrderFile, ec);
+  if (ec) {
+    std::filesystem::remove(temp, ec);
+    return false;
+  }
+  return true;
+}
+
+std::vector<Hash128> BundleCache::ListVersions(std::string_view name) const {
+  std::lock_guard lock(mutex_);
+  auto folder = FolderOf(name);
+  std::vector<Hash128> versions;
+  std::error_code ec;
+  for (const auto& h : ReadOrder(folder))
+    if (std::filesystem::is_regular_file(folder / h.ToHex(), ec)) versions.push_back(h);
+
+  // Versions the record does not know (a record lost with a crash) count as
+  // older than every recorded one, in the order of their file times.
+  std::vector<std::pair<std::filesystem::file_time_type, Hash128>> strays;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    auto h = VersionOfFileName(it->path().filename().string());
+    if (!h || !it->is_regular_file(ec)) continue;
+    if (std::find(versions.begin(), versions.end(), *h) != versions.end()) continue;
+    strays.emplace_back(it->last_write_time(ec), *h);
+  }
+  std::sort(strays.begin(), strays.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : a.second.ToHex() < b.second.ToHex();
+  });
+  std::vector<Hash128> out;
+  for (auto& s : strays) out.push_back(s.second);
+  out.insert(out.end(), versions.begin(), versions.end());
+  return out;
+}
+
+bool BundleCache::Remove(std::string_view name, const Hash128& hash) {
+  std::lock_guard lock(mutex_);
+  auto folder = FolderOf(name);
+  std::error_code ec;
+  bool removed = std::filesystem::remove(folder / hash.ToHex(), ec);
+  auto order = ReadOrder(folder);
+  auto it = std::find(order.begin(), order.end(), hash);
+  if (it != order.end()) {
+    order.erase(it);
+    WriteOrder(folder, order);
+  }
+  return removed;
+}
+
+void BundleCache::RemoveAll(std::string_view name) {
+  std::lock_guard lock(mutex_);
+  std::error_code ec;
+  std::filesystem::remove_all(FolderOf(name), ec);
+}
+
+void BundleCache::ClearAll() {
+  std::lock_guard lock(mutex_);
+  std::error_code ec;
+  std::filesystem::remove_all(folder_, ec);
+}
+
+std::size_t BundleCache::SweepTemporaries() {
+  std::lock_guard lock(mutex_);
+  std::size_t removed = 0;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator names(folder_, ec), end; !ec && names != end; names.increment(ec)) {
+    if (!names->is_directory(ec)) continue;
+    std::error_code inner;
+    std::vector<std::filesystem::path> doomed;
+    for (std::filesystem::directory_iterator it(names->path(), inner), stop; !inner && it != stop;
+         it.increment(inner)) {
+      if (it->path().filename().string().starts_with(kTempPrefix)) doomed.push_back(it->path());
+    }
+    for (const auto& p : doomed)
+      if (std::filesystem::remove(p, inner)) ++removed;
+  }
+  return removed;
+}
+
+std::filesystem::path BundleCache::TemporaryPath(std::string_view name) {
+  auto folder = FolderOf(name);
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  return folder / (std::string(kTempPrefix) + UniqueSuffix());
+}
+
+std::string BundleCache::Commit(std::string_view name, const Hash128& hash, const std::filesystem::path& file) {
+  if (hash.IsZero()) return "a bundle without a hash is never cached";
+  if (auto error = SyncPath(file, false); !error.empty()) return error;
+  std::lock_guard lock(mutex_);
+  auto folder = FolderOf(name);
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  std::filesystem::rename(file, folder / hash.ToHex(), ec);
+  if (ec) return "cannot move the download into the cache: " + ec.message();
+  auto order = ReadOrder(folder);
+  order.erase(std::remove(order.begin(), order.end(), hash), order.end());
+  order.push_back(hash);
+  // Without the record the version is still cached and listed, only older than
+  // it should be; not worth failing a good download for.
+  WriteOrder(folder, order);
+  // The version is in place from here on; a folder that cannot be flushed (some
+  // file systems refuse) only loses durability, so it does not fail the load.
+  SyncPath(folder, true);
+  SyncPath(folder_, true);
+  return {};
+}
+
+}  // namespace plumora

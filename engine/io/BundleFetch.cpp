@@ -1,0 +1,86 @@
+#include "engine/io/BundleFetch.h"
+
+#include <system_error>
+
+namespace plumora {
+
+BundleRequest::~BundleRequest() {
+  if (http_) http_->Cancel();
+  if (!uncachedFile_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove(uncachedFile_, ec);
+  }
+}
+
+float BundleRequest::progress() const {
+  if (fromCache_) return 1.0f;
+  return http_ ? http_->progress() : 0.0f;
+}
+
+void BundleRequest::OnDone(std::function<void()> action) {
+  if (done_) {
+    if (action) action();
+    return;
+  }
+  onDone_ = std::move(action);
+}
+
+void BundleRequest::Cancel() {
+  if (http_ && !done_) http_->Cancel();
+}
+
+void BundleRequest::Complete(std::string error) {
+  error_ = std::move(error);
+  if (!error_.empty()) path_.clear();
+  done_ = true;
+  auto action = std::move(onDone_);
+  onDone_ = nullptr;
+  if (action) action();
+}
+
+BundleFetch::BundleFetch(HttpClient& http, BundleCache& cache, MainQueue& queue)
+    : http_(http), cache_(cache), queue_(queue) {}
+
+std::shared_ptr<BundleRequest> BundleFetch::Fetch(std::string name, const Hash128& hash, std::string url) {
+  std::shared_ptr<BundleRequest> request(new BundleRequest());
+  request->name_ = std::move(name);
+  request->hash_ = hash;
+  request->url_ = std::move(url);
+  std::weak_ptr<BundleRequest> weak = request;
+
+  if (cache_.IsCached(request->name_, hash)) {
+    request->fromCache_ = true;
+    request->cached_ = true;
+    request->path_ = cache_.PathOf(request->name_, hash);
+    // Answered like a download, at a drain, so callers have one path to follow.
+    queue_.Post([weak] {
+      if (auto r = weak.lock()) r->Complete({});
+    });
+    return request;
+  }
+
+  auto temp = cache_.TemporaryPath(request->name_);
+  HttpClient::FileCommit commit;
+  if (hash.IsZero()) {
+    request->path_ = temp;
+    request->uncachedFile_ = temp;
+  } else {
+    request->cached_ = true;
+    request->path_ = cache_.PathOf(request->name_, hash);
+    commit = [cache = &cache_, name = request->name_, hash](const std::filesystem::path& file, const Hash128& got,
+                                                            std::uint64_t) -> std::string {
+      if (got != hash) return "hash mismatch: expected " + hash.ToHex() + ", got " + got.ToHex();
+      return cache->Commit(name, hash, file);
+    };
+  }
+  request->http_ = http_.GetFile(request->url_, temp, std::move(commit));
+  request->http_->OnDone([weak] {
+    auto r = weak.lock();
+    if (!r) return;
+    const std::string& reason = r->http_->error();
+    r->Complete(reason.empty() ? std::string() : r->url_ + ": " + reason);
+  });
+  return request;
+}
+
+}  // namespace plumora

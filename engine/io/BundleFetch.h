@@ -1,0 +1,91 @@
+#pragma once
+// "Give me bundle `name` in version `hash` from `url`": answered from the bundle
+// cache when that version is there (no request at all), otherwise downloaded
+// into the cache. The answer is a file path for the bundle reader.
+//
+// A download is verified against `hash` on the worker thread before it enters
+// the cache; a mismatch fails the load and caches nothing. The all-zero hash
+// (a manifest without a hash line) cannot be verified: such a bundle is
+// downloaded into a temporary file that is used for this load only and removed
+// with the request.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/core/MainQueue.h"
+#include "engine/io/BundleCache.h"
+#include "engine/io/Hash.h"
+#include "engine/io/HttpClient.h"
+
+namespace plumora {
+
+// One fetch, shared with the caller. \threadsafety main thread, except
+// progress() (any thread).
+class BundleRequest {
+ public:
+  // Cancels a running download; removes the temporary file of an uncached one.
+  ~BundleRequest();
+  BundleRequest(const BundleRequest&) = delete;
+  BundleRequest& operator=(const BundleRequest&) = delete;
+
+  const std::string& name() const { return name_; }
+  const Hash128& hash() const { return hash_; }
+  const std::string& url() const { return url_; }
+
+  // Flips to true only while the MainQueue is drained, also for a cache hit.
+  bool done() const { return done_; }
+  bool ok() const { return done_ && error_.empty(); }
+  // 0..1 while downloading; 1 once done successfully.
+  float progress() const;
+  // Empty on success; otherwise the address and the reason
+  // ("http://host/b: HTTP/1.1 404 Not Found", "...: hash mismatch: ...").
+  const std::string& error() const { return error_; }
+  // The bundle file, once ok(). For a cached version it stays valid until the
+  // version is removed from the cache; an uncached one lives with this request.
+  const std::filesystem::path& path() const { return path_; }
+  // Served from the cache without a request.
+  bool fromCache() const { return fromCache_; }
+  // The file is a cached version (false for the all-zero hash).
+  bool cached() const { return cached_; }
+
+  // Runs once on the main thread when the request becomes done (at once if it
+  // already is). Replaces an earlier action.
+  void OnDone(std::function<void()> action);
+  void Cancel();
+
+ private:
+  friend class BundleFetch;
+  BundleRequest() = default;
+  void Complete(std::string error);
+
+  std::string name_;
+  Hash128 hash_;
+  std::string url_;
+  std::shared_ptr<HttpRequest> http_;
+  bool done_ = false;
+  std::string error_;
+  std::filesystem::path path_;
+  bool fromCache_ = false;
+  bool cached_ = false;
+  std::filesystem::path uncachedFile_;  // removed with the request
+  std::function<void()> onDone_;
+};
+
+class BundleFetch {
+ public:
+  // All three must outlive this object; `cache` must also outlive every
+  // transfer of `http` (destroy the client first).
+  BundleFetch(HttpClient& http, BundleCache& cache, MainQueue& queue);
+
+  // \threadsafety main thread.
+  std::shared_ptr<BundleRequest> Fetch(std::string name, const Hash128& hash, std::string url);
+
+ private:
+  HttpClient& http_;
+  BundleCache& cache_;
+  MainQueue& queue_;
+};
+
+}  // namespace plumora

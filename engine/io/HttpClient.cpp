@@ -1,0 +1,432 @@
+#include "engine/io/HttpClient.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace plumora {
+
+namespace detail {
+
+struct HttpTransfer {
+  enum class Kind { Text, File };
+
+  // Set before the worker sees the transfer, then read-only.
+  Kind kind = Kind::Text;
+  std::string url;
+  std::filesystem::path file;
+  HttpClient::FileCommit commit;
+  std::weak_ptr<HttpRequest> owner;
+  std::size_t textCap = 0;
+  bool httpsOnlyRedirects = false;
+
+  // Any thread.
+  std::atomic<float> progress{0};
+  std::atomic<bool> cancelled{false};
+
+  // Worker thread only.
+  CURL* easy = nullptr;
+  int fd = -1;
+  HashStream hash;
+  std::uint64_t received = 0;
+  std::string body;
+  std::string statusLine;
+  long status = 0;
+  std::uint64_t discarded = 0;
+  std::string failure;  // our own reason, which wins over curl's
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+};
+
+}  // namespace detail
+
+namespace {
+
+using detail::HttpTransfer;
+
+std::once_flag curlInit;
+
+bool Is2xx(long status) { return status >= 200 && status < 300; }
+
+std::string StatusText(const HttpTransfer& t) {
+  if (!t.statusLine.empty()) return t.statusLine;
+  return "HTTP " + std::to_string(t.status);
+}
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (auto& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return out;
+}
+
+// \returns an error text, or empty when `url` may be requested.
+std::string CheckAddress(const std::string& url) {
+  CURLU* parsed = curl_url();
+  if (!parsed) return "out of memory";
+  CURLUcode rc = curl_url_set(parsed, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME);
+  std::string error;
+  if (rc != CURLUE_OK) {
+    error = std::string("bad address: ") + curl_url_strerror(rc);
+  } else {
+    char* scheme = nullptr;
+    if (curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK || !scheme) {
+      error = "bad address: no scheme";
+    } else {
+      std::string s = Lower(scheme);
+      if (s != "http" && s != "https") error = "unsupported scheme '" + s + "' (only http and https)";
+      curl_free(scheme);
+    }
+  }
+  curl_url_cleanup(parsed);
+  return error;
+}
+
+std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* t = static_cast<HttpTransfer*>(user);
+  std::size_t n = size * count;
+  std::string_view line(data, n);
+  if (line.substr(0, 5) == "HTTP/") {
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+    t->statusLine = std::string(line);
+    auto space = line.find(' ');
+    t->status = space == std::string_view::npos ? 0 : std::atol(std::string(line.substr(space + 1, 3)).c_str());
+  }
+  return n;
+}
+
+std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* t = static_cast<HttpTransfer*>(user);
+  std::size_t n = size * count;
+  if (t->cancelled.load()) return 0;
+  long code = 0;
+  curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &code);
+  if (code >= 300 && code < 400) return n;  // the body of a redirect being followed
+  if (!Is2xx(code)) {
+    // Read a short error page to the end so the connection stays reusable.
+    t->status = code;
+    t->failure = StatusText(*t);
+    t->discarded += n;
+    return t->discarded > 64 * 1024 ? 0 : n;
+  }
+  if (t->kind == HttpTransfer::Kind::Text) {
+    if (t->body.size() + n > t->textCap) {
+      t->failure = "answer larger than " + std::to_string(t->textCap) + " bytes";
+      return 0;
+    }
+    t->body.append(data, n);
+  } else {
+    std::size_t done = 0;
+    while (done < n) {
+      ssize_t w = ::write(t->fd, data + done, n - done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        t->failure = "cannot write " + t->file.string() + ": " + std::strerror(errno);
+        return 0;
+      }
+      done += static_cast<std::size_t>(w);
+    }
+    t->hash.Update(data, n);
+  }
+  t->received += n;
+  return n;
+}
+
+int OnProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
+  auto* t = static_cast<HttpTransfer*>(user);
+  if (t->cancelled.load()) return 1;
+  if (total > 0) t->progress.store(std::clamp(static_cast<float>(now) / static_cast<float>(total), 0.0f, 1.0f));
+  return 0;
+}
+
+}  // namespace
+
+namespace detail {
+
+struct HttpCore {
+  MainQueue& queue;
+  HttpSettings settings;
+  CURLM* multi = nullptr;
+  std::thread worker;
+
+  std::mutex mutex;  // guards incoming and stop
+  std::vector<std::shared_ptr<HttpTransfer>> incoming;
+  bool stop = false;
+
+  // Worker thread only.
+  std::vector<std::shared_ptr<HttpTransfer>> active;
+
+  HttpCore(MainQueue& q, HttpSettings s) : queue(q), settings(std::move(s)) { multi = curl_multi_init(); }
+  ~HttpCore() {
+    if (multi) curl_multi_cleanup(multi);
+  }
+
+  // \threadsafety any thread.
+  void Wake() { curl_multi_wakeup(multi); }
+
+  void Run() {
+    while (true) {
+      std::vector<std::shared_ptr<HttpTransfer>> fresh;
+      {
+        std::lock_guard lock(mutex);
+        if (stop) break;
+        fresh.swap(incoming);
+      }
+      for (auto& t : fresh) Add(std::move(t));
+      for (std::size_t i = 0; i < active.size();) {
+        if (active[i]->cancelled.load()) {
+          auto t = active[i];
+          active.erase(active.begin() + static_cast<std::ptrdiff_t>(i));
+          curl_multi_remove_handle(multi, t->easy);
+          Finish(*t, "cancelled");
+        } else {
+          ++i;
+        }
+      }
+      int running = 0;
+      curl_multi_perform(multi, &running);
+      int left = 0;
+      while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+        if (msg->msg != CURLMSG_DONE) continue;
+        auto it = std::find_if(active.begin(), active.end(), [&](auto& t) { return t->easy == msg->easy_handle; });
+        CURLcode result = msg->data.result;
+        curl_multi_remove_handle(multi, msg->easy_handle);
+        if (it == active.end()) continue;
+        auto t = *it;
+        active.erase(it);
+        Finish(*t, ErrorFor(*t, result));
+      }
+      curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    }
+    for (auto& t : active) {
+      curl_multi_remove_handle(multi, t->easy);
+      Finish(*t, "cancelled: the client shut down");
+    }
+    active.clear();
+    std::vector<std::shared_ptr<HttpTransfer>> rest;
+    {
+      std::lock_guard lock(mutex);
+      rest.swap(incoming);
+    }
+    for (auto& t : rest) Finish(*t, "cancelled: the client shut down");
+  }
+
+  void Add(std::shared_ptr<HttpTransfer> t) {
+    if (t->kind == HttpTransfer::Kind::File) {
+      t->fd = ::open(t->file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (t->fd < 0) {
+        Finish(*t, "cannot write " + t->file.string() + ": " + std::strerror(errno));
+        return;
+      }
+    }
+    CURL* e = curl_easy_init();
+    if (!e) {
+      Finish(*t, "out of memory");
+      return;
+    }
+    t->easy = e;
+    const HttpSettings& s = settings;
+    curl_easy_setopt(e, CURLOPT_URL, t->url.c_str());
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, t->httpsOnlyRedirects ? "https" : "http,https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, s.maxRedirects);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(s.connectTimeout.count()));
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, s.lowSpeedLimit);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(s.lowSpeedTime.count()));
+    curl_easy_setopt(e, CURLOPT_USERAGENT, "plumora/0.1");
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnBody);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl_easy_setopt(e, CURLOPT_XFERINFODATA, t.get());
+    if (t->kind == HttpTransfer::Kind::Text)
+      curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->textCap));
+    if (curl_multi_add_handle(multi, e) != CURLM_OK) {
+      Finish(*t, "cannot start the transfer");
+      return;
+    }
+    active.push_back(std::move(t));
+  }
+
+  std::string ErrorFor(HttpTransfer& t, CURLcode result) {
+    if (!t.failure.empty()) return t.failure;
+    // An error status beats whatever the transport made of the error page.
+    if (t.status >= 400 || (t.status > 0 && t.status < 200)) return StatusText(t);
+    if (result == CURLE_FILESIZE_EXCEEDED) return "answer larger than " + std::to_string(t.textCap) + " bytes";
+    if (result != CURLE_OK) {
+      std::string text = curl_easy_strerror(result);
+      if (t.errorBuffer[0]) text += std::string(": ") + t.errorBuffer;
+      return text;
+    }
+    long code = 0;
+    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &code);
+    if (!Is2xx(code)) {
+      t.status = code;
+      return StatusText(t);
+    }
+    return {};
+  }
+
+  // Worker thread: releases the transfer's resources and posts its result.
+  void Finish(HttpTransfer& t, std::string error) {
+    if (t.easy) {
+      curl_easy_cleanup(t.easy);
+      t.easy = nullptr;
+    }
+    Hash128 digest;
+    if (t.kind == HttpTransfer::Kind::File) {
+      if (t.fd >= 0 && ::close(t.fd) != 0 && error.empty())
+        error = "cannot write " + t.file.string() + ": " + std::strerror(errno);
+      t.fd = -1;
+      digest = t.hash.Digest();
+      if (error.empty() && t.commit) error = t.commit(t.file, digest, t.received);
+      if (!error.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(t.file, ec);
+      }
+    }
+    if (error.empty()) t.progress.store(1.0f);
+    queue.Post([owner = t.owner, error = std::move(error), status = t.status, text = std::move(t.body), digest,
+                size = t.received]() mutable {
+      auto request = owner.lock();
+      if (!request) return;
+      request->error_ = std::move(error);
+      request->status_ = status;
+      request->text_ = std::move(text);
+      request->hash_ = digest;
+      request->size_ = size;
+      request->Complete();
+    });
+  }
+};
+
+}  // namespace detail
+
+HttpRequest::~HttpRequest() { Cancel(); }
+
+float HttpRequest::progress() const {
+  // Only the atomic is read, so this is safe off the main thread; the worker
+  // stores 1 before posting a success.
+  return transfer_ ? transfer_->progress.load() : 0.0f;
+}
+
+void HttpRequest::OnDone(std::function<void()> action) {
+  if (done_) {
+    if (action) action();
+    return;
+  }
+  onDone_ = std::move(action);
+}
+
+void HttpRequest::Complete() {
+  done_ = true;
+  // Moved out first: the action may drop the last reference to this request.
+  auto action = std::move(onDone_);
+  onDone_ = nullptr;
+  if (action) action();
+}
+
+void HttpRequest::Cancel() {
+  if (done_ || !transfer_ || transfer_->cancelled.exchange(true)) return;
+  // The worker notices at its next turn; the wake makes that turn come now.
+  if (auto core = wakeCore_.lock()) core->Wake();
+}
+
+HttpClient::HttpClient(MainQueue& queue, HttpSettings settings)
+    : queue_(queue), settings_(std::move(settings)) {
+  std::call_once(curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  core_ = std::make_shared<detail::HttpCore>(queue_, settings_);
+  core_->worker = std::thread([core = core_.get()] { core->Run(); });
+}
+
+HttpClient::~HttpClient() {
+  {
+    std::lock_guard lock(core_->mutex);
+    core_->stop = true;
+  }
+  core_->Wake();
+  core_->worker.join();
+}
+
+std::shared_ptr<HttpRequest> HttpClient::GetText(std::string url) {
+  auto transfer = std::make_shared<HttpTransfer>();
+  transfer->kind = HttpTransfer::Kind::Text;
+  transfer->url = url;
+  std::shared_ptr<HttpRequest> request(new HttpRequest());
+  request->url_ = std::move(url);
+  return Begin(std::move(request), std::move(transfer));
+}
+
+std::shared_ptr<HttpRequest> HttpClient::GetFile(std::string url, std::filesystem::path file, FileCommit commit) {
+  auto transfer = std::make_shared<HttpTransfer>();
+  transfer->kind = HttpTransfer::Kind::File;
+  transfer->url = url;
+  transfer->file = file;
+  transfer->commit = std::move(commit);
+  std::shared_ptr<HttpRequest> request(new HttpRequest());
+  request->url_ = std::move(url);
+  request->file_ = std::move(file);
+  return Begin(std::move(request), std::move(transfer));
+}
+
+std::shared_ptr<HttpRequest> HttpClient::Begin(std::shared_ptr<HttpRequest> request,
+                                               std::shared_ptr<HttpTransfer> transfer) {
+  transfer->owner = request;
+  transfer->textCap = settings_.textCap;
+  transfer->httpsOnlyRedirects = Lower(transfer->url.substr(0, 6)) == "https:";
+  request->transfer_ = transfer;
+  request->wakeCore_ = core_;
+  std::string refused = CheckAddress(transfer->url);
+  if (!refused.empty()) {
+    // Never reaches the network; answered like any other failure, at the next drain.
+    queue_.Post([owner = std::weak_ptr<HttpRequest>(request), refused] {
+      if (auto r = owner.lock()) {
+        r->error_ = refused;
+        r->Complete();
+      }
+    });
+    return request;
+  }
+  {
+    std::lock_guard lock(core_->mutex);
+    core_->incoming.push_back(std::move(transfer));
+  }
+  core_->Wake();
+  return request;
+}
+
+std::string EncodePathSegment(std::string_view segment) {
+  static const char* digits = "0123456789ABCDEF";
+  if (segment == ".") return "%2E";
+  if (segment == "..") return "%2E%2E";
+  std::string out;
+  out.reserve(segment.size());
+  for (unsigned char c : segment) {
+    bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                      c == '.' || c == '_' || c == '~';
+    if (unreserved) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back('%');
+      out.push_back(digits[c >> 4]);
+      out.push_back(digits[c & 15]);
+    }
+  }
+  return out;
+}
+
+}  // namespace plumora

@@ -1,0 +1,106 @@
+// The plumora-serve program itself: its announcement line, serving, and a clean
+// exit on SIGTERM and SIGINT.
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/testkit/TempDir.h"
+#include "tests/tools/serve/RawHttp.h"
+
+extern char** environ;
+
+namespace plumora {
+namespace {
+
+struct Child {
+  pid_t pid = -1;
+  int out = -1;
+};
+
+Child Spawn(const std::vector<std::string>& args) {
+  int pipeFds[2];
+  EXPECT_EQ(::pipe(pipeFds), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+  std::vector<char*> argv;
+  std::string exe = PLUMORA_SERVE_EXE;
+  argv.push_back(exe.data());
+  std::vector<std::string> copy = args;
+  for (auto& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  Child c;
+  EXPECT_EQ(posix_spawn(&c.pid, exe.c_str(), &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipeFds[1]);
+  c.out = pipeFds[0];
+  return c;
+}
+
+std::string ReadLine(int fd) {
+  std::string line;
+  char ch;
+  while (line.size() < 4096) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 5000) <= 0 || ::read(fd, &ch, 1) != 1 || ch == '\n') break;
+    line.push_back(ch);
+  }
+  return line;
+}
+
+int WaitExit(pid_t pid) {
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(ServeCommand, AnnouncesServesAndStopsOnSignals) {
+  testkit::TempDir temp;
+  std::ofstream(temp.path() / "version") << "version:3\n";
+  for (int signal : {SIGTERM, SIGINT}) {
+    Child c = Spawn({"--root", temp.path().string(), "--port", "0", "--quiet"});
+    std::string line = ReadLine(c.out);
+    std::string prefix = "Serving " + temp.path().string() + " at http://127.0.0.1:";
+    ASSERT_EQ(line.substr(0, prefix.size()), prefix) << line;
+    ASSERT_EQ(line.back(), '/');
+    int port = std::stoi(line.substr(prefix.size()));
+
+    rawhttp::RawConnection conn(static_cast<std::uint16_t>(port));
+    conn.Send(rawhttp::Get("/version"));
+    auto r = conn.Read();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->body, "version:3\n");
+    EXPECT_EQ(r->headers["content-type"], "text/plain");
+
+    ::kill(c.pid, signal);
+    EXPECT_EQ(WaitExit(c.pid), 0) << "signal " << signal;
+    ::close(c.out);
+  }
+}
+
+TEST(ServeCommand, HelpAndBadArguments) {
+  Child help = Spawn({"--help"});
+  EXPECT_NE(ReadLine(help.out).find("usage: plumora-serve --root DIR"), std::string::npos);
+  EXPECT_EQ(WaitExit(help.pid), 0);
+  ::close(help.out);
+
+  for (std::vector<std::string> bad : {std::vector<std::string>{}, {"--root"}, {"--root", "/", "--port", "70000"},
+                                       {"--bogus"}, {"--root", "/definitely/not/here"}}) {
+    Child c = Spawn(bad);
+    EXPECT_NE(WaitExit(c.pid), 0);
+    ::close(c.out);
+  }
+}
+
+}  // namespace
+}  // namespace plumora
