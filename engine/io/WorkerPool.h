@@ -1,0 +1,59 @@
+#pragma once
+// A small fixed pool of worker threads for CPU work off the main thread
+// (picture decoding, record parsing). Jobs must not touch game objects; they
+// hand results back through MainQueue.
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace plumora {
+
+class WorkerPool {
+ public:
+  // threads == 0 picks min(4, hardware threads), at least 1.
+  explicit WorkerPool(std::size_t threads = 0);
+  // Runs the jobs already queued, then joins the threads.
+  ~WorkerPool();
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+
+  // \threadsafety any thread.
+  void Post(std::function<void()> job);
+
+  // \threadsafety any thread. The future is ready once the job has run.
+  template <class F>
+  auto Submit(F fn) -> std::future<decltype(fn())> {
+    using R = decltype(fn());
+    auto task = std::make_shared<std::packaged_task<R()>>(std::move(fn));
+    auto future = task->get_future();
+    Post([task] { (*task)(); });
+    return future;
+  }
+
+  // True on one of this pool's threads (a job that waits on the pool from
+  // inside the pool must do the work itself instead, or it could starve).
+  bool OnWorker() const;
+
+  std::size_t Size() const { return threads_.size(); }
+
+  // The process-wide pool the engine's loaders use; made on first use and
+  // joined at exit.
+  static WorkerPool& Shared();
+
+ private:
+  void Run();
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> jobs_;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace plumora

@@ -1,0 +1,649 @@
+#include "tools/pack/Packer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <set>
+
+#include "catalogue/GameSetting.h"
+#include "catalogue/NoteSetting.h"
+#include "engine/io/BoundedJson.h"
+#include "engine/io/Bundle.h"
+#include "engine/io/Png.h"
+#include "engine/io/Resources.h"
+#include "stage/StageRecords.h"
+#include "tools/pack/Manifest.h"
+#include "tools/pack/SvgRasterizer.h"
+#include "tools/pack/ZipWriter.h"
+
+namespace plumora::pack {
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+namespace {
+
+constexpr const char* kPictureSettingsFile = "pictures.json";
+const char* const kSharedBackgrounds[] = {"bgasset", "propasset", "effectasset"};
+const char* const kEyeLinkColors[] = {"eyeliner", "eyeball", "subeyeball", "whiteeye", "subwhiteeye"};
+// Eye items name these link layers after the eye part; the eye control maps them.
+const char* const kEyePartLayers[] = {"ballL", "ballR", "whiteL", "whiteR"};
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Bundle names end up in addresses and cache folders; keep them to characters
+// that need no escaping anywhere.
+bool IsPlainName(const std::string& s) {
+  if (s.empty() || s == "." || s == "..") return false;
+  return std::all_of(s.begin(), s.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+  });
+}
+
+bool SafeRelative(const std::string& path) {
+  if (path.empty() || path.front() == '/' || path.find('\\') != std::string::npos) return false;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    std::string part = path.substr(start, end - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+std::optional<std::string> ReadText(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::optional<std::vector<std::uint8_t>> ReadBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+struct PictureSettings {
+  float pixelsPerUnit = 100;
+  float pivotX = 0.5f;
+  float pivotY = 0.5f;
+  SvgSize svg;
+};
+
+struct PictureUse {
+  std::string ref;    // the entry name the record uses ("items/shirt.png")
+  std::string file;   // the record file that uses it, for problem lines
+  std::string field;  // where in that record
+};
+
+struct SourceRecord {
+  std::string name;
+  std::string type;
+  json doc;  // null for a sprite record
+  std::string spriteRef;  // for a sprite record: its picture
+};
+
+struct Picture {
+  PictureSettings settings;
+  std::vector<std::uint8_t> png;
+};
+
+enum class Role { Catalogue, Background, Cover, StageSetting, Category, StageBackground };
+
+struct SourceBundle {
+  std::string name;
+  std::string path;       // below the output folder
+  fs::path folder;        // in the content tree
+  std::string folderRel;  // for problem lines
+  Role role;
+  std::vector<SourceRecord> records;
+  std::vector<PictureUse> uses;
+  std::map<std::string, Picture> pictures;  // by ref, filled after checking
+  json pictureSettings = json::object();
+};
+
+class Packing {
+ public:
+  Packing(const PackOptions& options, const PackProgress& progress, PackReport& report)
+      : options_(options), progress_(progress), report_(report), resources_(options.resources) {}
+
+  void Run();
+
+ private:
+  void Problem(const std::string& file, const std::string& field, const std::string& what) {
+    report_.problems.push_back(field.empty() ? file + ": " + what : file + ": " + field + ": " + what);
+  }
+  void Warning(const std::string& line) { report_.warnings.push_back(line); }
+  void Say(const std::string& line) {
+    if (progress_) progress_(line);
+  }
+
+  std::string Rel(const fs::path& p) const {
+    std::error_code ec;
+    auto r = fs::relative(p, options_.content, ec);
+    return ec ? p.string() : r.generic_string();
+  }
+
+  SourceBundle& AddBundle(std::string name, std::string path, const fs::path& folder, Role role);
+  template <class T>
+  std::optional<T> ReadRecord(SourceBundle& bundle, const std::string& recordName, bool required);
+  void ReadBackgrounds();
+  void ReadStage(const Stage& stage);
+  void CheckCharacter(const std::string& stageFile, const std::string& field, const CharacterSetting& character,
+                      const std::map<std::string, std::pair<std::string, CustomItem>>& entries);
+  void CheckResource(const std::string& file, const std::string& field, const std::string& path, bool oddEye);
+  void ReadPictures(SourceBundle& bundle);
+  void Write();
+  bool WriteIfChanged(const fs::path& file, const std::vector<std::uint8_t>& bytes);
+  std::vector<std::uint8_t> BuildArchive(const SourceBundle& bundle) const;
+
+  const PackOptions& options_;
+  const PackProgress& progress_;
+  PackReport& report_;
+  Resources resources_;
+  std::vector<SourceBundle> bundles_;
+  std::map<std::string, std::int64_t> versions_;  // stage folder -> content version
+  std::set<std::string> checkedResources_;
+};
+
+SourceBundle& Packing::AddBundle(std::string name, std::string path, const fs::path& folder, Role role) {
+  SourceBundle b;
+  b.name = std::move(name);
+  b.path = std::move(path);
+  b.folder = folder;
+  b.folderRel = Rel(folder);
+  b.role = role;
+  if (auto text = ReadText(folder / kPictureSettingsFile)) {
+    auto doc = ParseBoundedJson(*text);
+    if (!doc || !doc->is_object())
+      Problem(b.folderRel + "/" + kPictureSettingsFile, "", doc ? "must be a JSON object" : doc.error());
+    else
+      b.pictureSettings = std::move(doc).value();
+  }
+  bundles_.push_back(std::move(b));
+  return bundles_.back();
+}
+
+template <class T>
+std::optional<T> Packing::ReadRecord(SourceBundle& bundle, const std::string& recordName, bool required) {
+  fs::path file = bundle.folder / (recordName + ".json");
+  std::string rel = bundle.folderRel + "/" + recordName + ".json";
+  auto text = ReadText(file);
+  if (!text) {
+    if (required) Problem(rel, "", "missing (the bundle " + bundle.name + " needs its \"" + recordName + "\" record)");
+    return std::nullopt;
+  }
+  auto doc = ParseBoundedJson(*text);
+  if (!doc) {
+    Problem(rel, "", doc.error());
+    return std::nullopt;
+  }
+  T record;
+  std::vector<PictureUse> uses;
+  RecordReader* current = nullptr;
+  RecordReader reader(doc.value(), [&](const std::string& ref, std::string& error) {
+    if (!SafeRelative(ref) || ref.size() < 5 || ref.substr(ref.size() - 4) != ".png") {
+      error = "picture \"" + ref + "\" must be a relative path ending in .png";
+    } else {
+      uses.push_back(PictureUse{ref, rel, current ? current->CurrentPath() : std::string()});
+    }
+    return SpriteRef();
+  });
+  current = &reader;
+  if (!reader.ReadRoot(record)) {
+    Problem(rel, "", reader.error());
+    return std::nullopt;
+  }
+  record.name = recordName;
+  bundle.uses.insert(bundle.uses.end(), uses.begin(), uses.end());
+  bundle.records.push_back(SourceRecord{recordName, std::string(T::kTypeName), std::move(doc).value(), {}});
+  return record;
+}
+
+void Packing::CheckResource(const std::string& file, const std::string& field, const std::string& path, bool oddEye) {
+  if (!checkedResources_.insert(path).second) return;
+  bool ok = oddEye ? static_cast<bool>(resources_.Load<OddEye>(path)) : static_cast<bool>(resources_.Load<LinkColor>(path));
+  if (!ok)
+    Problem(file, field,
+            "needs the built-in record " + path + " (" + (options_.resources / (path + ".json")).string() +
+                " is missing or unreadable)");
+}
+
+void Packing::CheckCharacter(const std::string& stageFile, const std::string& field,
+                             const CharacterSetting& character,
+                             const std::map<std::string, std::pair<std::string, CustomItem>>& entries) {
+  std::set<std::string> links(character.linkColors.begin(), character.linkColors.end());
+  for (std::size_t i = 0; i < character.linkColors.size(); ++i) {
+    const std::string& link = character.linkColors[i];
+    std::string f = field + ".linkColors[" + std::to_string(i) + "]";
+    if (link != Lower(link)) {
+      Problem(stageFile, f, "linked colour \"" + link + "\" must be written in lower case");
+      continue;
+    }
+    if (!SafeRelative(link) || link.find('/') != std::string::npos) {
+      Problem(stageFile, f, "\"" + link + "\" is not a linked-colour name");
+      continue;
+    }
+    CheckResource(stageFile, f, "LinkColor/" + link, false);
+  }
+  if (character.categories.empty()) Problem(stageFile, field + ".categories", "a character needs at least one category");
+  auto need = [&](const std::string& link, const std::string& f, const std::string& why) {
+    if (!links.count(link))
+      Problem(stageFile, f, "linked colour \"" + link + "\" is not in linkColors of character \"" + character.name +
+                                "\" (" + why + ")");
+  };
+  for (std::size_t c = 0; c < character.categories.size(); ++c) {
+    const auto& category = character.categories[c];
+    std::string cf = field + ".categories[" + std::to_string(c) + "]";
+    if (category.customItems.empty()) Problem(stageFile, cf + ".customItems", "a category needs at least one entry");
+    for (std::size_t e = 0; e < category.customItems.size(); ++e) {
+      const auto& entry = category.customItems[e];
+      std::string ef = cf + ".customItems[" + std::to_string(e) + "]";
+      auto it = entries.find(Lower(entry.title));
+      if (it == entries.end()) continue;  // its missing bundle is reported already
+      const std::string& customFile = it->second.first;
+      const CustomItem& custom = it->second.second;
+      using Type = CustomItem::Type;
+      switch (custom.type) {
+        case Type::Skin:
+          need("skin", ef, "entry \"" + entry.title + "\" is a Skin entry");
+          break;
+        case Type::Hair:
+          need("hair", ef, "entry \"" + entry.title + "\" is a Hair entry");
+          break;
+        case Type::Eyebrow:
+          need("eyebrow", ef, "entry \"" + entry.title + "\" is an Eyebrow entry");
+          break;
+        case Type::Eyes:
+          for (const char* link : kEyeLinkColors) need(link, ef, "entry \"" + entry.title + "\" is an Eyes entry");
+          CheckResource(stageFile, ef, std::string(stage_records::kOddEyePath), true);
+          break;
+        default:
+          break;
+      }
+      // Link layers are checked against every character that shares the entry.
+      auto checkItem = [&](const Item& item, const std::string& itemField) {
+        for (std::size_t l = 0; l < item.linkLayer.size(); ++l) {
+          const std::string& layer = item.linkLayer[l].name;
+          if (custom.type == Type::Eyes &&
+              std::find(std::begin(kEyePartLayers), std::end(kEyePartLayers), layer) != std::end(kEyePartLayers))
+            continue;
+          std::string lf = itemField + ".linkLayer[" + std::to_string(l) + "].name";
+          if (!links.count(Lower(layer)))
+            Problem(customFile, lf, "link layer \"" + layer + "\" follows a linked colour that is not in linkColors of character \"" +
+                                        character.name + "\" (" + stageFile + ")");
+        }
+      };
+      if (custom.defaultItem) checkItem(*custom.defaultItem, "defaultItem");
+      for (std::size_t k = 0; k < custom.items.size(); ++k) checkItem(custom.items[k], "items[" + std::to_string(k) + "]");
+    }
+  }
+}
+
+void Packing::ReadBackgrounds() {
+  for (const char* name : kSharedBackgrounds) {
+    fs::path folder = options_.content / name;
+    if (!fs::is_directory(folder)) {
+      Problem(name, "", "missing (the shared background bundle " + std::string(name) + " is required)");
+      continue;
+    }
+    auto& bundle = AddBundle(name, name, folder, Role::Background);
+    if (auto bg = ReadRecord<CustomBG>(bundle, std::string(stage_records::kCustomRecord), true)) {
+      for (std::size_t k = 0; k < bg->items.size(); ++k)
+        if (!bg->items[k].linkLayer.empty())
+          Problem(bundle.folderRel + "/Custom.json", "items[" + std::to_string(k) + "].linkLayer",
+                  "background items have no link layers");
+    }
+  }
+}
+
+void Packing::ReadStage(const Stage& stage) {
+  const std::string s = stage.name;
+  fs::path folder = options_.content / "stages" / s;
+  std::string rel = "stages/" + s;
+  if (!fs::is_directory(folder)) {
+    Problem("catalogue/GameSetting.json", "", "stage \"" + s + "\" has no folder " + rel);
+    return;
+  }
+
+  // Content version for the version file.
+  if (auto text = ReadText(folder / "stage.json")) {
+    auto doc = ParseBoundedJson(*text);
+    if (!doc || !doc->is_object() || !doc->contains("version") || !(*doc)["version"].is_number_integer() ||
+        (*doc)["version"].get<std::int64_t>() < 0 || (*doc)["version"].get<std::int64_t>() > 0x7fffffff)
+      Problem(rel + "/stage.json", "version", "must be a whole number from 0 to 2147483647");
+    else
+      versions_[s] = (*doc)["version"].get<std::int64_t>();
+  } else {
+    Problem(rel + "/stage.json", "", "missing (it holds the stage's content version)");
+  }
+
+  std::set<std::string> used = {"cover", "stagesetting"};
+
+  // Cover: the sprites "Title" and "Cover".
+  if (fs::is_directory(folder / "cover")) {
+    auto& cover = AddBundle(s + "_cover", s + "/" + s + "_cover", folder / "cover", Role::Cover);
+    for (const char* sprite : {"Title", "Cover"}) {
+      std::string ref = std::string(sprite) + ".png";
+      cover.uses.push_back(PictureUse{ref, cover.folderRel, sprite});
+      cover.records.push_back(SourceRecord{sprite, "Sprite", nullptr, ref});
+    }
+  } else {
+    Problem(rel + "/cover", "", "missing (the cover bundle holds the pictures Title and Cover)");
+  }
+
+  if (!fs::is_directory(folder / "stagesetting")) {
+    Problem(rel + "/stagesetting", "", "missing (the stage settings bundle)");
+    return;
+  }
+  auto& settingsBundle = AddBundle(s + "_stagesetting", s + "/" + s + "_stagesetting", folder / "stagesetting",
+                                   Role::StageSetting);
+  std::string stageFile = settingsBundle.folderRel + "/Stage.json";
+  auto setting = ReadRecord<StageSetting>(settingsBundle, std::string(stage_records::kStageRecord), true);
+  if (!setting) return;
+
+  // One category bundle per distinct lower-cased entry title.
+  std::map<std::string, std::pair<std::string, CustomItem>> entries;
+  std::set<std::string> missing;
+  for (std::size_t c = 0; c < setting->characters.size(); ++c) {
+    const auto& character = setting->characters[c];
+    for (std::size_t g = 0; g < character.categories.size(); ++g) {
+      const auto& category = character.categories[g];
+      for (std::size_t e = 0; e < category.customItems.size(); ++e) {
+        const std::string& title = category.customItems[e].title;
+        std::string field = "characters[" + std::to_string(c) + "].categories[" + std::to_string(g) +
+                            "].customItems[" + std::to_string(e) + "].title";
+        std::string t = Lower(title);
+        if (!IsPlainName(t)) {
+          Problem(stageFile, field, "title \"" + title + "\" must use only letters, digits, '.', '_' and '-'");
+          continue;
+        }
+        if (t == "cover" || t == "stagesetting" || t == "subbg" || t == "subprop" || t == "subeffect") {
+          Problem(stageFile, field, "title \"" + title + "\" would name the stage's " + t + " bundle");
+          continue;
+        }
+        if (entries.count(t) || missing.count(t)) continue;
+        used.insert(t);
+        fs::path entryFolder = folder / t;
+        if (!fs::is_directory(entryFolder)) {
+          Problem(stageFile, field, "entry \"" + title + "\" has no category folder " + rel + "/" + t);
+          missing.insert(t);
+          continue;
+        }
+        auto& bundle = AddBundle(s + "_" + t, s + "/" + s + "_" + t, entryFolder, Role::Category);
+        std::string customFile = bundle.folderRel + "/Custom.json";
+        auto custom = ReadRecord<CustomItem>(bundle, std::string(stage_records::kCustomRecord), true);
+        if (!custom) {
+          missing.insert(t);
+          continue;
+        }
+        using Type = CustomItem::Type;
+        if ((custom->type == Type::Skin || custom->type == Type::Eyes) && !custom->defaultItem)
+          Problem(customFile, "defaultItem",
+                  std::string("a ") + std::string(CustomItem::TypeName(custom->type)) + " entry needs a defaultItem");
+        entries.emplace(t, std::make_pair(customFile, std::move(*custom)));
+      }
+    }
+  }
+  if (setting->characters.empty()) Problem(stageFile, "characters", "a stage needs at least one character");
+  for (std::size_t c = 0; c < setting->characters.size(); ++c)
+    CheckCharacter(stageFile, "characters[" + std::to_string(c) + "]", setting->characters[c], entries);
+
+  const std::pair<const char*, bool> subs[] = {
+      {"subbg", setting->bgasset}, {"subprop", setting->propasset}, {"subeffect", setting->effectasset}};
+  const char* flags[] = {"bgasset", "propasset", "effectasset"};
+  for (std::size_t i = 0; i < 3; ++i) {
+    auto [sub, on] = subs[i];
+    fs::path subFolder = folder / sub;
+    if (!on) {
+      if (fs::is_directory(subFolder))
+        Warning(rel + "/" + sub + ": not packed (" + flags[i] + " is false in " + stageFile + ")");
+      continue;
+    }
+    used.insert(sub);
+    if (!fs::is_directory(subFolder)) {
+      Problem(stageFile, flags[i], std::string("is true but the folder ") + rel + "/" + sub + " is missing");
+      continue;
+    }
+    auto& bundle = AddBundle(s + "_" + sub, s + "/" + s + "_" + sub, subFolder, Role::StageBackground);
+    if (auto bg = ReadRecord<CustomBG>(bundle, std::string(stage_records::kCustomRecord), true))
+      for (std::size_t k = 0; k < bg->items.size(); ++k)
+        if (!bg->items[k].linkLayer.empty())
+          Problem(bundle.folderRel + "/Custom.json", "items[" + std::to_string(k) + "].linkLayer",
+                  "background items have no link layers");
+  }
+
+  std::error_code ec;
+  for (const auto& child : fs::directory_iterator(folder, ec))
+    if (child.is_directory() && !used.count(child.path().filename().string()))
+      Warning(Rel(child.path()) + ": not used by the stage; not packed");
+}
+
+void Packing::ReadPictures(SourceBundle& bundle) {
+  const json& settings = bundle.pictureSettings;
+  PictureSettings defaults;
+  auto apply = [](const json& j, PictureSettings& p) {
+    if (!j.is_object()) return;
+    if (auto it = j.find("pixelsPerUnit"); it != j.end() && it->is_number() && it->get<double>() > 0)
+      p.pixelsPerUnit = it->get<float>();
+    if (auto it = j.find("pivot"); it != j.end() && it->is_array() && it->size() == 2 && (*it)[0].is_number() &&
+                                   (*it)[1].is_number()) {
+      p.pivotX = std::clamp((*it)[0].get<float>(), 0.f, 1.f);
+      p.pivotY = std::clamp((*it)[1].get<float>(), 0.f, 1.f);
+    }
+    if (auto it = j.find("width"); it != j.end() && it->is_number_integer()) p.svg.width = it->get<int>();
+    if (auto it = j.find("height"); it != j.end() && it->is_number_integer()) p.svg.height = it->get<int>();
+  };
+  if (auto it = settings.find("default"); it != settings.end()) apply(*it, defaults);
+
+  for (const auto& use : bundle.uses) {
+    if (bundle.pictures.count(use.ref)) continue;
+    Picture picture;
+    picture.settings = defaults;
+    if (auto all = settings.find("pictures"); all != settings.end() && all->is_object())
+      if (auto it = all->find(use.ref); it != all->end()) apply(*it, picture.settings);
+
+    fs::path png = bundle.folder / use.ref;
+    fs::path svg = png;
+    svg.replace_extension(".svg");
+    std::string svgRef = use.ref.substr(0, use.ref.size() - 4) + ".svg";
+    if (fs::is_regular_file(png)) {
+      auto bytes = ReadBytes(png);
+      auto image = bytes ? DecodePng(*bytes) : Result<Image>::Fail("cannot be read");
+      if (!image) {
+        Problem(bundle.folderRel + "/" + use.ref, "", image.error());
+        continue;
+      }
+      picture.png = std::move(*bytes);
+    } else if (fs::is_regular_file(svg)) {
+      Say("  rasterising " + bundle.folderRel + "/" + svgRef);
+      auto image = RasterizeSvg(svg, picture.settings.svg, options_.rsvgConvert);
+      if (!image) {
+        Problem(bundle.folderRel + "/" + svgRef, "", image.error());
+        continue;
+      }
+      if (static_cast<std::uint32_t>(image->width) > PngLimits{}.maxWidth ||
+          static_cast<std::uint32_t>(image->height) > PngLimits{}.maxHeight) {
+        Problem(bundle.folderRel + "/" + svgRef, "", "rasterises larger than 8192x8192");
+        continue;
+      }
+      picture.png = EncodePng(image.value());
+    } else {
+      Problem(use.file, use.field,
+              "picture \"" + use.ref + "\" not found (no " + bundle.folderRel + "/" + use.ref + " or " + svgRef + ")");
+      continue;
+    }
+    bundle.pictures.emplace(use.ref, std::move(picture));
+  }
+}
+
+std::vector<std::uint8_t> Packing::BuildArchive(const SourceBundle& bundle) const {
+  ZipWriter zip;
+  json index = json::object();
+  json records = json::array();
+  std::vector<const SourceRecord*> sorted;
+  for (const auto& r : bundle.records) sorted.push_back(&r);
+  std::sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->name < b->name; });
+  for (const SourceRecord* r : sorted) {
+    if (r->type == "Sprite") {
+      records.push_back({{"name", r->name}, {"type", r->type}, {"entry", r->spriteRef}});
+      continue;
+    }
+    std::string entry = "records/" + r->name + ".json";
+    records.push_back({{"name", r->name}, {"type", r->type}, {"entry", entry}});
+    zip.Add(entry, r->doc.dump(), ZipWriter::Method::Deflate);
+  }
+  json pictures = json::array();
+  for (const auto& [ref, picture] : bundle.pictures) {  // std::map: sorted
+    pictures.push_back({{"entry", ref},
+                        {"pixelsPerUnit", picture.settings.pixelsPerUnit},
+                        {"pivot", {picture.settings.pivotX, picture.settings.pivotY}}});
+    zip.Add(ref, picture.png, ZipWriter::Method::Store);
+  }
+  index["records"] = std::move(records);
+  index["pictures"] = std::move(pictures);
+  zip.Add(std::string(Bundle::kIndexEntry), index.dump(1), ZipWriter::Method::Deflate);
+  return zip.Finish();
+}
+
+bool Packing::WriteIfChanged(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
+  if (auto old = ReadBytes(file); old && *old == bytes) return false;
+  std::error_code ec;
+  fs::create_directories(file.parent_path(), ec);
+  fs::path temp = file;
+  temp += ".packing";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    if (!out) {
+      Problem(file.string(), "", "cannot be written");
+      fs::remove(temp, ec);
+      return false;
+    }
+  }
+  fs::rename(temp, file, ec);
+  if (ec) {
+    Problem(file.string(), "", "cannot be written: " + ec.message());
+    fs::remove(temp, ec);
+  }
+  return true;
+}
+
+void Packing::Write() {
+  for (const auto& bundle : bundles_) {
+    std::size_t recordCount = bundle.records.size();
+    Say("packing " + bundle.name + " (" + std::to_string(recordCount) + " records, " +
+        std::to_string(bundle.pictures.size()) + " pictures)");
+    auto bytes = BuildArchive(bundle);
+    PackedBundle packed;
+    packed.name = bundle.name;
+    packed.path = bundle.path;
+    packed.hash = HashBytes(std::span<const std::uint8_t>(bytes));
+    packed.crc = Crc32(std::span<const std::uint8_t>(bytes));
+    packed.size = bytes.size();
+    report_.bytesTotal += bytes.size();
+    if (!options_.checkOnly) {
+      fs::path file = options_.output / bundle.path;
+      packed.written = WriteIfChanged(file, bytes);
+      ManifestInfo info{bundle.name, packed.crc, packed.hash, packed.size, recordCount, bundle.pictures.size()};
+      std::string manifest = ManifestText(info);
+      fs::path manifestFile = file;
+      manifestFile += ".manifest";
+      WriteIfChanged(manifestFile, std::vector<std::uint8_t>(manifest.begin(), manifest.end()));
+      if (packed.written) {
+        ++report_.written;
+        report_.bytesWritten += bytes.size();
+        Say("  wrote " + bundle.path + " (" + std::to_string(bytes.size()) + " bytes, hash " + packed.hash.ToHex() + ")");
+      } else {
+        ++report_.unchanged;
+        Say("  unchanged " + bundle.path);
+      }
+    }
+    report_.bundles.push_back(std::move(packed));
+  }
+  if (options_.checkOnly) return;
+  for (const auto& [stage, version] : versions_) {
+    std::string text = VersionFileText(version);
+    if (WriteIfChanged(options_.output / stage / "version", std::vector<std::uint8_t>(text.begin(), text.end())))
+      Say("  wrote " + stage + "/version (" + std::to_string(version) + ")");
+  }
+}
+
+void Packing::Run() {
+  if (!fs::is_directory(options_.content)) {
+    Problem(options_.content.string(), "", "the content folder does not exist");
+    return;
+  }
+  if (!fs::is_directory(options_.resources)) {
+    Problem(options_.resources.string(), "", "the resources folder does not exist");
+    return;
+  }
+  Say("reading " + options_.content.string());
+
+  // Catalogue.
+  std::vector<Stage> stages;
+  fs::path catalogueFolder = options_.content / "catalogue";
+  if (!fs::is_directory(catalogueFolder)) {
+    Problem("catalogue", "", "missing (the catalogue bundle gamesetting)");
+  } else {
+    auto& catalogue = AddBundle(std::string(GameSetting::kBundleName), std::string(GameSetting::kBundleName),
+                                catalogueFolder, Role::Catalogue);
+    std::string file = catalogue.folderRel + "/GameSetting.json";
+    if (auto game = ReadRecord<GameSetting>(catalogue, std::string(GameSetting::kRecordName), true)) {
+      std::set<std::string> seen;
+      for (std::size_t i = 0; i < game->gameStages.size(); ++i) {
+        const auto& stage = game->gameStages[i];
+        std::string field = "gameStages[" + std::to_string(i) + "].name";
+        if (stage.name != Lower(stage.name)) {
+          Problem(file, field, "stage name \"" + stage.name + "\" must be lower case");
+        } else if (!IsPlainName(stage.name)) {
+          Problem(file, field, "stage name \"" + stage.name + "\" must use only a-z, 0-9, '.', '_' and '-'");
+        } else if (!seen.insert(stage.name).second) {
+          Problem(file, field, "stage \"" + stage.name + "\" is listed twice");
+        } else {
+          stages.push_back(stage);
+        }
+      }
+      if (game->gameStages.empty()) Problem(file, "gameStages", "the catalogue needs at least one stage");
+    }
+    ReadRecord<NoteSetting>(catalogue, std::string(NoteSetting::kRecordName), true);
+  }
+
+  ReadBackgrounds();
+  for (const auto& stage : stages) ReadStage(stage);
+
+  std::error_code ec;
+  std::set<std::string> listed;
+  for (const auto& s : stages) listed.insert(s.name);
+  for (const auto& child : fs::directory_iterator(options_.content / "stages", ec))
+    if (child.is_directory() && !listed.count(child.path().filename().string()))
+      Warning(Rel(child.path()) + ": not in the catalogue; not packed");
+
+  for (auto& bundle : bundles_) ReadPictures(bundle);
+  if (!report_.ok()) return;
+  if (!options_.checkOnly) {
+    fs::create_directories(options_.output, ec);
+    if (!fs::is_directory(options_.output)) {
+      Problem(options_.output.string(), "", "the output folder cannot be made");
+      return;
+    }
+  }
+  Write();
+}
+
+}  // namespace
+
+PackReport Pack(const PackOptions& options, const PackProgress& progress) {
+  PackReport report;
+  Packing(options, progress, report).Run();
+  return report;
+}
+
+}  // namespace plumora::pack
