@@ -1,0 +1,76 @@
+// The plumora-pack program itself: exit codes and what it prints.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tests/tools/pack/PackFixture.h"
+
+namespace plumora::pack {
+namespace {
+
+using namespace plumora::pack::testing;
+namespace fs = std::filesystem;
+
+struct Run {
+  int status;
+  std::string output;
+};
+
+// Paths come from the test's own temporary folders, quoted for the shell.
+Run RunPack(const std::string& args) {
+  std::string command = std::string("'") + PLUMORA_PACK_EXE + "' " + args + " 2>&1";
+  FILE* p = popen(command.c_str(), "r");
+  std::string out;
+  char buf[4096];
+  while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+  int status = pclose(p);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+std::string Q(const fs::path& p) { return "'" + p.string() + "'"; }
+
+TEST(PackCommand, HelpAndBadArguments) {
+  auto help = RunPack("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.output.find("usage: plumora-pack"), std::string::npos);
+  auto bad = RunPack("--frobnicate");
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.output.find("unknown argument --frobnicate"), std::string::npos);
+  EXPECT_EQ(RunPack("--content x").status, 2);
+}
+
+TEST(PackCommand, PacksThenReportsUnchanged) {
+  testkit::TempDir dir;
+  std::string args = "--content " + Q(FixtureContent()) + " --resources " + Q(FixtureResources()) + " --out " +
+                     Q(dir / "out");
+  auto first = RunPack(args);
+  ASSERT_EQ(first.status, 0) << first.output;
+  EXPECT_NE(first.output.find("packing forest_dress (1 records, 4 pictures)"), std::string::npos) << first.output;
+  EXPECT_NE(first.output.find("plumora-pack: 18 bundles written, 0 bundles unchanged, "), std::string::npos)
+      << first.output;
+  auto second = RunPack(args + " --quiet");
+  ASSERT_EQ(second.status, 0);
+  EXPECT_EQ(second.output.rfind("plumora-pack: 0 bundles written, 18 bundles unchanged, 0 bytes written", 0), 0u)
+      << second.output;
+}
+
+TEST(PackCommand, RefusesBrokenContentWithProblemLines) {
+  testkit::TempDir dir;
+  fs::copy(FixtureContent(), dir / "content", fs::copy_options::recursive);
+  fs::remove(dir / "content/stages/forest/brow/Custom.json");
+  EditJson(dir / "content/catalogue/GameSetting.json", [](auto& j) { j["gameStages"][1]["name"] = "Seaside"; });
+  auto run = RunPack("--quiet --content " + Q(dir / "content") + " --resources " + Q(FixtureResources()) +
+                     " --out " + Q(dir / "out"));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.output.find("catalogue/GameSetting.json: gameStages[1].name: stage name \"Seaside\" must be lower case\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("stages/forest/brow/Custom.json: missing"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("plumora-pack: refused: 2 problems, nothing written"), std::string::npos) << run.output;
+  EXPECT_FALSE(fs::exists(dir / "out"));
+}
+
+}  // namespace
+}  // namespace plumora::pack

@@ -1,0 +1,345 @@
+#include "tools/pack/Packer.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+#include "catalogue/GameSetting.h"
+#include "catalogue/NoteSetting.h"
+#include "engine/core/Log.h"
+#include "engine/io/Bundle.h"
+#include "stage/StageRecords.h"
+#include "tests/tools/pack/PackFixture.h"
+
+namespace plumora::pack {
+namespace {
+
+using namespace plumora::pack::testing;
+namespace fs = std::filesystem;
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+std::map<std::string, std::vector<std::uint8_t>> AllFiles(const fs::path& root) {
+  std::map<std::string, std::vector<std::uint8_t>> files;
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    if (e.is_regular_file()) files[fs::relative(e.path(), root).generic_string()] = ReadBytes(e.path());
+  return files;
+}
+
+class PackTest : public ::testing::Test {
+ protected:
+  testkit::TempDir dir;
+  LogCapture log;
+
+  std::shared_ptr<Bundle> OpenBundle(const fs::path& out, const std::string& path) {
+    auto b = Bundle::Open(out / path, fs::path(path).filename().string());
+    EXPECT_TRUE(b) << b.error();
+    return b ? b.value() : nullptr;
+  }
+};
+
+TEST_F(PackTest, PackedFixtureReadsBackRecordForRecord) {
+  auto out = dir / "server";
+  std::vector<std::string> progress;
+  auto report = Pack(OptionsFor(FixtureContent(), out), [&](const std::string& l) { progress.push_back(l); });
+  ASSERT_TRUE(report.ok()) << report.problems.front();
+  EXPECT_TRUE(report.warnings.empty()) << report.warnings.front();
+  EXPECT_EQ(report.written, 18u);
+  EXPECT_EQ(report.unchanged, 0u);
+  EXPECT_FALSE(progress.empty());
+
+  // Every bundle sits at its path with a manifest whose lines 2 and 6 describe it.
+  for (const auto& b : report.bundles) {
+    SCOPED_TRACE(b.path);
+    auto bytes = ReadBytes(out / b.path);
+    ASSERT_EQ(bytes.size(), b.size);
+    auto lines = Lines(ReadText(out / (b.path + ".manifest")));
+    ASSERT_GE(lines.size(), 6u);
+    EXPECT_EQ(lines[1], "CRC: " + std::to_string(Crc32(std::span<const std::uint8_t>(bytes))));
+    EXPECT_EQ(lines[5], "Hash: " + HashBytes(std::span<const std::uint8_t>(bytes)).ToHex());
+    EXPECT_EQ(HashBytes(std::span<const std::uint8_t>(bytes)), b.hash);
+  }
+  EXPECT_EQ(ReadText(out / "forest/version"), "version:3\n");
+  EXPECT_EQ(ReadText(out / "seaside/version"), "version:1\n");
+
+  // Catalogue.
+  auto catalogue = OpenBundle(out, "gamesetting");
+  ASSERT_TRUE(catalogue);
+  auto game = catalogue->LoadRecord<GameSetting>("GameSetting");
+  ASSERT_TRUE(game) << game.error();
+  ASSERT_EQ((*game)->gameStages.size(), 2u);
+  EXPECT_EQ((*game)->gameStages[0].name, "forest");
+  EXPECT_EQ((*game)->gameStages[0].version, 2);
+  EXPECT_EQ((*game)->gameStages[0].tags, (std::vector<std::string>{"cute", "green"}));
+  auto note = catalogue->LoadRecord<NoteSetting>("Note");
+  ASSERT_TRUE(note) << note.error();
+  EXPECT_EQ((*note)->text, "Two stages to dress up.\nMore soon.");
+  ASSERT_EQ((*note)->links.size(), 2u);
+  EXPECT_EQ((*note)->links[0].url, "https://example.org/plumora");
+  ASSERT_TRUE((*note)->links[0].icon);
+  EXPECT_TRUE((*note)->links[1].icon.IsEmpty());
+  ASSERT_TRUE((*note)->closeIcon);
+  EXPECT_EQ((*note)->closeIcon->Width(), 12) << "SVG rasterised at the size pictures.json asks";
+
+  // Shared backgrounds.
+  for (const char* name : {"bgasset", "propasset", "effectasset"}) {
+    auto b = OpenBundle(out, name);
+    ASSERT_TRUE(b);
+    auto bg = b->LoadRecord<CustomBG>("Custom");
+    ASSERT_TRUE(bg) << bg.error();
+    EXPECT_EQ((*bg)->items.size(), 1u) << name;
+  }
+  auto effect = OpenBundle(out, "effectasset")->LoadRecord<CustomBG>("Custom");
+  const Layer& spark = (*effect)->items[0].colorLayers[0];
+  EXPECT_FLOAT_EQ(spark.sprite->pixelsPerUnit, 50);
+  EXPECT_FLOAT_EQ(spark.sprite->pivotY, 0);
+
+  // Stage, characters, every entry.
+  auto cover = OpenBundle(out, "forest/forest_cover");
+  auto coverPicture = cover->LoadSprite("Cover");
+  ASSERT_TRUE(coverPicture) << coverPicture.error();
+  EXPECT_EQ(coverPicture.value()->Width(), 8);
+  EXPECT_EQ(coverPicture.value()->Height(), 10);
+  EXPECT_TRUE(cover->LoadSprite("Title"));
+
+  auto setting = OpenBundle(out, "forest/forest_stagesetting")->LoadRecord<StageSetting>("Stage");
+  ASSERT_TRUE(setting) << setting.error();
+  const StageSetting& s = **setting;
+  EXPECT_EQ(s.name, "Stage");
+  EXPECT_EQ(s.stageName, "Forest");
+  EXPECT_TRUE(s.bgasset);
+  EXPECT_FALSE(s.propasset);
+  EXPECT_TRUE(s.effectasset);
+  EXPECT_EQ(s.sorting.front(), "Hair");
+  ASSERT_EQ(s.characters.size(), 2u);
+  EXPECT_EQ(s.characters[0].name, "Girl");
+  EXPECT_EQ(s.characters[0].linkColors.size(), 9u);
+  ASSERT_EQ(s.characters[0].categories.size(), 3u);
+  EXPECT_EQ(s.characters[0].categories[1].customItems[2].title, "OldEye");
+  ASSERT_TRUE(s.characters[1].icon);
+  EXPECT_EQ(s.characters[1].icon->name, "cat");
+
+  using Type = CustomItem::Type;
+  const std::pair<const char*, Type> entries[] = {{"skin", Type::Skin},   {"eyes", Type::Eyes},
+                                                  {"hair", Type::Hair},   {"brow", Type::Eyebrow},
+                                                  {"oldeye", Type::OldEye}, {"dress", Type::Item},
+                                                  {"catskin", Type::Skin}};
+  for (const auto& [title, type] : entries) {
+    auto custom = OpenBundle(out, std::string("forest/forest_") + title)->LoadRecord<CustomItem>("Custom");
+    ASSERT_TRUE(custom) << custom.error();
+    EXPECT_EQ((*custom)->type, type) << title;
+  }
+  auto hair = OpenBundle(out, "forest/forest_hair")->LoadRecord<CustomItem>("Custom").value();
+  EXPECT_TRUE(hair->removable);
+  EXPECT_FALSE(hair->defaultItem.has_value());
+  ASSERT_EQ(hair->items.size(), 2u);
+  EXPECT_EQ(hair->items[0].name, "bob");
+  EXPECT_EQ(hair->items[0].linkLayer[0].name, "Hair");
+  EXPECT_EQ(hair->items[0].linkLayer[0].pos, (Vec3{0, 3, 0.01f}));
+  EXPECT_TRUE(hair->items[1].silhouette.IsEmpty());
+  auto eyes = OpenBundle(out, "forest/forest_eyes")->LoadRecord<CustomItem>("Custom").value();
+  ASSERT_TRUE(eyes->defaultItem.has_value());
+  EXPECT_EQ(eyes->defaultItem->linkLayer.size(), 5u);
+  EXPECT_TRUE(eyes->underSilhouette);
+  auto skin = OpenBundle(out, "forest/forest_skin")->LoadRecord<CustomItem>("Custom").value();
+  ASSERT_TRUE(skin->defaultItem->lineLayer.btnImg);
+  EXPECT_EQ(skin->defaultItem->lineLayer.btnImg->Width(), 4) << "from skin_btn.svg";
+
+  auto sub = OpenBundle(out, "forest/forest_subbg")->LoadRecord<CustomBG>("Custom");
+  ASSERT_TRUE(sub) << sub.error();
+  EXPECT_EQ((*sub)->items[0].name, "meadow");
+  EXPECT_FALSE(fs::exists(out / "forest/forest_subprop")) << "propasset is false";
+  EXPECT_TRUE(fs::exists(out / "seaside/seaside_swimsuit"));
+}
+
+TEST_F(PackTest, PackingIsReproducible) {
+  auto a = dir / "a";
+  auto b = dir / "b";
+  auto first = Pack(OptionsFor(FixtureContent(), a));
+  ASSERT_TRUE(first.ok()) << first.problems.front();
+  ASSERT_TRUE(Pack(OptionsFor(FixtureContent(), b)).ok());
+  EXPECT_EQ(AllFiles(a), AllFiles(b));
+
+  // Packing again over the same output changes nothing.
+  auto again = Pack(OptionsFor(FixtureContent(), a));
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(again.written, 0u);
+  EXPECT_EQ(again.unchanged, first.bundles.size());
+  EXPECT_EQ(again.bytesWritten, 0u);
+
+  // One changed picture rewrites its bundle only; the others keep their hashes.
+  fs::copy(FixtureContent(), dir / "content", fs::copy_options::recursive);
+  fs::copy_file(dir / "content/stages/forest/dress/dress_line.png", dir / "content/stages/forest/dress/ribbon.png",
+                fs::copy_options::overwrite_existing);
+  auto changed = Pack(OptionsFor(dir / "content", a));
+  ASSERT_TRUE(changed.ok()) << changed.problems.front();
+  EXPECT_EQ(changed.written, 1u);
+  for (std::size_t i = 0; i < changed.bundles.size(); ++i) {
+    bool isDress = changed.bundles[i].name == "forest_dress";
+    EXPECT_EQ(changed.bundles[i].written, isDress) << changed.bundles[i].name;
+    EXPECT_EQ(changed.bundles[i].hash == first.bundles[i].hash, !isDress) << changed.bundles[i].name;
+  }
+  auto manifest = Lines(ReadText(a / "forest/forest_dress.manifest"));
+  EXPECT_EQ(manifest[5], "Hash: " + changed.bundles[11].hash.ToHex());
+}
+
+TEST_F(PackTest, CheckOnlyWritesNothing) {
+  auto opts = OptionsFor(FixtureContent(), dir / "out");
+  opts.checkOnly = true;
+  auto report = Pack(opts);
+  EXPECT_TRUE(report.ok());
+  EXPECT_EQ(report.bundles.size(), 18u);
+  EXPECT_FALSE(fs::exists(dir / "out"));
+}
+
+// Each broken copy of the fixture is refused with the one line that names the
+// file and field, and nothing is written.
+TEST_F(PackTest, BrokenContentIsRefusedWithOneLinePerProblem) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& content, const fs::path& resources)> breakIt;
+    std::vector<std::string> expected;
+  };
+  const std::string stageFile = "stages/forest/stagesetting/Stage.json";
+  const Case cases[] = {
+      {"link layer not in linkColors",
+       [](auto& c, auto&) {
+         EditJson(c / "stages/forest/dress/Custom.json", [](auto& j) { j["items"][0]["linkLayer"][0]["name"] = "Bow"; });
+       },
+       {"stages/forest/dress/Custom.json: items[0].linkLayer[0].name: link layer \"Bow\" follows a linked colour "
+        "that is not in linkColors of character \"Girl\" (stages/forest/stagesetting/Stage.json)",
+        "stages/forest/dress/Custom.json: items[0].linkLayer[0].name: link layer \"Bow\" follows a linked colour "
+        "that is not in linkColors of character \"Cat\" (stages/forest/stagesetting/Stage.json)"}},
+      {"fixed linked colour missing",
+       [](auto& c, auto&) {
+         EditJson(c / "stages/forest/stagesetting/Stage.json",
+                  [](auto& j) { j["characters"][0]["linkColors"].erase(1); });
+       },
+       {stageFile + ": characters[0].categories[1].customItems[0]: linked colour \"hair\" is not in linkColors of "
+                    "character \"Girl\" (entry \"Hair\" is a Hair entry)",
+        "stages/forest/hair/Custom.json: items[0].linkLayer[0].name: link layer \"Hair\" follows a linked colour "
+        "that is not in linkColors of character \"Girl\" (stages/forest/stagesetting/Stage.json)"}},
+      {"eye colours missing",
+       [](auto& c, auto&) {
+         EditJson(c / "stages/forest/stagesetting/Stage.json",
+                  [](auto& j) { j["characters"][0]["linkColors"] = {"skin", "hair", "eyebrow", "eyeliner", "eyeball",
+                                                                    "whiteeye", "subwhiteeye", "ribbon"}; });
+       },
+       {stageFile + ": characters[0].categories[0].customItems[1]: linked colour \"subeyeball\" is not in "
+                    "linkColors of character \"Girl\" (entry \"Eyes\" is an Eyes entry)"}},
+      {"linked colour without its built-in record",
+       [](auto&, auto& r) { fs::remove(r / "LinkColor/ribbon.json"); },
+       {stageFile + ": characters[0].linkColors[8]: needs the built-in record LinkColor/ribbon"}},
+      {"odd-eye record missing", [](auto&, auto& r) { fs::remove(r / "LinkColor/OddEye.json"); },
+       {stageFile + ": characters[0].categories[0].customItems[1]: needs the built-in record LinkColor/OddEye"}},
+      {"linked colour in capitals",
+       [](auto& c, auto&) {
+         EditJson(c / "stages/forest/stagesetting/Stage.json", [](auto& j) { j["characters"][1]["linkColors"][1] = "Ribbon"; });
+       },
+       {stageFile + ": characters[1].linkColors[1]: linked colour \"Ribbon\" must be written in lower case",
+        "stages/forest/dress/Custom.json: items[0].linkLayer[0].name: link layer \"Ribbon\" follows a linked colour "
+        "that is not in linkColors of character \"Cat\""}},
+      {"skin entry without defaultItem",
+       [](auto& c, auto&) { EditJson(c / "stages/forest/skin/Custom.json", [](auto& j) { j["defaultItem"] = nullptr; }); },
+       {"stages/forest/skin/Custom.json: defaultItem: a Skin entry needs a defaultItem"}},
+      {"stage name with capitals",
+       [](auto& c, auto&) {
+         EditJson(c / "catalogue/GameSetting.json", [](auto& j) { j["gameStages"][1]["name"] = "SeaSide"; });
+       },
+       {"catalogue/GameSetting.json: gameStages[1].name: stage name \"SeaSide\" must be lower case"}},
+      {"category bundle without Custom", [](auto& c, auto&) { fs::remove(c / "stages/forest/brow/Custom.json"); },
+       {"stages/forest/brow/Custom.json: missing (the bundle forest_brow needs its \"Custom\" record)"}},
+      {"category folder missing", [](auto& c, auto&) { fs::remove_all(c / "stages/forest/oldeye"); },
+       {stageFile + ": characters[0].categories[1].customItems[2].title: entry \"OldEye\" has no category folder "
+                    "stages/forest/oldeye"}},
+      {"sprite file missing", [](auto& c, auto&) { fs::remove(c / "stages/forest/dress/ribbon.png"); },
+       {"stages/forest/dress/Custom.json: items[0].linkLayer[0].sprite: picture \"ribbon.png\" not found (no "
+        "stages/forest/dress/ribbon.png or ribbon.svg)"}},
+      {"cover picture missing", [](auto& c, auto&) { fs::remove(c / "stages/forest/cover/Cover.svg"); },
+       {"stages/forest/cover: Cover: picture \"Cover.png\" not found (no stages/forest/cover/Cover.png or Cover.svg)"}},
+      {"field of the wrong type",
+       [](auto& c, auto&) { EditJson(c / "stages/forest/eyes/Custom.json", [](auto& j) { j["removable"] = "yes"; }); },
+       {"stages/forest/eyes/Custom.json: removable: expected true or false"}},
+      {"unknown entry type",
+       [](auto& c, auto&) { EditJson(c / "stages/forest/oldeye/Custom.json", [](auto& j) { j["type"] = 9; }); },
+       {"stages/forest/oldeye/Custom.json: type: unknown entry type 9"}},
+      {"flag without its folder",
+       [](auto& c, auto&) {
+         EditJson(c / "stages/forest/stagesetting/Stage.json", [](auto& j) { j["propasset"] = true; });
+       },
+       {stageFile + ": propasset: is true but the folder stages/forest/subprop is missing"}},
+      {"background item with link layers",
+       [](auto& c, auto&) {
+         EditJson(c / "bgasset/Custom.json",
+                  [](auto& j) { j["items"][0]["linkLayer"] = {{{"name", "skin"}, {"sprite", "sky.png"}}}; });
+       },
+       {"bgasset/Custom.json: items[0].linkLayer: background items have no link layers"}},
+      {"catalogue stage without a folder", [](auto& c, auto&) { fs::remove_all(c / "stages/seaside"); },
+       {"catalogue/GameSetting.json: stage \"seaside\" has no folder stages/seaside"}},
+      {"broken JSON",
+       [](auto& c, auto&) { std::ofstream(c / "catalogue/Note.json", std::ios::trunc) << "{\"title\": "; },
+       {"catalogue/Note.json: JSON syntax error"}},
+      {"picture that is not a PNG",
+       [](auto& c, auto&) { std::ofstream(c / "stages/seaside/swimsuit/suit.png", std::ios::trunc) << "nope"; },
+       {"stages/seaside/swimsuit/suit.png: not a PNG file"}},
+      {"picture path leaving its folder",
+       [](auto& c, auto&) {
+         EditJson(c / "stages/seaside/stagesetting/Stage.json", [](auto& j) { j["characters"][0]["icon"] = "../x.png"; });
+       },
+       {"stages/seaside/stagesetting/Stage.json: characters[0].icon: picture \"../x.png\" must be a relative path "
+        "ending in .png"}},
+      {"version missing", [](auto& c, auto&) { fs::remove(c / "stages/seaside/stage.json"); },
+       {"stages/seaside/stage.json: missing (it holds the stage's content version)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testkit::TempDir work;
+    fs::copy(FixtureContent(), work / "content", fs::copy_options::recursive);
+    fs::copy(FixtureResources(), work / "resources", fs::copy_options::recursive);
+    c.breakIt(work / "content", work / "resources");
+    auto report = Pack(OptionsFor(work / "content", work / "out", work / "resources"));
+    EXPECT_FALSE(report.ok());
+    ASSERT_EQ(report.problems.size(), c.expected.size()) << ::testing::PrintToString(report.problems);
+    for (std::size_t i = 0; i < c.expected.size(); ++i)
+      EXPECT_EQ(report.problems[i].rfind(c.expected[i], 0), 0u) << report.problems[i];
+    EXPECT_FALSE(fs::exists(work / "out")) << "nothing is written while problems remain";
+  }
+}
+
+TEST_F(PackTest, UnusedFoldersAreWarnedAboutNotPacked) {
+  fs::copy(FixtureContent(), dir / "content", fs::copy_options::recursive);
+  fs::create_directories(dir / "content/stages/forest/leftover");
+  fs::create_directories(dir / "content/stages/attic/cover");
+  auto report = Pack(OptionsFor(dir / "content", dir / "out"));
+  ASSERT_TRUE(report.ok());
+  EXPECT_EQ(report.warnings,
+            (std::vector<std::string>{"stages/forest/leftover: not used by the stage; not packed",
+                                      "stages/attic: not in the catalogue; not packed"}));
+}
+
+TEST_F(PackTest, DestroyingAnUnloadedStageBundleNullsItsRecords) {
+  auto out = dir / "server";
+  ASSERT_TRUE(Pack(OptionsFor(FixtureContent(), out)).ok());
+  auto keep = OpenBundle(out, "forest/forest_dress");
+  auto kept = keep->LoadRecord<CustomItem>("Custom").value();
+  keep->Unload(false);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->items[0].colorLayers[1].paintGuide->name, "guide");
+
+  auto gone = OpenBundle(out, "forest/forest_dress");
+  auto destroyed = gone->LoadRecord<CustomItem>("Custom").value();
+  SpriteRef sprite = destroyed->items[0].lineLayer.sprite;
+  gone->Unload(true);
+  EXPECT_FALSE(destroyed);
+  EXPECT_FALSE(sprite);
+  EXPECT_TRUE(kept) << "another load of the same bundle is unaffected";
+}
+
+}  // namespace
+}  // namespace plumora::pack
