@@ -442,8 +442,9 @@ void Packing::ReadPictures(SourceBundle& bundle) {
   };
   if (auto it = settings.find("default"); it != settings.end()) apply(*it, defaults);
 
+  std::set<std::string> failed;  // one line per bad picture, not one per use
   for (const auto& use : bundle.uses) {
-    if (bundle.pictures.count(use.ref)) continue;
+    if (bundle.pictures.count(use.ref) || !failed.insert(use.ref).second) continue;
     Picture picture;
     picture.settings = defaults;
     if (auto all = settings.find("pictures"); all != settings.end() && all->is_object())
