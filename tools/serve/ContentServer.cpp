@@ -97,6 +97,7 @@ struct Connection {
   bool busy = false;            // a response is being sent or held
   After after = After::NextRequest;
   bool holding = false;
+  bool peerDone = false;  // the peer shut down its sending side
   std::optional<Clock::time_point> holdUntil;
 
   bool HasOutput() const { return outSent < out.size() || fileLeft > 0; }
@@ -136,7 +137,7 @@ struct ContentServer::Loop {
       auto now = Clock::now();
       int timeout = -1;
       for (auto& c : connections) {
-        short events = POLLIN;
+        short events = c.peerDone ? 0 : POLLIN;
         if (c.HasOutput() && !c.holding) events |= POLLOUT;
         fds.push_back({c.fd, events, 0});
         order.push_back(&c);
@@ -209,8 +210,15 @@ struct ContentServer::Loop {
         continue;
       }
       if (got == 0) {
-        Drop(c);  // the peer went away; nothing more to answer
-        return;
+        // The peer has finished sending. A client that half-closes after its
+        // request still gets its answers; one that gives up on a held answer
+        // is simply let go.
+        c.peerDone = true;
+        if (c.holding) {
+          Drop(c);
+          return;
+        }
+        break;
       }
       if (errno == EINTR) continue;
       if (errno == EAGAIN || errno == EWOULDBLOCK) break;
@@ -271,6 +279,12 @@ struct ContentServer::Loop {
 
   // Parses and answers buffered requests one at a time (pipelined ones wait).
   void Process(Connection& c) {
+    ProcessBuffered(c);
+    // Nothing more can arrive, so once the answers are out there is nothing to do.
+    if (c.fd >= 0 && c.peerDone && !c.busy) Drop(c);
+  }
+
+  void ProcessBuffered(Connection& c) {
     while (c.fd >= 0 && !c.busy) {
       if (c.discardIn > 0) {
         auto drop = static_cast<std::size_t>(std::min<std::uint64_t>(c.discardIn, c.in.size()));

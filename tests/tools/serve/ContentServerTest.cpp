@@ -140,6 +140,17 @@ TEST_F(ContentServerTest, ConnectionCloseAndHttp10CloseAfterTheAnswer) {
   }
 }
 
+TEST_F(ContentServerTest, AnswersAClientThatHalfClosesAfterItsRequests) {
+  RawConnection c(server_->port());
+  c.Send(Get("/stage/version") + Get("/gamesetting"));
+  c.ShutdownWrite();
+  auto first = c.Read(), second = c.Read();
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->body, "version:7\n");
+  EXPECT_EQ(second->body, bundle_);
+  EXPECT_TRUE(c.WaitClosed(2s));
+}
+
 TEST_F(ContentServerTest, HostilePathsNeverLeaveTheFolder) {
   struct Case {
     std::string target;

@@ -51,6 +51,9 @@ class RawConnection {
     }
   }
 
+  // Ends our sending side, as some clients do right after the request.
+  void ShutdownWrite() { ::shutdown(fd_, SHUT_WR); }
+
   // Reads more bytes into the buffer. \returns false on close or timeout.
   bool Fill(std::chrono::milliseconds timeout) {
     pollfd p{fd_, POLLIN, 0};
