@@ -1,0 +1,279 @@
+#include "engine/platform/Platform.h"
+
+#include <SDL2/SDL.h>
+
+#include <fstream>
+
+#include "engine/core/Log.h"
+#include "engine/io/Png.h"
+#include "engine/render/GlRenderer.h"
+#include "engine/render/Screen.h"
+#include "engine/ui/Input.h"
+
+namespace plumora {
+
+Platform::Platform(PlatformOptions options) : options_(std::move(options)) {}
+
+Platform::~Platform() { Close(); }
+
+bool Platform::Open() {
+  if (open_) return true;
+  error_.clear();
+  if (options_.headless) {
+    drawableWidth_ = windowWidth_ = options_.width;
+    drawableHeight_ = windowHeight_ = options_.height;
+    Screen::Set(drawableWidth_, drawableHeight_);
+    open_ = true;
+    return true;
+  }
+  // Touches drive the pointer themselves; SDL's mouse copies of them would double every tap.
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    error_ = std::string("SDL cannot start: ") + SDL_GetError();
+    return false;
+  }
+  sdlStarted_ = true;
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options_.width,
+                             options_.height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!window_) {
+    error_ = std::string("the window cannot be made: ") + SDL_GetError();
+    Close();
+    return false;
+  }
+  context_ = SDL_GL_CreateContext(window_);
+  if (!context_) {
+    error_ = std::string("no OpenGL ES 2 context: ") + SDL_GetError();
+    Close();
+    return false;
+  }
+  SDL_GL_MakeCurrent(window_, context_);
+  if (options_.vsync && SDL_GL_SetSwapInterval(1) != 0)
+    Log::Info(std::string("vsync unavailable: ") + SDL_GetError());
+  renderer_ = std::make_unique<GlRenderer>();
+  if (!renderer_->Init()) {
+    error_ = "the shaders cannot be built";
+    Close();
+    return false;
+  }
+  UpdateDrawableSize();
+  open_ = true;
+  return true;
+}
+
+void Platform::Close() {
+  if (renderer_) {
+    renderer_->Shutdown();
+    renderer_.reset();
+  }
+  if (context_) {
+    SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+    context_ = nullptr;
+  }
+  if (window_) {
+    SDL_DestroyWindow(window_);
+    window_ = nullptr;
+  }
+  if (sdlStarted_) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    sdlStarted_ = false;
+  }
+  ui_.reset();
+  uiWorld_ = nullptr;
+  open_ = false;
+}
+
+std::uint32_t Platform::windowId() const { return window_ ? SDL_GetWindowID(window_) : 0; }
+
+void Platform::UpdateDrawableSize() {
+  if (!window_) return;
+  SDL_GetWindowSize(window_, &windowWidth_, &windowHeight_);
+  SDL_GL_GetDrawableSize(window_, &drawableWidth_, &drawableHeight_);
+  Screen::Set(drawableWidth_, drawableHeight_);
+}
+
+UiInput& Platform::UiInputFor(World& world) {
+  if (!ui_ || uiWorld_ != &world) {
+    ui_ = std::make_unique<UiInput>(world);
+    uiWorld_ = &world;
+  }
+  return *ui_;
+}
+
+void Platform::HandlePointer(World& world, PointerAction action, Vec2 p) {
+  UiInput& ui = UiInputFor(world);
+  Input::SetPointer(p);
+  Vec2 c = Screen::canvasViewport().ScreenToCanvas(p);
+  switch (action) {
+    case PointerAction::Move:
+      ui.PointerMove(c);
+      break;
+    case PointerAction::Down:
+      if (pointerDown_) return;
+      pointerDown_ = true;
+      Input::SetButton(true);
+      ui.PointerDown(c);
+      break;
+    case PointerAction::Up:
+      if (!pointerDown_) return;
+      pointerDown_ = false;
+      Input::SetButton(false);
+      ui.PointerUp(c);
+      break;
+  }
+}
+
+void Platform::InjectPointer(PointerAction action, Vec2 p) {
+  if (!window_) {
+    injected_.push_back({action, p});
+    return;
+  }
+  // Window coordinates, as SDL reports real mouse events.
+  float sx = drawableWidth_ > 0 ? static_cast<float>(windowWidth_) / drawableWidth_ : 1;
+  float sy = drawableHeight_ > 0 ? static_cast<float>(windowHeight_) / drawableHeight_ : 1;
+  int x = static_cast<int>(p.x * sx), y = static_cast<int>(p.y * sy);
+  SDL_Event e{};
+  if (action == PointerAction::Move) {
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = windowId();
+    e.motion.x = x;
+    e.motion.y = y;
+    e.motion.state = pointerDown_ ? SDL_BUTTON_LMASK : 0;
+  } else {
+    e.type = action == PointerAction::Down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.windowID = windowId();
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = action == PointerAction::Down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = x;
+    e.button.y = y;
+  }
+  if (SDL_PushEvent(&e) < 0) Log::Error(std::string("pointer event lost: ") + SDL_GetError());
+}
+
+void Platform::Quit(World& world) {
+  if (!quitSent_) {
+    quitSent_ = true;
+    world.SendQuit();
+  }
+  world.RequestQuit();
+}
+
+void Platform::PollEvents(World& world) {
+  Input::BeginFrame();
+  UiInputFor(world);
+  if (!window_) {
+    auto actions = std::move(injected_);
+    injected_.clear();
+    for (auto& a : actions) HandlePointer(world, a.action, a.position);
+    return;
+  }
+  float toDrawX = windowWidth_ > 0 ? static_cast<float>(drawableWidth_) / windowWidth_ : 1;
+  float toDrawY = windowHeight_ > 0 ? static_cast<float>(drawableHeight_) / windowHeight_ : 1;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+        Quit(world);
+        break;
+      case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_FOCUS_GAINED: world.SendFocus(true); break;
+          case SDL_WINDOWEVENT_FOCUS_LOST: world.SendFocus(false); break;
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            UpdateDrawableSize();
+            toDrawX = windowWidth_ > 0 ? static_cast<float>(drawableWidth_) / windowWidth_ : 1;
+            toDrawY = windowHeight_ > 0 ? static_cast<float>(drawableHeight_) / windowHeight_ : 1;
+            break;
+          default: break;
+        }
+        break;
+      case SDL_MOUSEMOTION:
+        if (e.motion.which != SDL_TOUCH_MOUSEID)
+          HandlePointer(world, PointerAction::Move, {e.motion.x * toDrawX, e.motion.y * toDrawY});
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+          HandlePointer(world, e.type == SDL_MOUSEBUTTONDOWN ? PointerAction::Down : PointerAction::Up,
+                        {e.button.x * toDrawX, e.button.y * toDrawY});
+        break;
+      case SDL_FINGERDOWN:
+      case SDL_FINGERMOTION:
+      case SDL_FINGERUP: {
+        // The first finger down is the pointer until it lifts; others are ignored.
+        long long id = static_cast<long long>(e.tfinger.fingerId);
+        if (e.type == SDL_FINGERDOWN && touchFinger_ < 0) touchFinger_ = id;
+        if (id != touchFinger_) break;
+        Vec2 p{e.tfinger.x * drawableWidth_, e.tfinger.y * drawableHeight_};
+        if (e.type == SDL_FINGERDOWN) {
+          HandlePointer(world, PointerAction::Move, p);
+          HandlePointer(world, PointerAction::Down, p);
+        } else if (e.type == SDL_FINGERMOTION) {
+          HandlePointer(world, PointerAction::Move, p);
+        } else {
+          HandlePointer(world, PointerAction::Up, p);
+          touchFinger_ = -1;
+        }
+        break;
+      }
+      default: break;
+    }
+  }
+}
+
+void Platform::Draw(World& world) {
+  if (!renderer_ || !window_) {
+    if (screenshotFile_) {
+      Log::Error("screenshot " + screenshotFile_->string() + " not written: nothing is drawn headless");
+      screenshotFile_.reset();
+      screenshotFailed_ = true;
+    }
+    return;
+  }
+  renderer_->DrawFrame(world, drawableWidth_, drawableHeight_);
+  if (screenshotFile_) WriteScreenshot();
+  SDL_GL_SwapWindow(window_);
+}
+
+std::optional<Image> Platform::CaptureFrame(World& world) {
+  if (!renderer_ || !window_) return std::nullopt;
+  renderer_->DrawFrame(world, drawableWidth_, drawableHeight_);
+  return renderer_->ReadScreen(drawableWidth_, drawableHeight_);
+}
+
+bool Platform::RequestScreenshot(std::filesystem::path file) {
+  if (!window_) {
+    Log::Error("screenshot " + file.string() + " not written: nothing is drawn headless");
+    return false;
+  }
+  screenshotFile_ = std::move(file);
+  return true;
+}
+
+void Platform::WriteScreenshot() {
+  std::filesystem::path file = *screenshotFile_;
+  screenshotFile_.reset();
+  Image image = renderer_->ReadScreen(drawableWidth_, drawableHeight_);
+  std::vector<std::uint8_t> png = EncodePng(image);
+  std::error_code ec;
+  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  out.close();
+  screenshotFailed_ = png.empty() || !out;
+  if (screenshotFailed_) {
+    Log::Error("screenshot " + file.string() + " could not be written");
+  } else {
+    ++screenshotsWritten_;
+    Log::Info("screenshot " + file.string() + " written");
+  }
+}
+
+}  // namespace plumora

@@ -1,0 +1,119 @@
+#pragma once
+// The desktop side of a frame: an SDL2 window (portrait, resizable) with a GL
+// ES 2 context and vsync, the GL renderer, and window events turned into the
+// engine's: mouse and touch as one pointer (to Input and to the interface
+// through UiInput), focus gained / lost (World::SendFocus), window close
+// (World::SendQuit, then RequestQuit). With SDL_VIDEODRIVER=offscreen the same
+// code draws without a display (EGL, Mesa's software rasteriser).
+//
+// Headless mode opens no window and draws nothing; pointer actions injected by
+// a script still reach the interface through the same path.
+//
+// Ownership and lifetime: one per run, outliving the World frames it serves;
+// install it with World::SetPlatform. Opening it makes its renderer the current
+// RenderDevice until it closes.
+// \threadsafety main thread only.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/World.h"
+#include "engine/io/Image.h"
+#include "engine/ui/UiInput.h"
+
+struct SDL_Window;
+
+namespace plumora {
+
+class GlRenderer;
+
+struct PlatformOptions {
+  int width = 540;   // window size in screen coordinates
+  int height = 960;
+  bool headless = false;
+  bool vsync = true;
+  std::string title = "Plumora";
+};
+
+enum class PointerAction { Move, Down, Up };
+
+class Platform final : public FramePlatform {
+ public:
+  explicit Platform(PlatformOptions options = {});
+  ~Platform() override;
+  Platform(const Platform&) = delete;
+  Platform& operator=(const Platform&) = delete;
+
+  // Opens the window and the GL context (or, headless, only sets the screen size).
+  // \returns false when SDL, the window, the ES 2 context or the shaders fail; error() says why.
+  bool Open();
+  void Close();
+  bool isOpen() const { return open_; }
+  bool headless() const { return options_.headless; }
+  const std::string& error() const { return error_; }
+
+  void PollEvents(World& world) override;
+  // Ends the run the way closing the window does: OnApplicationQuit once, then RequestQuit.
+  void Quit(World& world);
+  void Draw(World& world) override;
+
+  // A pointer action at a position in drawable pixels (top-left, y down), handled
+  // at the next PollEvents exactly as a mouse event would be: in a window it is
+  // pushed into SDL's event queue, headless it waits in our own.
+  void InjectPointer(PointerAction action, Vec2 position);
+
+  // Writes the next frame drawn as a PNG (folders are made). Headless: refused.
+  // \returns false when it cannot be done.
+  bool RequestScreenshot(std::filesystem::path file);
+  bool screenshotPending() const { return screenshotFile_.has_value(); }
+  // Screenshots written so far, and whether the last one failed.
+  int screenshotsWritten() const { return screenshotsWritten_; }
+  bool lastScreenshotFailed() const { return screenshotFailed_; }
+
+  // Draws the world now, without presenting, and reads back what the window
+  // shows (RGBA8, top row first); null headless.
+  std::optional<Image> CaptureFrame(World& world);
+
+  // The interface input of the world being polled (made at the first poll).
+  UiInput* uiInput() { return ui_.get(); }
+  UiInput& UiInputFor(World& world);
+  GlRenderer* renderer() { return renderer_.get(); }
+  int drawableWidth() const { return drawableWidth_; }
+  int drawableHeight() const { return drawableHeight_; }
+  std::uint32_t windowId() const;
+
+ private:
+  void HandlePointer(World& world, PointerAction action, Vec2 position);
+  void UpdateDrawableSize();
+  void WriteScreenshot();
+
+  PlatformOptions options_;
+  bool open_ = false;
+  bool sdlStarted_ = false;
+  std::string error_;
+  SDL_Window* window_ = nullptr;
+  void* context_ = nullptr;
+  std::unique_ptr<GlRenderer> renderer_;
+  int drawableWidth_ = 0, drawableHeight_ = 0;
+  int windowWidth_ = 0, windowHeight_ = 0;
+
+  World* uiWorld_ = nullptr;
+  std::unique_ptr<UiInput> ui_;
+  struct Injected {
+    PointerAction action;
+    Vec2 position;
+  };
+  std::vector<Injected> injected_;  // headless only
+  bool pointerDown_ = false;
+  long long touchFinger_ = -1;  // the finger that drives the pointer, or -1
+  bool quitSent_ = false;
+
+  std::optional<std::filesystem::path> screenshotFile_;
+  int screenshotsWritten_ = 0;
+  bool screenshotFailed_ = false;
+};
+
+}  // namespace plumora

@@ -1,0 +1,78 @@
+#include "engine/render/Camera.h"
+
+#include <cmath>
+
+#include "engine/core/World.h"
+#include "engine/render/RenderDevice.h"
+#include "engine/render/Screen.h"
+
+namespace plumora {
+
+int Camera::pixelWidth() const {
+  if (targetTexture) return targetTexture->width;
+  return static_cast<int>(std::lround(Screen::viewport().width));
+}
+
+int Camera::pixelHeight() const {
+  if (targetTexture) return targetTexture->height;
+  return static_cast<int>(std::lround(Screen::viewport().height));
+}
+
+float Camera::aspect() const {
+  int h = pixelHeight();
+  return h > 0 ? static_cast<float>(pixelWidth()) / h : 1.f;
+}
+
+Vec3 Camera::ScreenToWorldPoint(Vec3 screen) const {
+  Vec3 c = object().Position();
+  float w = static_cast<float>(pixelWidth()), h = static_cast<float>(pixelHeight());
+  float halfH = orthographicSize, halfW = HalfWidth();
+  float x = c.x + (w > 0 ? (screen.x / w * 2 - 1) * halfW : 0);
+  float y = c.y + (h > 0 ? (screen.y / h * 2 - 1) * halfH : 0);
+  return {x, y, c.z + screen.z};
+}
+
+Vec3 Camera::WorldToScreenPoint(Vec3 world) const {
+  Vec3 c = object().Position();
+  float w = static_cast<float>(pixelWidth()), h = static_cast<float>(pixelHeight());
+  float halfH = orthographicSize, halfW = HalfWidth();
+  float x = halfW != 0 ? ((world.x - c.x) / halfW + 1) / 2 * w : 0;
+  float y = halfH != 0 ? ((world.y - c.y) / halfH + 1) / 2 * h : 0;
+  return {x, y, world.z - c.z};
+}
+
+Vec2 Camera::WindowToScreenPoint(Vec2 window) const {
+  Rect v = Screen::viewport();
+  return {window.x - v.x, v.y + v.height - window.y};
+}
+
+Rect Camera::ViewRect() const {
+  Vec3 c = object().Position();
+  float halfW = HalfWidth();
+  return {c.x - halfW, c.y - orthographicSize, 2 * halfW, 2 * orthographicSize};
+}
+
+void Camera::Render() {
+  if (RenderDevice* d = RenderDevice::Current()) d->RenderCamera(*this);
+}
+
+Camera* Camera::Main(World& world) {
+  Camera* best = nullptr;
+  for (Object* root : world.Roots())
+    for (Camera* c : root->GetComponentsInChildren<Camera>())
+      if (c->enabled && !c->targetTexture && (!best || c->depth < best->depth)) best = c;
+  return best;
+}
+
+std::unique_ptr<Component> Camera::Clone() const {
+  auto c = std::make_unique<Camera>();
+  c->orthographicSize = orthographicSize;
+  c->backgroundColor = backgroundColor;
+  c->clearBackground = clearBackground;
+  c->depth = depth;
+  c->targetTexture = targetTexture;
+  c->enabled = enabled;
+  return c;
+}
+
+}  // namespace plumora

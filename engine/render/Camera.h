@@ -1,0 +1,58 @@
+#pragma once
+// An orthographic camera looking along increasing z from its object's
+// position. `orthographicSize` is half the view's height in world units; the
+// width follows from the pixel aspect. Without a target texture the camera
+// draws into the letterboxed canvas rectangle of the window (Screen::viewport),
+// cameras in ascending `depth`; with one it draws into that texture every
+// frame while active and enabled, and Render() draws it once on demand (a
+// capture camera that is otherwise disabled).
+//
+// Screen points here follow the camera's own pixels: origin at the lower-left
+// of its view, y up, (pixelWidth, pixelHeight) at the upper-right. (The
+// pointer's Input::mousePosition is window pixels, top-left, y down: use
+// WindowToScreenPoint to convert.)
+//
+// \threadsafety main thread only.
+
+#include "engine/core/Math.h"
+#include "engine/core/Object.h"
+#include "engine/ui/Texture.h"
+
+namespace plumora {
+
+class Camera : public Component {
+ public:
+  float orthographicSize = 5;
+  Color backgroundColor{0.19f, 0.19f, 0.22f, 1};
+  bool clearBackground = true;  // false: draws over what is there
+  float depth = 0;              // screen cameras draw in ascending depth
+  // Draw into this texture (made with renderTarget = true) instead of the window.
+  TextureRef targetTexture;
+
+  int pixelWidth() const;
+  int pixelHeight() const;
+  float aspect() const;
+  // Half the view's width in world units.
+  float HalfWidth() const { return orthographicSize * aspect(); }
+
+  // Camera pixels (see above) to the world; z of the result is the camera's z + screen.z.
+  Vec3 ScreenToWorldPoint(Vec3 screen) const;
+  Vec3 WorldToScreenPoint(Vec3 world) const;
+  // Window pixels (top-left, y down, as Input::mousePosition) to this camera's
+  // screen points; only meaningful for a camera drawing to the window.
+  Vec2 WindowToScreenPoint(Vec2 window) const;
+  // The view's rectangle in world units.
+  Rect ViewRect() const;
+
+  // Draws the camera now into its target texture (or the window); nothing
+  // happens when no renderer is attached (headless).
+  void Render();
+
+  // The active, enabled camera with no target texture and the lowest depth
+  // (the first in hierarchy order among equals), or null.
+  static Camera* Main(World& world);
+
+  std::unique_ptr<Component> Clone() const override;
+};
+
+}  // namespace plumora

@@ -1,0 +1,387 @@
+#include "engine/render/GlRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Log.h"
+#include "engine/render/DrawOrder.h"
+#include "engine/render/Screen.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+
+namespace plumora {
+namespace {
+
+constexpr QuadUv kTopFirstUv{0, 1, 1, 0};
+constexpr QuadUv kShapeCentre{0.5f, 0.5f, 0.5f, 0.5f};
+
+void ToBytes(Color c, std::uint8_t out[4]) {
+  const float v[4] = {c.r, c.g, c.b, c.a};
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(std::clamp(v[i], 0.f, 1.f) * 255.f + 0.5f);
+}
+
+// Picks the program and per-vertex tones of a material; folds a sprite
+// material's "_Color" into the tint.
+ProgramKind Resolve(const Material* material, Color& tint, Tones& tones) {
+  if (!material) return ProgramKind::Sprite;
+  if (material->shader() == Material::kFourToneShader) {
+    ToBytes(material->GetColor("_DarkColor"), tones.dark);
+    ToBytes(material->GetColor("_ShadeColor"), tones.shade);
+    ToBytes(material->GetColor("_BaseColor"), tones.base);
+    ToBytes(material->GetColor("_LightColor"), tones.light);
+    return ProgramKind::FourTone;
+  }
+  if (material->HasColor("_Color")) {
+    Color m = material->GetColor("_Color");
+    tint = {tint.r * m.r, tint.g * m.g, tint.b * m.b, tint.a * m.a};
+  }
+  return ProgramKind::Sprite;
+}
+
+Rect Intersect(Rect a, Rect b) {
+  float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  float x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+  return {x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0)};
+}
+
+// A rectangle of the given aspect (width / height), as large as fits, centred in `r`.
+Rect Fit(Rect r, float aspect) {
+  if (aspect <= 0 || r.height <= 0) return r;
+  if (r.width / r.height > aspect) {
+    float w = r.height * aspect;
+    return {r.x + (r.width - w) / 2, r.y, w, r.height};
+  }
+  float h = r.width / aspect;
+  return {r.x, r.y + (r.height - h) / 2, r.width, h};
+}
+
+std::shared_ptr<GlTexture> MakeShapes(const std::shared_ptr<GlReleaseQueue>& queue) {
+  constexpr int n = 64;
+  Image disc = Image::Make(n, n);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      float dx = x + 0.5f - n / 2.f, dy = y + 0.5f - n / 2.f;
+      float a = std::clamp(n / 2.f - std::sqrt(dx * dx + dy * dy) + 0.5f, 0.f, 1.f);
+      std::uint8_t* p = disc.At(x, y);
+      p[0] = p[1] = p[2] = 255;
+      p[3] = static_cast<std::uint8_t>(a * 255.f + 0.5f);
+    }
+  return UploadImage(disc, queue);
+}
+
+}  // namespace
+
+GlRenderer::GlRenderer() : queue_(std::make_shared<GlReleaseQueue>()) {}
+
+GlRenderer::~GlRenderer() { Shutdown(); }
+
+bool GlRenderer::Init() {
+  if (ready_) return true;
+  if (!programs_.Create()) return false;
+  batch_.Create(&programs_);
+  shapes_ = MakeShapes(queue_);
+  text_ = std::make_unique<TextCache>(queue_);
+  ready_ = true;
+  RenderDevice::SetCurrent(this);
+  return true;
+}
+
+void GlRenderer::Shutdown() {
+  if (RenderDevice::Current() == this) RenderDevice::SetCurrent(nullptr);
+  if (!ready_) return;
+  text_.reset();
+  shapes_.reset();
+  queue_->Flush();
+  batch_.Destroy();
+  programs_.Destroy();
+  // Pictures still holding our textures outlive the context; their names die with it.
+  queue_->Abandon();
+  ready_ = false;
+}
+
+void GlRenderer::DrawFrame(World& world, int drawableWidth, int drawableHeight) {
+  if (!ready_) return;
+  stats_ = {};
+  batch_.ResetCounters();
+  queue_->Flush();
+  Screen::Set(drawableWidth, drawableHeight);
+  drawableWidth_ = drawableWidth;
+  drawableHeight_ = drawableHeight;
+  Rect vp = Screen::viewport();
+  canvasScale_ = Screen::canvasViewport().Scale();
+  // GL counts rows from the bottom; the letterbox is symmetric, so only the origin flips.
+  float x0 = std::round(vp.x), x1 = std::round(vp.x + vp.width);
+  float y0 = std::round(drawableHeight - vp.y - vp.height), y1 = std::round(drawableHeight - vp.y);
+  viewportPx_ = {x0, y0, x1 - x0, y1 - y0};
+
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, drawableWidth, drawableHeight);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+
+  std::vector<Camera*> textureCameras, screenCameras;
+  for (Object* root : world.Roots())
+    for (Camera* c : root->GetComponentsInChildren<Camera>())
+      if (c->enabled) (c->targetTexture ? textureCameras : screenCameras).push_back(c);
+  std::stable_sort(screenCameras.begin(), screenCameras.end(),
+                   [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+  std::vector<SpriteRenderer*> sprites;
+  if (!textureCameras.empty() || !screenCameras.empty()) sprites = CollectSprites(world);
+  for (Camera* c : textureCameras) DrawCamera(*c, sprites);
+  for (Camera* c : screenCameras) DrawCamera(*c, sprites);
+  DrawUi(world);
+  text_->EndFrame();
+  stats_.drawCalls = batch_.drawCalls();
+}
+
+void GlRenderer::RenderCamera(Camera& camera) {
+  if (!ready_) return;
+  queue_->Flush();
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  if (!camera.targetTexture) {
+    // Window cameras need the frame's letterbox; outside a frame use the current screen.
+    if (drawableWidth_ == 0) {
+      drawableWidth_ = Screen::width();
+      drawableHeight_ = Screen::height();
+      Rect vp = Screen::viewport();
+      viewportPx_ = {std::round(vp.x), std::round(drawableHeight_ - vp.y - vp.height), std::round(vp.width),
+                     std::round(vp.height)};
+    }
+  }
+  DrawCamera(camera, CollectSprites(camera.world()));
+}
+
+void GlRenderer::DrawCamera(Camera& camera, const std::vector<SpriteRenderer*>& sprites) {
+  float w, h;
+  if (camera.targetTexture) {
+    GlTexture* target = TextureOf(*camera.targetTexture, queue_);
+    if (!target || !target->framebuffer) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, target->framebuffer);
+    glViewport(0, 0, target->width, target->height);
+    glDisable(GL_SCISSOR_TEST);
+    target->drawnInto = true;
+    w = static_cast<float>(target->width);
+    h = static_cast<float>(target->height);
+  } else {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    auto x = static_cast<GLint>(viewportPx_.x), y = static_cast<GLint>(viewportPx_.y);
+    auto vw = static_cast<GLsizei>(viewportPx_.width), vh = static_cast<GLsizei>(viewportPx_.height);
+    glViewport(x, y, vw, vh);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(x, y, vw, vh);
+    w = viewportPx_.width;
+    h = viewportPx_.height;
+  }
+  if (camera.clearBackground) {
+    Color b = camera.backgroundColor;
+    glClearColor(b.r, b.g, b.b, b.a);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  float halfH = camera.orthographicSize > 0 ? camera.orthographicSize : 1;
+  float halfW = h > 0 ? halfH * w / h : halfH;
+  Vec3 p = camera.object().Position();
+  batch_.SetTransform(1 / halfW, 1 / halfH, -p.x / halfW, -p.y / halfH);
+  Rect view{p.x - halfW, p.y - halfH, 2 * halfW, 2 * halfH};
+  for (SpriteRenderer* r : sprites) {
+    Rect area = r->WorldRect();
+    if (area.x > view.x + view.width || area.y > view.y + view.height || area.x + area.width < view.x ||
+        area.y + area.height < view.y)
+      continue;
+    DrawSprite(*r);
+  }
+  batch_.Flush();
+  glDisable(GL_SCISSOR_TEST);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void GlRenderer::DrawSprite(const SpriteRenderer& r) {
+  const Sprite* s = r.sprite.get();
+  GlTexture* t = s ? TextureOf(*s, queue_) : nullptr;
+  if (!t) return;
+  Color tint = r.color;
+  Tones tones{};
+  ProgramKind kind = Resolve(r.material.get(), tint, tones);
+  batch_.Quad(kind, t->texture, r.WorldRect(), kTopFirstUv, tint, &tones);
+  ++stats_.sprites;
+}
+
+void GlRenderer::DrawUi(World& world) {
+  std::vector<Canvas*> canvases;
+  for (Object* root : world.Roots())
+    for (Canvas* canvas : root->GetComponentsInChildren<Canvas>()) {
+      bool nested = false;
+      for (Object* up = canvas->object().parent(); up; up = up->parent())
+        if (up->GetComponent<Canvas>()) nested = true;
+      if (!nested) canvases.push_back(canvas);
+    }
+  if (canvases.empty()) return;
+  std::stable_sort(canvases.begin(), canvases.end(),
+                   [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(static_cast<GLint>(viewportPx_.x), static_cast<GLint>(viewportPx_.y),
+             static_cast<GLsizei>(viewportPx_.width), static_cast<GLsizei>(viewportPx_.height));
+  glEnable(GL_SCISSOR_TEST);
+  batch_.SetTransform(2 / RectTransform::kCanvasSize.x, 2 / RectTransform::kCanvasSize.y, -1, -1);
+  Rect full{0, 0, RectTransform::kCanvasSize.x, RectTransform::kCanvasSize.y};
+  SetScissor(full);
+  for (Canvas* c : canvases) DrawUiNode(c->object(), 1, full);
+  batch_.Flush();
+  glDisable(GL_SCISSOR_TEST);
+}
+
+void GlRenderer::SetScissor(Rect clip) {
+  float s = canvasScale_;
+  float x0 = std::floor(viewportPx_.x + clip.x * s), y0 = std::floor(viewportPx_.y + clip.y * s);
+  float x1 = std::ceil(viewportPx_.x + (clip.x + clip.width) * s);
+  float y1 = std::ceil(viewportPx_.y + (clip.y + clip.height) * s);
+  glScissor(static_cast<GLint>(x0), static_cast<GLint>(y0), static_cast<GLsizei>(std::max(0.f, x1 - x0)),
+            static_cast<GLsizei>(std::max(0.f, y1 - y0)));
+}
+
+void GlRenderer::DrawUiNode(Object& o, float alpha, Rect clip) {
+  if (!o.activeSelf() || o.destroyPending()) return;
+  if (auto* g = o.GetComponent<CanvasGroup>(); g && g->enabled) alpha *= std::clamp(g->alpha, 0.f, 1.f);
+  if (alpha <= 0) return;
+  Rect rect = RectOf(o);
+  for (Component* c : o.Components()) {
+    if (!c->enabled || c->destroyPending()) continue;
+    if (auto* img = dynamic_cast<UiImage*>(c)) {
+      DrawImage(*img, rect, alpha);
+    } else if (auto* raw = dynamic_cast<RawImage*>(c)) {
+      DrawRawImage(*raw, rect, alpha);
+    } else if (auto* text = dynamic_cast<Text*>(c)) {
+      DrawText(*text, rect, alpha);
+    }
+  }
+  Rect inner = clip;
+  if (auto* mask = o.GetComponent<RectMask>(); mask && mask->enabled) {
+    inner = Intersect(clip, rect);
+    if (inner.width <= 0 || inner.height <= 0) return;
+    batch_.Flush();
+    SetScissor(inner);
+  }
+  for (Object* child : o.Children()) DrawUiNode(*child, alpha, inner);
+  if (!(inner == clip)) {
+    batch_.Flush();
+    SetScissor(clip);
+  }
+}
+
+void GlRenderer::DrawImage(const UiImage& img, Rect rect, float alpha) {
+  Color tint = img.EffectiveColor();
+  tint.a *= alpha;
+  if (tint.a <= 0 || rect.width <= 0 || rect.height <= 0) return;
+  ++stats_.graphics;
+  if (const Sprite* s = img.sprite.get()) {
+    GlTexture* t = TextureOf(*s, queue_);
+    if (!t) return;
+    Rect area = img.preserveAspect && s->Height() > 0
+                    ? Fit(rect, static_cast<float>(s->Width()) / static_cast<float>(s->Height()))
+                    : rect;
+    Tones tones{};
+    ProgramKind kind = Resolve(img.material.get(), tint, tones);
+    batch_.Quad(kind, t->texture, area, kTopFirstUv, tint, &tones);
+    return;
+  }
+  Tones tones{};
+  ProgramKind kind = Resolve(img.material.get(), tint, tones);
+  if (kind == ProgramKind::FourTone) {
+    // A plain rectangle has no tone picture: it shows the light tone (white).
+    kind = ProgramKind::Sprite;
+    Color l = img.material->GetColor("_LightColor");
+    tint = {tint.r * l.r, tint.g * l.g, tint.b * l.b, tint.a * img.material->GetColor("_BaseColor").a};
+  }
+  float r = std::min({img.cornerRadius, rect.width / 2, rect.height / 2});
+  if (r <= 0) {
+    batch_.Quad(kind, shapes_->texture, rect, kShapeCentre, tint);
+    return;
+  }
+  // Nine pieces: the disc's quarters in the corners, its middle stretched between.
+  const float xs[4] = {rect.x, rect.x + r, rect.x + rect.width - r, rect.x + rect.width};
+  const float ys[4] = {rect.y, rect.y + r, rect.y + rect.height - r, rect.y + rect.height};
+  const float us[4] = {0, 0.5f, 0.5f, 1};
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i) {
+      Rect piece{xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]};
+      if (piece.width <= 0 || piece.height <= 0) continue;
+      batch_.Quad(kind, shapes_->texture, piece, {us[i], us[j], us[i + 1], us[j + 1]}, tint);
+    }
+}
+
+void GlRenderer::DrawRawImage(const RawImage& raw, Rect rect, float alpha) {
+  if (!raw.texture) return;
+  GlTexture* t = TextureOf(*raw.texture, queue_);
+  if (!t) return;
+  Color tint = raw.EffectiveColor();
+  tint.a *= alpha;
+  if (tint.a <= 0) return;
+  ++stats_.graphics;
+  Rect uv = raw.uvRect;
+  Rect area = rect;
+  if (raw.preserveAspect && t->height > 0 && uv.height != 0)
+    area = Fit(rect, (t->width * uv.width) / (t->height * uv.height));
+  // uvRect counts from the picture's bottom; uploaded images are stored top row first.
+  QuadUv q = t->bottomUp ? QuadUv{uv.x, uv.y, uv.x + uv.width, uv.y + uv.height}
+                         : QuadUv{uv.x, 1 - uv.y, uv.x + uv.width, 1 - (uv.y + uv.height)};
+  batch_.Quad(ProgramKind::Sprite, t->texture, area, q, tint);
+}
+
+void GlRenderer::DrawText(const Text& text, Rect rect, float alpha) {
+  if (text.text.empty()) return;
+  Color tint = text.EffectiveColor();
+  tint.a *= alpha;
+  if (tint.a <= 0) return;
+  float s = canvasScale_;
+  int px = static_cast<int>(std::lround(text.fontSize * s));
+  int wrapPx = text.wrap ? std::max(1, static_cast<int>(std::floor(rect.width * s))) : 0;
+  int h = 0;  // -1 left, 0 centre, 1 right
+  int v = 0;  // -1 bottom, 0 middle, 1 top
+  switch (text.alignment) {
+    case TextAlign::TopLeft: h = -1, v = 1; break;
+    case TextAlign::Top: h = 0, v = 1; break;
+    case TextAlign::TopRight: h = 1, v = 1; break;
+    case TextAlign::Left: h = -1, v = 0; break;
+    case TextAlign::Center: h = 0, v = 0; break;
+    case TextAlign::Right: h = 1, v = 0; break;
+    case TextAlign::BottomLeft: h = -1, v = -1; break;
+    case TextAlign::Bottom: h = 0, v = -1; break;
+    case TextAlign::BottomRight: h = 1, v = -1; break;
+  }
+  const GlTexture* t = text_->Get(text.text, px, text.bold, wrapPx, h);
+  if (!t) return;
+  ++stats_.graphics;
+  float w = t->width / s, hgt = t->height / s;
+  float x = h < 0 ? rect.x : h > 0 ? rect.x + rect.width - w : rect.x + (rect.width - w) / 2;
+  float y = v < 0 ? rect.y : v > 0 ? rect.y + rect.height - hgt : rect.y + (rect.height - hgt) / 2;
+  // Whole screen pixels keep the glyphs as sharp as they were rendered.
+  x = std::round(x * s) / s;
+  y = std::round(y * s) / s;
+  batch_.Quad(ProgramKind::Sprite, t->texture, {x, y, w, hgt}, kTopFirstUv, tint);
+}
+
+Image GlRenderer::ReadScreen(int drawableWidth, int drawableHeight) {
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  Image image = ReadFramebuffer(0, 0, drawableWidth, drawableHeight);
+  // A window is opaque whatever alpha the framebuffer kept.
+  for (std::size_t i = 3; i < image.pixels.size(); i += 4) image.pixels[i] = 255;
+  return image;
+}
+
+bool GlRenderer::ReadPixels(const Texture& renderTarget, Image& out) {
+  if (!ready_ || !renderTarget.renderTarget) return false;
+  auto* t = static_cast<GlTexture*>(renderTarget.gpuTexture.get());
+  if (!t || !t->framebuffer || !t->drawnInto || t->queue != queue_) return false;
+  glBindFramebuffer(GL_FRAMEBUFFER, t->framebuffer);
+  out = ReadFramebuffer(0, 0, t->width, t->height);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  return true;
+}
+
+}  // namespace plumora

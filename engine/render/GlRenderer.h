@@ -1,0 +1,82 @@
+#pragma once
+// The GL ES 2 renderer: draws a world's cameras (sprites back to front) and
+// then its canvases (hierarchy order, canvas groups' alpha, rect masks as
+// scissor rectangles) into the current context's default framebuffer, and
+// serves the RenderDevice requests (one-off camera renders, read-backs).
+//
+// Ownership and lifetime: made by the platform after its GL context is
+// current, destroyed before the context goes. While initialised it is the
+// current RenderDevice. Textures it attaches to sprites and textures are
+// released through its queue; those that outlive it are simply forgotten.
+//
+// \threadsafety main thread only, with its context current.
+
+#include <memory>
+
+#include "engine/core/World.h"
+#include "engine/render/Camera.h"
+#include "engine/render/GlPrograms.h"
+#include "engine/render/GlTexture.h"
+#include "engine/render/RenderDevice.h"
+#include "engine/render/SpriteBatch.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/render/TextCache.h"
+
+namespace plumora {
+
+class RectTransform;
+class UiImage;
+class RawImage;
+class Text;
+
+class GlRenderer final : public RenderDevice {
+ public:
+  GlRenderer();
+  ~GlRenderer() override;
+  GlRenderer(const GlRenderer&) = delete;
+  GlRenderer& operator=(const GlRenderer&) = delete;
+
+  // \returns false (and logs why) when the shaders cannot be built.
+  bool Init();
+  void Shutdown();
+
+  // The whole frame into the default framebuffer of the given size: letterbox
+  // bars, render-texture cameras, window cameras by depth, then the UI.
+  void DrawFrame(World& world, int drawableWidth, int drawableHeight);
+  // The default framebuffer as RGBA8, top row first.
+  Image ReadScreen(int drawableWidth, int drawableHeight);
+
+  void RenderCamera(Camera& camera) override;
+  bool ReadPixels(const Texture& renderTarget, Image& out) override;
+
+  struct Stats {
+    int drawCalls = 0;
+    int sprites = 0;
+    int graphics = 0;
+  };
+  const Stats& lastFrame() const { return stats_; }
+  const std::shared_ptr<GlReleaseQueue>& releaseQueue() const { return queue_; }
+
+ private:
+  void DrawCamera(Camera& camera, const std::vector<SpriteRenderer*>& sprites);
+  void DrawSprite(const SpriteRenderer& renderer);
+  void DrawUi(World& world);
+  void DrawUiNode(Object& object, float alpha, Rect clip);
+  void DrawImage(const UiImage& image, Rect rect, float alpha);
+  void DrawRawImage(const RawImage& image, Rect rect, float alpha);
+  void DrawText(const Text& text, Rect rect, float alpha);
+  void SetScissor(Rect canvasClip);
+
+  std::shared_ptr<GlReleaseQueue> queue_;
+  GlPrograms programs_;
+  SpriteBatch batch_;
+  std::unique_ptr<TextCache> text_;
+  std::shared_ptr<GlTexture> shapes_;  // white disc: plain and rounded rectangles
+  bool ready_ = false;
+  int drawableWidth_ = 0, drawableHeight_ = 0;
+  Rect viewportPx_;  // canvas rectangle in GL pixels (y up)
+  float canvasScale_ = 1;
+  Stats stats_;
+};
+
+}  // namespace plumora

@@ -1,0 +1,69 @@
+#pragma once
+// GL texture objects behind Sprite::gpuTexture and Texture::gpuTexture.
+//
+// Ownership: the picture's slot owns its GlTexture (shared_ptr). The last
+// owner may drop it on any thread (a sprite freed with its bundle), so the
+// destructor never calls GL: it hands the names to the renderer's
+// GlReleaseQueue, which deletes them on the main thread at the next frame. A
+// queue that outlived its context just forgets the names.
+//
+// \threadsafety GlTexture's destructor: any thread. Everything else: main
+// thread, with the renderer's context current.
+
+#include <GLES2/gl2.h>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "engine/io/Image.h"
+#include "engine/io/Sprite.h"
+#include "engine/ui/Texture.h"
+
+namespace plumora {
+
+class GlReleaseQueue {
+ public:
+  void Add(GLuint texture, GLuint framebuffer);
+  // Deletes what was handed in since the last call. Main thread, context current.
+  void Flush();
+  // The context is going away: forget the names (the context frees them).
+  void Abandon();
+
+ private:
+  std::mutex mutex_;
+  std::vector<GLuint> textures_, framebuffers_;
+  bool abandoned_ = false;
+};
+
+struct GlTexture {
+  GLuint texture = 0;
+  GLuint framebuffer = 0;  // render targets only
+  int width = 0;
+  int height = 0;
+  // GL keeps rendered pictures bottom row first; uploaded images are top row first.
+  bool bottomUp = false;
+  bool drawnInto = false;
+  std::shared_ptr<GlReleaseQueue> queue;
+
+  GlTexture() = default;
+  GlTexture(const GlTexture&) = delete;
+  GlTexture& operator=(const GlTexture&) = delete;
+  ~GlTexture();
+};
+
+// A new texture holding `image` (RGBA8, top row first); linear filtering, clamped edges.
+std::shared_ptr<GlTexture> UploadImage(const Image& image, const std::shared_ptr<GlReleaseQueue>& queue);
+// A new render target of the given size with its framebuffer; null when GL refuses it.
+std::shared_ptr<GlTexture> MakeRenderTarget(int width, int height, const std::shared_ptr<GlReleaseQueue>& queue);
+
+// The GL texture of a sprite, made or replaced when its revision changed.
+GlTexture* TextureOf(const Sprite& sprite, const std::shared_ptr<GlReleaseQueue>& queue);
+// The GL texture of a texture: a render target, or its CPU image uploaded.
+// Null when there is nothing to show.
+GlTexture* TextureOf(const Texture& texture, const std::shared_ptr<GlReleaseQueue>& queue);
+
+// Reads the bound framebuffer's rectangle as RGBA8, top row first.
+Image ReadFramebuffer(int x, int y, int width, int height);
+
+}  // namespace plumora

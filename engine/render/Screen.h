@@ -1,0 +1,24 @@
+#pragma once
+// The size of what the game draws on: the window's drawable area in pixels,
+// and the letterboxed rectangle inside it where the 1080 x 1920 canvas and the
+// world cameras appear. The platform sets it when the window opens or changes
+// size; headless runs set it from the configured window size.
+//
+// \threadsafety main thread only.
+
+#include "engine/core/Math.h"
+#include "engine/ui/Canvas.h"
+
+namespace plumora {
+
+class Screen {
+ public:
+  static int width();   // drawable pixels
+  static int height();
+  // The canvas's rectangle in drawable pixels, origin top-left, y down.
+  static Rect viewport();
+  static CanvasViewport canvasViewport() { return {width(), height()}; }
+  static void Set(int width, int height);
+};
+
+}  // namespace plumora

@@ -1,0 +1,56 @@
+#pragma once
+// Text labels rendered by SDL2_ttf (DejaVu Sans, regular and bold) into
+// textures, white on transparent, so the label's colour tints them. A string
+// is rendered once per look (size in pixels, weight, wrap width, alignment)
+// and kept while it is drawn; entries unused for a while are dropped.
+//
+// \threadsafety main thread, context current.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+
+#include "engine/render/GlTexture.h"
+#include "engine/ui/Graphic.h"
+
+struct _TTF_Font;
+
+namespace plumora {
+
+class TextCache {
+ public:
+  // The fonts' folder; PLUMORA_FONT_DIR overrides it.
+  static constexpr const char* kFontDir = "/usr/share/fonts/truetype/dejavu";
+
+  explicit TextCache(std::shared_ptr<GlReleaseQueue> queue);
+  ~TextCache();
+  TextCache(const TextCache&) = delete;
+  TextCache& operator=(const TextCache&) = delete;
+
+  // The texture of `text` at `pixelSize`, wrapped at `wrapWidth` pixels (0: only
+  // at line breaks), lines aligned left (-1), centred (0) or right (1).
+  // \returns null for empty text or when the font is missing.
+  const GlTexture* Get(const std::string& text, int pixelSize, bool bold, int wrapWidth, int align);
+  // Ends a frame: entries unused for kKeepFrames frames are dropped.
+  void EndFrame();
+  std::size_t size() const { return entries_.size(); }
+
+  static constexpr std::uint64_t kKeepFrames = 120;
+
+ private:
+  _TTF_Font* Font(int pixelSize, bool bold);
+  using Key = std::tuple<std::string, int, bool, int, int>;
+  struct Entry {
+    std::shared_ptr<GlTexture> texture;
+    std::uint64_t lastUsed = 0;
+  };
+  std::shared_ptr<GlReleaseQueue> queue_;
+  std::map<Key, Entry> entries_;
+  std::map<std::pair<int, bool>, _TTF_Font*> fonts_;
+  std::uint64_t frame_ = 0;
+  bool ttfReady_ = false;
+  bool reportedMissing_ = false;
+};
+
+}  // namespace plumora
