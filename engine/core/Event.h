@@ -78,12 +78,14 @@ Action Bind(T* target, void (T::*method)(Args...), std::decay_t<Args>... args) {
   };
 }
 
-// Wraps any callable so that it runs only while `target` exists.
+// Wraps any callable so that it runs only while `target` exists. The callable
+// takes the target first, then whatever arguments the action is called with,
+// so the result converts to an action of any signature returning void.
 template <class T, class F>
-Action BindTo(T* target, F fn) {
+auto BindTo(T* target, F fn) {
   Handle<T> handle(target);
-  return [handle, fn = std::move(fn)]() mutable {
-    if (T* t = handle.get()) fn(*t);
+  return [handle, fn = std::move(fn)](auto&&... args) mutable {
+    if (T* t = handle.get()) fn(*t, std::forward<decltype(args)>(args)...);
   };
 }
 

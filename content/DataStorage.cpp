@@ -1,0 +1,233 @@
+#include "content/DataStorage.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "content/ContentFormats.h"
+#include "content/GameControl.h"
+#include "engine/core/Log.h"
+#include "engine/io/BundleCache.h"
+#include "engine/io/HttpClient.h"
+#include "engine/io/IoServices.h"
+#include "widgets/Warning.h"
+
+namespace plumora {
+
+DataStorage* DataStorage::Instance = nullptr;
+
+void DataStorage::Awake() {
+  Instance = this;
+  // Downloads cut short by an earlier run leave temporary files behind.
+  IoServices::Cache().SweepTemporaries();
+}
+
+void DataStorage::OnDestroy() {
+  if (Instance == this) Instance = nullptr;
+}
+
+std::string DataStorage::AddressOf(const std::string& relativePath) const {
+  std::string out = address;
+  std::size_t start = 0;
+  while (start <= relativePath.size()) {
+    std::size_t slash = relativePath.find('/', start);
+    std::string segment = relativePath.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    out += "/" + EncodePathSegment(segment);
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  return out;
+}
+
+const AssetConfig* DataStorage::Find(const std::string& name) const {
+  auto it = configs_.find(name);
+  return it == configs_.end() ? nullptr : &it->second;
+}
+
+AssetConfig& DataStorage::Register(const std::string& name, const std::string& path) {
+  auto it = configs_.find(name);
+  if (it != configs_.end()) return it->second;  // an existing entry keeps its path
+  AssetConfig config;
+  config.name = name;
+  config.path = AddressOf(path);
+  return configs_.emplace(name, std::move(config)).first->second;
+}
+
+// ------------------------------------------------------------------ manifest
+
+void DataStorage::CallManifest(const std::string& name, const std::string& path, std::function<void(bool)> completion,
+                               Action failure) {
+  Register(name, path);
+  StartRoutine(ManifestRoutine(name, std::move(completion), std::move(failure)));
+}
+
+Routine DataStorage::ManifestRoutine(std::string name, std::function<void(bool)> completion, Action failure) {
+  std::string url = configs_.at(name).path + ".manifest";
+  Log::Info(url);
+  auto request = IoServices::Http().GetText(url);
+  co_await WaitUntil([request] { return request->done(); });
+
+  if (!request->ok()) {
+    Log::Info("Failed to download manifest file for " + name + " from URL '" + url + "' :\n\t" + request->error());
+    if (failure) failure();
+    co_return;
+  }
+  auto it = configs_.find(name);
+  if (it == configs_.end()) co_return;  // forgotten while the manifest was on its way
+  AssetConfig& config = it->second;
+
+  ManifestLines manifest = ReadManifest(request->text());
+  if (manifest.crcText) {
+    Log::Info("Bundle " + name + " CRC: " + *manifest.crcText);
+    config.crc = manifest.crc;
+  }
+  if (manifest.hashText && manifest.hash) {
+    Log::Info("Bundle " + name + " Hash: " + *manifest.hashText);
+    config.hash = *manifest.hash;
+  } else {
+    if (manifest.hashText) Log::Error("Bundle " + name + " has an unreadable hash: " + *manifest.hashText);
+    if (config.crc != 0) IoServices::Cache().RemoveAll(name);
+  }
+
+  bool cached = !config.hash.IsZero() && IoServices::Cache().IsCached(name, config.hash);
+  Log::Info(cached ? "cache!" : "request download");
+  if (completion) completion(cached);
+}
+
+// ---------------------------------------------------------------------- load
+
+void DataStorage::CallDownload(const std::string& name, BundleAction completion, Action failure) {
+  Log::Info("CallDownload");
+  if (!configs_.count(name)) return;
+  StartRoutine(LoadRoutine(name, std::move(completion), std::move(failure)));
+}
+
+Routine DataStorage::LoadRoutine(std::string name, BundleAction completion, Action failure) {
+  Hash128 hash = configs_.at(name).hash;
+  std::string url = configs_.at(name).path;
+  // CRC 0: the hash already proves the bytes; no second check on loading.
+  auto request = IoServices::Fetch().Fetch(name, hash, url);
+  while (!request->done()) {
+    if (auto it = configs_.find(name); it != configs_.end()) it->second.progress = request->progress();
+    co_await NextFrame();
+  }
+
+  std::string error = request->error();
+  std::shared_ptr<Bundle> bundle;
+  if (error.empty()) {
+    auto opened = Bundle::Open(request->path(), name);
+    if (opened) {
+      bundle = std::move(opened).value();
+    } else {
+      error = opened.error();
+      // A cached version that cannot be read would fail every later load: drop it
+      // so that a retry downloads it again.
+      if (request->cached()) IoServices::Cache().Remove(name, hash);
+    }
+  }
+  if (!bundle) {
+    Log::Error("Failed to download bundle " + name + " from URL" + url + " :\n\t" + error);
+    if (failure) failure();
+    co_return;
+  }
+
+  auto it = configs_.find(name);
+  if (it == configs_.end()) {
+    bundle->Unload(true);  // forgotten while loading: nobody will take its records
+    co_return;
+  }
+  it->second.progress = 1;
+  Log::Info("Done");
+  it->second.isLoaded = true;
+  it->second.bundle = bundle;
+  if (completion) completion(bundle);
+  TidyCache(name, hash);
+}
+
+void DataStorage::TidyCache(const std::string& name, const Hash128& keep) {
+  // A bundle loaded without a known version was never cached; it cannot tell
+  // which cached versions are stale.
+  if (keep.IsZero()) return;
+  BundleCache& cache = IoServices::Cache();
+  auto versions = cache.ListVersions(name);
+  Log::Info("cacheListing :" + std::to_string(versions.size()));
+  if (versions.size() <= 1) return;
+  Log::Info("clear");
+  for (const Hash128& v : versions)
+    if (!(v == keep)) cache.Remove(name, v);
+}
+
+// --------------------------------------------------------------------- cache
+
+bool DataStorage::CallCheckCache(const std::string& name, const std::string& path) {
+  AssetConfig& config = Register(name, path);
+  auto versions = IoServices::Cache().ListVersions(name);
+  if (versions.empty()) return false;
+  const Hash128& newest = versions.back();
+  if (!IoServices::Cache().IsCached(name, newest)) return false;
+  config.hash = newest;
+  return true;
+}
+
+void DataStorage::ReloadAssetBundle(const std::string& name, BundleAction completion) {
+  Log::Info("CallReload" + name);
+  auto it = configs_.find(name);
+  if (it == configs_.end()) return;
+  if (it->second.isLoaded) {
+    if (completion) completion(it->second.bundle);
+    return;
+  }
+  Log::Info("CallDownload");
+  StartRoutine(LoadRoutine(name, std::move(completion), nullptr));
+}
+
+void DataStorage::UnloadAssetBundle(const std::string& name, bool destroyRecords) {
+  auto it = configs_.find(name);
+  if (it == configs_.end() || !it->second.isLoaded) return;
+  it->second.isLoaded = false;
+  if (it->second.bundle) it->second.bundle->Unload(destroyRecords);
+}
+
+void DataStorage::ClearAsset(const std::string& name) {
+  auto it = configs_.find(name);
+  if (it == configs_.end()) return;
+  if (it->second.isLoaded) {
+    it->second.isLoaded = false;
+    if (it->second.bundle) it->second.bundle->Unload(true);
+  }
+  configs_.erase(it);
+}
+
+// ------------------------------------------------------------------- version
+
+void DataStorage::CallCheckCurrentVersion(std::function<void(int)> completion) {
+  StartRoutine(VersionRoutine(std::move(completion)));
+}
+
+Routine DataStorage::VersionRoutine(std::function<void(int)> completion) {
+  std::string stage = GameControl::Instance ? GameControl::Instance->currentStage : std::string();
+  std::string stagelc = stage;
+  std::transform(stagelc.begin(), stagelc.end(), stagelc.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::string url = AddressOf(stagelc + "/version");
+  auto request = IoServices::Http().GetText(url);
+  co_await WaitUntil([request] { return request->done(); });
+
+  Handle<DataStorage> self(this);
+  auto retry = [self, completion] {
+    if (DataStorage* s = self.get()) s->CallCheckCurrentVersion(completion);
+  };
+  if (!request->ok()) {
+    Log::Info("FAILED TO CHECK VERSION FROM URL " + url + "' :\n\t" + request->error());
+    if (Warning::Instance) Warning::Instance->CallRetry("cannot check for update : " + request->error(), retry);
+    co_return;
+  }
+  auto version = ReadVersionFile(request->text());
+  if (!version) {
+    // No "version:" in the text, or something other than a number left over.
+    if (Warning::Instance) Warning::Instance->CallRetry("cannot check for update", retry);
+    co_return;
+  }
+  if (completion) completion(*version);
+  Log::Info("version : " + std::to_string(*version));
+}
+
+}  // namespace plumora

@@ -1,0 +1,90 @@
+#pragma once
+// The content store: the one place that talks to the content server. It keeps
+// one AssetConfig per bundle name for the whole run (`m_configs`), fetches and
+// reads manifests, loads bundles from the bundle cache or the server, reports
+// download progress, tidies older cached versions, and fetches a stage's
+// version file. Every request runs in a routine on the store and reports
+// through the actions it was given, on the main thread.
+//
+// Lives on an object that survives scene switches (made in the start scene).
+// \threadsafety main thread only.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/core/Event.h"
+#include "engine/core/Object.h"
+#include "engine/io/Bundle.h"
+#include "engine/io/BundleFetch.h"
+#include "engine/io/Hash.h"
+
+namespace plumora {
+
+// The store's record of one bundle. Created by the store, never by callers.
+struct AssetConfig {
+  std::string name;       // the key in m_configs, and the bundle cache's name for it
+  std::string path;       // base address + "/" + bundle path (percent-encoded per segment)
+  std::uint32_t crc = 0;  // from the manifest; 0 until a CRC line was read
+  Hash128 hash;           // the version to load; all zero until known
+  bool isLoaded = false;
+  std::shared_ptr<Bundle> bundle;  // the last loaded bundle; not usable once unloaded
+  float progress = 0;              // 0..1 of the current or last load
+
+  // Whether `bundle` refers to a usable bundle.
+  bool HasBundle() const { return bundle && bundle->IsLoaded(); }
+};
+
+class DataStorage : public Component {
+ public:
+  using BundleAction = std::function<void(std::shared_ptr<Bundle>)>;
+
+  static DataStorage* Instance;
+
+  // The content server's base address (the folder whose last segment is
+  // "plumora-4"), without a trailing "/". Set by the scene.
+  std::string address;
+
+  // One entry per bundle name registered in this run. Other parts read it.
+  const std::map<std::string, AssetConfig>& m_configs = configs_;
+
+  void Awake() override;
+  void OnDestroy() override;
+
+  // Fetches the current stage's version file; the completion receives the version.
+  // Failures open a retry dialog that runs the check again.
+  void CallCheckCurrentVersion(std::function<void(int)> completion);
+  // Registers the bundle when its name is new, fetches its manifest, updates
+  // crc and hash; the completion receives whether that version is cached.
+  void CallManifest(const std::string& name, const std::string& path, std::function<void(bool)> completion,
+                    Action failure);
+  // Loads a registered bundle in version `hash`. An unregistered name does nothing.
+  void CallDownload(const std::string& name, BundleAction completion, Action failure);
+  // Whether the newest cached version is in the cache; registers the bundle and,
+  // when true, takes that version as its hash.
+  bool CallCheckCache(const std::string& name, const std::string& path);
+  // Runs the completion at once with a loaded bundle, or loads it first.
+  void ReloadAssetBundle(const std::string& name, BundleAction completion);
+  void UnloadAssetBundle(const std::string& name, bool destroyRecords);
+  // Unloads (destroying records) and forgets a bundle; the cache is untouched.
+  void ClearAsset(const std::string& name);
+
+  // The address of a resource below the base address, each segment of
+  // `relativePath` percent-encoded.
+  std::string AddressOf(const std::string& relativePath) const;
+  // The entry of a registered bundle, or null.
+  const AssetConfig* Find(const std::string& name) const;
+
+ private:
+  AssetConfig& Register(const std::string& name, const std::string& path);
+  Routine ManifestRoutine(std::string name, std::function<void(bool)> completion, Action failure);
+  Routine LoadRoutine(std::string name, BundleAction completion, Action failure);
+  Routine VersionRoutine(std::function<void(int)> completion);
+  void TidyCache(const std::string& name, const Hash128& keep);
+
+  std::map<std::string, AssetConfig> configs_;
+};
+
+}  // namespace plumora

@@ -1,0 +1,40 @@
+#pragma once
+// What must survive a scene switch (the stage being played, whether the main
+// menu should open its note), the first-run wipe, the save moments of the
+// preferences store, and the switches between the main menu and the play scene.
+//
+// Made in the start scene on an object that survives scene switches.
+// \threadsafety main thread only.
+
+#include <string>
+
+#include "engine/core/Event.h"
+#include "engine/core/Object.h"
+
+namespace plumora {
+
+class GameControl : public Component {
+ public:
+  static GameControl* Instance;
+
+  // The stage being played or last played in this run, exactly as handed to
+  // GotoPlay; empty until a stage has been chosen.
+  std::string currentStage;
+  // The main menu should open its note popup once.
+  bool callNote = false;
+
+  void Awake() override;
+  void Start() override;  // the first-run wipe
+  void OnApplicationQuit() override;
+  void OnDestroy() override;
+
+  void GotoPlay(const std::string& stageName);
+  // `unloadAssetAction` runs once the screen is covered, before the load.
+  void GoToMainMenu(Action unloadAssetAction);
+
+  // When the marker key is missing: every key deleted, the marker set to 0 and
+  // the whole bundle cache cleared. The store is not saved here.
+  static void FirstRunWipe();
+};
+
+}  // namespace plumora

@@ -1,0 +1,261 @@
+#include "content/StartControl.h"
+
+#include <cstdio>
+
+#include "catalogue/GameSetting.h"
+#include "catalogue/SaveKeys.h"
+#include "content/DataStorage.h"
+#include "content/GameControl.h"
+#include "content/SceneControl.h"
+#include "engine/core/Log.h"
+#include "engine/io/IoServices.h"
+#include "engine/io/Preferences.h"
+#include "widgets/Warning.h"
+
+namespace plumora {
+namespace {
+
+const char* kCatalogue = "gamesetting";
+
+DataStorage& Store() { return *DataStorage::Instance; }
+
+void Retry(const std::string& text, Action action) {
+  if (Warning::Instance) Warning::Instance->CallRetry(text, std::move(action));
+}
+
+}  // namespace
+
+std::string PercentText(float progress) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.2f", static_cast<double>(progress) * 100.0);
+  return buffer;
+}
+
+void StartControl::Start() { CallGameSetting(); }
+
+// ------------------------------------------------------------------ phase 1
+
+void StartControl::CallGameSetting() {
+  if (LoadingBar* bar = Bar()) {
+    bar->object().SetActive(true);
+    bar->ProgressTitle("Checking for update");
+  }
+  Store().CallManifest(kCatalogue, kCatalogue, BindTo(this, [](StartControl& s, bool c) { s.CheckGameSetting(c); }),
+                       Bind(this, &StartControl::RetryCallGameSetting));
+}
+
+void StartControl::RetryCallGameSetting() { Retry("unable to check for update", Bind(this, &StartControl::CallGameSetting)); }
+
+void StartControl::CheckGameSetting(bool isCache) {
+  Store().CallDownload(kCatalogue, BindTo(this, [](StartControl& s, std::shared_ptr<Bundle> b) { s.LoadedGameSetting(b); }),
+                       Bind(this, &StartControl::RetryLoadGameSetting));
+  if (!isCache) {
+    RestartProgress(CatalogueProgress());
+    if (GameControl::Instance) GameControl::Instance->callNote = true;
+  }
+}
+
+void StartControl::RetryLoadGameSetting() {
+  Retry("unable to download GameSetting", Bind(this, &StartControl::DownloadGameSetting));
+}
+
+void StartControl::DownloadGameSetting() {
+  Store().CallDownload(kCatalogue, BindTo(this, [](StartControl& s, std::shared_ptr<Bundle> b) { s.LoadedGameSetting(b); }),
+                       Bind(this, &StartControl::RetryLoadGameSetting));
+  RestartProgress(CatalogueProgress());
+}
+
+void StartControl::LoadedGameSetting(std::shared_ptr<Bundle> bundle) {
+  if (LoadingBar* bar = Bar()) bar->ProgressTitle("Downloaded GameSetting");
+  stages.clear();
+  auto record = bundle->LoadRecord<GameSetting>(GameSetting::kRecordName);
+  if (record) {
+    stages = record.value()->gameStages;
+  } else {
+    Log::Error("the catalogue has no readable GameSetting record: " + record.error());
+  }
+  Store().UnloadAssetBundle(kCatalogue, false);
+  CheckCover();
+}
+
+// ------------------------------------------------------------------ phase 2
+
+void StartControl::CheckCover() {
+  currentLoadCover = 0;
+  std::vector<std::string> names;
+  std::vector<std::int32_t> versions;
+  Preferences& prefs = IoServices::Prefs();
+  for (const Stage& stage : stages) {
+    std::string stagelc = SaveKeys::Lower(stage.name);
+    std::string bundle = SaveKeys::CoverBundle(stagelc);
+    Log::Info(bundle);
+    bool needed = false;
+    std::string key = SaveKeys::CoverVersion(stagelc);
+    if (!prefs.HasKey(key)) {
+      Log::Info("Nokey");
+      needed = true;
+    } else {
+      Log::Info("Haskey");
+      std::int32_t stored = prefs.GetInt(key);
+      if (stored < stage.version) {
+        Log::Info(std::to_string(stored));
+        Log::Info(stagelc + "<" + std::to_string(stage.version));
+        needed = true;
+      } else {
+        Log::Info(stage.name + ">=" + std::to_string(stage.version));
+        if (!Store().CallCheckCache(bundle, SaveKeys::StageBundlePath(stagelc, bundle))) {
+          Log::Info("getCache : False");
+          needed = true;
+        }
+      }
+    }
+    if (needed) {
+      names.push_back(stage.name);
+      versions.push_back(stage.version);
+    }
+  }
+  coverAssetList = std::move(names);
+  coverVersionList = std::move(versions);
+  Log::Info(std::to_string(coverAssetList.size()));
+  CallBGAsset();
+}
+
+// ------------------------------------------------------------------ phase 3
+
+void StartControl::CallBGAsset() {
+  const std::string& name = allBG[currentCheckBG];
+  Store().CallManifest(name, name, BindTo(this, [](StartControl& s, bool c) { s.CheckBGAsset(c); }),
+                       Bind(this, &StartControl::RetryCallBGAsset));
+}
+
+void StartControl::RetryCallBGAsset() {
+  Retry("unable to check for assets update", Bind(this, &StartControl::CallGameSetting));
+}
+
+void StartControl::CheckBGAsset(bool isCache) {
+  if (!isCache) bgassetList.push_back(allBG[currentCheckBG]);
+  ++currentCheckBG;
+  if (currentCheckBG < static_cast<int>(allBG.size())) {
+    CallBGAsset();
+    return;
+  }
+  if (coverAssetList.empty() && bgassetList.empty()) {
+    if (SceneControl::Instance) SceneControl::Instance->OnLoadScene("MainMenu", nullptr);
+    return;
+  }
+  if (Warning::Instance)
+    Warning::Instance->CallContinue("Downloading assets is recommended with Wi-Fi.",
+                                    Bind(this, &StartControl::CallDownloadAssets));
+}
+
+// ------------------------------------------------------------------ phase 4
+
+std::string StartControl::CurrentCoverName() const {
+  return SaveKeys::CoverBundle(SaveKeys::Lower(coverAssetList[currentLoadCover]));
+}
+
+std::string StartControl::CurrentCoverPath() const {
+  return SaveKeys::StageBundlePath(SaveKeys::Lower(coverAssetList[currentLoadCover]), CurrentCoverName());
+}
+
+void StartControl::CallDownloadAssets() {
+  if (LoadingBar* bar = Bar()) bar->ActiveBar(true);
+  if (currentLoadCover < static_cast<int>(coverAssetList.size())) {
+    Log::Info("CallDownloadAssets loadCover");
+    Store().CallManifest(CurrentCoverName(), CurrentCoverPath(),
+                         BindTo(this, [](StartControl& s, bool c) { s.ManifestCover(c); }),
+                         Bind(this, &StartControl::RetryLoadAssets));
+  } else if (currentLoadbgBG < static_cast<int>(bgassetList.size())) {
+    Log::Info("CallDownloadAssets loadBG");
+    Store().CallDownload(bgassetList[currentLoadbgBG],
+                         BindTo(this, [](StartControl& s, std::shared_ptr<Bundle>) { s.LoadedBGAssets(); }),
+                         Bind(this, &StartControl::RetryLoadAssets));
+    RestartProgress(BackgroundProgress());
+  } else {
+    if (SceneControl::Instance) SceneControl::Instance->OnLoadScene("MainMenu", nullptr);
+  }
+}
+
+void StartControl::ManifestCover(bool /*isCache*/) {
+  Store().CallDownload(CurrentCoverName(), BindTo(this, [](StartControl& s, std::shared_ptr<Bundle>) { s.LoadedCoverAssets(); }),
+                       Bind(this, &StartControl::RetryLoadAssets));
+  RestartProgress(CoverProgress());
+}
+
+void StartControl::RetryLoadAssets() { Retry("unable to download assets", Bind(this, &StartControl::CallDownloadAssets)); }
+
+void StartControl::LoadedCoverAssets() {
+  std::string stagelc = SaveKeys::Lower(coverAssetList[currentLoadCover]);
+  Preferences& prefs = IoServices::Prefs();
+  prefs.SetInt(SaveKeys::CoverVersion(stagelc), coverVersionList[currentLoadCover]);
+  std::string playerCover = SaveKeys::PlayerCover(stagelc);
+  if (prefs.HasKey(playerCover)) prefs.DeleteKey(playerCover);
+  Store().UnloadAssetBundle(CurrentCoverName(), true);
+  ++currentLoadCover;
+  CallDownloadAssets();
+}
+
+void StartControl::LoadedBGAssets() {
+  Store().UnloadAssetBundle(bgassetList[currentLoadbgBG], true);
+  ++currentLoadbgBG;
+  CallDownloadAssets();
+}
+
+// ---------------------------------------------------------- progress routines
+
+void StartControl::RestartProgress(Routine routine) {
+  if (coroutine) StopRoutine(coroutine);
+  coroutine = StartRoutine(std::move(routine));
+}
+
+Routine StartControl::CatalogueProgress() {
+  if (LoadingBar* bar = Bar()) bar->ActiveBar(true);
+  co_await Watch(kCatalogue, [](float p) { return "Download GameSetting " + PercentText(p) + "%"; }, false);
+}
+
+Routine StartControl::CoverProgress() {
+  Log::Info("UpdateCoverProgress()");
+  if (LoadingBar* bar = Bar()) {
+    bar->UpdateProgress(0);
+    bar->ActiveBar(true);
+  }
+  // The counter is written as it stands when each title is made.
+  Handle<StartControl> self(this);
+  co_await Watch(CurrentCoverName(), [self](float p) {
+    StartControl* s = self.get();
+    std::string c = s ? "(" + std::to_string(s->currentLoadCover) + "/" + std::to_string(s->coverAssetList.size()) + ")" : "";
+    return "Download cover assets " + c + PercentText(p) + "%";
+  }, true);
+}
+
+Routine StartControl::BackgroundProgress() {
+  Log::Info("UpdateBGProgress()");
+  if (LoadingBar* bar = Bar()) {
+    bar->UpdateProgress(0);
+    bar->ActiveBar(true);
+  }
+  Handle<StartControl> self(this);
+  co_await Watch(bgassetList[currentLoadbgBG], [self](float p) {
+    StartControl* s = self.get();
+    std::string c = s ? "(" + std::to_string(s->currentLoadbgBG) + "/" + std::to_string(s->bgassetList.size()) + ")" : "";
+    return "Download BG Assets " + c + PercentText(p) + "%";
+  }, false);
+}
+
+Routine StartControl::Watch(std::string bundle, std::function<std::string(float)> title, bool logProgress) {
+  while (true) {
+    const AssetConfig* config = DataStorage::Instance ? DataStorage::Instance->Find(bundle) : nullptr;
+    if (!config || config->isLoaded) break;
+    float p = config->progress;
+    if (LoadingBar* bar = Bar()) {
+      bar->ProgressTitle(title(p));
+      bar->UpdateProgress(p);
+    }
+    if (logProgress) Log::Info(std::to_string(p));
+    co_await NextFrame();
+  }
+  if (LoadingBar* bar = Bar()) bar->UpdateProgress(1);
+  co_await NextFrame();
+}
+
+}  // namespace plumora

@@ -1,0 +1,324 @@
+#include "content/DataStorage.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "catalogue/GameSetting.h"
+#include "content/GameControl.h"
+#include "engine/io/Hash.h"
+#include "tests/testkit/ContentWorld.h"
+#include "widgets/Warning.h"
+
+namespace plumora {
+namespace {
+
+using testkit::ContentWorld;
+
+// A content store on a surviving object, a dialog it can open, and a record of
+// every callback.
+class StoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Object* root = net.world().CreateObject("Services");
+    store = root->AddComponent<DataStorage>();
+    store->address = net.address();
+    game = root->AddComponent<GameControl>();
+    warning = MakeWarning(net.world());
+  }
+
+  // A dialog with its four button sets, as the scenes build it.
+  static Warning* MakeWarning(World& world) {
+    World::BuildScope scope(world);
+    Object* o = world.CreateObject("Dialog");
+    auto* w = o->AddComponent<Warning>();
+    Object* panel = world.CreateObject("Panel", o);
+    w->warningPanel = panel;
+    w->ynPanel = world.CreateObject("YesNo", panel);
+    w->retryPanel = world.CreateObject("Retry", panel);
+    w->warnPanel = world.CreateObject("Ok", panel);
+    w->continuePanel = world.CreateObject("Continue", panel);
+    Object* label = world.CreateObject("Message", panel);
+    w->description = label->AddComponent<Text>();
+    for (Object* p : {panel, w->ynPanel.get(), w->retryPanel.get(), w->warnPanel.get(), w->continuePanel.get()})
+      p->SetActive(false);
+    return w;
+  }
+
+  // Runs a manifest request to its end. \returns what the completion received
+  // (nullopt: the failure action ran).
+  std::optional<bool> Manifest(const std::string& name, const std::string& path) {
+    std::optional<bool> answer;
+    bool failed = false;
+    store->CallManifest(name, path, [&](bool cached) { answer = cached; }, [&] { failed = true; });
+    EXPECT_TRUE(net.RunUntil([&] { return answer.has_value() || failed; }));
+    return answer;
+  }
+
+  // Runs a download to its end. \returns the bundle, or null when the failure ran.
+  std::shared_ptr<Bundle> Download(const std::string& name) {
+    std::shared_ptr<Bundle> got;
+    bool failed = false;
+    store->CallDownload(name, [&](std::shared_ptr<Bundle> b) { got = std::move(b); }, [&] { failed = true; });
+    EXPECT_TRUE(net.RunUntil([&] { return got || failed; }));
+    return got;
+  }
+
+  std::size_t Requests(const std::string& relative) { return net.server().RequestCount(ContentWorld::UrlPath(relative)); }
+
+  // Replaces a bundle on the server by other bytes, with a matching manifest.
+  void Republish(const std::string& relative, const std::string& bytes) {
+    std::ofstream(net.served() / relative, std::ios::binary | std::ios::trunc) << bytes;
+    std::ofstream(net.served() / (relative + ".manifest"), std::ios::trunc)
+        << "PlumoraBundle: 1\nCRC: " << Crc32(bytes) << "\nName: x\nSize: " << bytes.size() << "\nContents: -\nHash: "
+        << HashBytes(bytes).ToHex() << "\n";
+  }
+
+  static std::string ReadFile(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  ContentWorld net;
+  DataStorage* store = nullptr;
+  GameControl* game = nullptr;
+  Warning* warning = nullptr;
+};
+
+TEST_F(StoreTest, FirstLoadDownloadsThenTheCacheServesIt) {
+  EXPECT_EQ(Manifest("gamesetting", "gamesetting"), false);
+  EXPECT_TRUE(net.log().Contains("request download"));
+  const AssetConfig* config = store->Find("gamesetting");
+  ASSERT_NE(config, nullptr);
+  EXPECT_EQ(config->path, net.address() + "/gamesetting");
+  EXPECT_NE(config->crc, 0u);
+  EXPECT_FALSE(config->hash.IsZero());
+  EXPECT_TRUE(net.log().ContainsPart("Bundle gamesetting Hash: " + config->hash.ToHex()));
+
+  auto bundle = Download("gamesetting");
+  ASSERT_TRUE(bundle);
+  EXPECT_TRUE(config->isLoaded);
+  EXPECT_FLOAT_EQ(config->progress, 1);
+  EXPECT_TRUE(config->HasBundle());
+  auto catalogue = bundle->LoadRecord<GameSetting>("GameSetting");
+  ASSERT_TRUE(catalogue) << catalogue.error();
+  EXPECT_EQ(catalogue.value()->gameStages.size(), 2u);
+  EXPECT_TRUE(net.cache().IsCached("gamesetting", config->hash));
+  EXPECT_EQ(Requests("gamesetting"), 1u);
+
+  // Unloaded without destroy: the records stay readable; the entry keeps its hash.
+  store->UnloadAssetBundle("gamesetting", false);
+  EXPECT_FALSE(config->isLoaded);
+  EXPECT_FALSE(config->HasBundle());
+  EXPECT_TRUE(catalogue.value());
+
+  // The same version again: answered from the cache, and loaded without a request.
+  net.log().Clear();
+  EXPECT_EQ(Manifest("gamesetting", "gamesetting"), true);
+  EXPECT_TRUE(net.log().Contains("cache!"));
+  ASSERT_TRUE(Download("gamesetting"));
+  EXPECT_EQ(Requests("gamesetting"), 1u) << "the bundle itself was not requested again";
+  EXPECT_TRUE(net.log().Contains("cacheListing :1"));
+  EXPECT_FALSE(net.log().Contains("clear"));
+
+  // Unloading with destroy makes the records taken from it unusable.
+  store->UnloadAssetBundle("gamesetting", true);
+  auto again = store->Find("gamesetting");
+  EXPECT_FALSE(again->HasBundle());
+}
+
+TEST_F(StoreTest, RegistrationKeepsTheFirstPath) {
+  Manifest("forest_cover", "forest/forest_cover");
+  Manifest("forest_cover", "elsewhere/forest_cover");
+  EXPECT_EQ(store->Find("forest_cover")->path, net.address() + "/forest/forest_cover");
+}
+
+TEST_F(StoreTest, ANewVersionReplacesTheOldOneInTheCache) {
+  ASSERT_EQ(Manifest("forest_cover", "forest/forest_cover"), false);
+  ASSERT_TRUE(Download("forest_cover"));
+  Hash128 first = store->Find("forest_cover")->hash;
+
+  Republish("forest/forest_cover", ReadFile(net.served() / "seaside/seaside_cover"));
+  net.log().Clear();
+  ASSERT_EQ(Manifest("forest_cover", "forest/forest_cover"), false);
+  ASSERT_TRUE(Download("forest_cover"));
+  Hash128 second = store->Find("forest_cover")->hash;
+  EXPECT_FALSE(first == second);
+  auto lines = net.log().Texts();
+  auto listing = std::find(lines.begin(), lines.end(), "cacheListing :2");
+  ASSERT_NE(listing, lines.end());
+  EXPECT_EQ(*(listing + 1), "clear");
+  EXPECT_EQ(net.cache().ListVersions("forest_cover"), (std::vector<Hash128>{second}));
+}
+
+TEST_F(StoreTest, CheckCacheRegistersAndTakesTheNewestVersion) {
+  EXPECT_FALSE(store->CallCheckCache("seaside_cover", "seaside/seaside_cover"));
+  ASSERT_NE(store->Find("seaside_cover"), nullptr) << "registered even when nothing is cached";
+  EXPECT_TRUE(store->Find("seaside_cover")->hash.IsZero());
+
+  ASSERT_EQ(Manifest("seaside_cover", "seaside/seaside_cover"), false);
+  ASSERT_TRUE(Download("seaside_cover"));
+  Hash128 hash = store->Find("seaside_cover")->hash;
+  store->ClearAsset("seaside_cover");
+  EXPECT_EQ(store->Find("seaside_cover"), nullptr);
+  EXPECT_TRUE(net.cache().IsCached("seaside_cover", hash)) << "forgetting leaves the cache alone";
+
+  EXPECT_TRUE(store->CallCheckCache("seaside_cover", "seaside/seaside_cover"));
+  EXPECT_EQ(store->Find("seaside_cover")->hash, hash);
+  ASSERT_TRUE(Download("seaside_cover"));
+  EXPECT_EQ(Requests("seaside/seaside_cover"), 1u);
+}
+
+TEST_F(StoreTest, ReloadRunsAtOnceWhenLoadedAndLoadsOtherwise) {
+  Manifest("bgasset", "bgasset");
+  ASSERT_TRUE(Download("bgasset"));
+  bool ran = false;
+  store->ReloadAssetBundle("bgasset", [&](std::shared_ptr<Bundle> b) { ran = b != nullptr; });
+  EXPECT_TRUE(ran) << "a loaded bundle answers before the call returns";
+
+  store->UnloadAssetBundle("bgasset", true);
+  std::shared_ptr<Bundle> reloaded;
+  store->ReloadAssetBundle("bgasset", [&](std::shared_ptr<Bundle> b) { reloaded = b; });
+  ASSERT_TRUE(net.RunUntil([&] { return reloaded != nullptr; }));
+  EXPECT_TRUE(reloaded->IsLoaded());
+  EXPECT_EQ(Requests("bgasset"), 1u);
+}
+
+TEST_F(StoreTest, UnregisteredOrUnloadedNamesDoNothing) {
+  bool ran = false;
+  store->CallDownload("nothing", [&](auto) { ran = true; }, [&] { ran = true; });
+  store->ReloadAssetBundle("nothing", [&](auto) { ran = true; });
+  store->UnloadAssetBundle("nothing", true);
+  store->ClearAsset("nothing");
+  store->CallCheckCache("propasset", "propasset");
+  store->UnloadAssetBundle("propasset", true);  // registered, never loaded
+  net.RunFor(0.2);
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(net.server().TotalRequests(), 0u);
+  EXPECT_EQ(store->m_configs.size(), 1u);
+}
+
+TEST_F(StoreTest, ManifestFailuresRunTheFailureActionAndLeaveTheEntry) {
+  struct Case {
+    const char* what;
+    Fault fault;
+  };
+  const Case cases[] = {{"status 500", Fault::WithStatus(500)},
+                        {"closed connection", Fault::CloseConnection()},
+                        {"stall", Fault::StallSilent(std::chrono::milliseconds(0))}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    net.log().Clear();
+    net.server().SetFault(ContentWorld::UrlPath("propasset.manifest"), c.fault);
+    EXPECT_EQ(Manifest("propasset", "propasset"), std::nullopt);
+    EXPECT_TRUE(net.log().ContainsPart("Failed to download manifest file for propasset from URL '" + net.address() +
+                                       "/propasset.manifest' :\n\t"));
+    EXPECT_TRUE(store->Find("propasset")->hash.IsZero());
+    EXPECT_EQ(store->Find("propasset")->crc, 0u);
+  }
+  net.server().ClearFaults();
+  EXPECT_EQ(Manifest("propasset", "propasset"), false);
+}
+
+TEST_F(StoreTest, BundleFailuresCacheNothingAndARetrySucceeds) {
+  struct Case {
+    const char* what;
+    Fault fault;
+  };
+  const Case cases[] = {{"not found", Fault::WithStatus(404)},
+                        {"truncated body", Fault::TruncateBody()},
+                        {"wrong bytes", Fault::CorruptBytes()},
+                        {"refused", Fault::CloseConnection()},
+                        {"stall", Fault::StallSilent(std::chrono::milliseconds(0))}};
+  ASSERT_EQ(Manifest("effectasset", "effectasset"), false);
+  Hash128 hash = store->Find("effectasset")->hash;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    net.log().Clear();
+    net.server().SetFault(ContentWorld::UrlPath("effectasset"), c.fault);
+    EXPECT_EQ(Download("effectasset"), nullptr);
+    auto errors = net.log().Texts(LogLevel::Error);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.back().rfind("Failed to download bundle effectasset from URL" + net.address() + "/effectasset :\n\t", 0), 0u)
+        << errors.back();
+    EXPECT_FALSE(store->Find("effectasset")->isLoaded);
+    EXPECT_TRUE(net.cache().ListVersions("effectasset").empty());
+  }
+  net.server().ClearFaults();
+  ASSERT_TRUE(Download("effectasset"));
+  EXPECT_EQ(net.cache().ListVersions("effectasset"), (std::vector<Hash128>{hash}));
+}
+
+TEST_F(StoreTest, ManifestWithoutHashDropsCachedVersionsWhenItHasACrc) {
+  Manifest("bgasset", "bgasset");
+  ASSERT_TRUE(Download("bgasset"));
+  Hash128 hash = store->Find("bgasset")->hash;
+  ASSERT_TRUE(net.cache().IsCached("bgasset", hash));
+
+  std::ofstream(net.served() / "bgasset.manifest", std::ios::trunc) << "PlumoraBundle: 1\nCRC: 77\n";
+  EXPECT_EQ(Manifest("bgasset", "bgasset"), false) << "the cached versions went";
+  EXPECT_EQ(store->Find("bgasset")->hash, hash) << "the hash keeps its value";
+  EXPECT_EQ(store->Find("bgasset")->crc, 77u);
+  EXPECT_TRUE(net.cache().ListVersions("bgasset").empty());
+}
+
+TEST_F(StoreTest, StoppingTheStoreLeavesTheEntryUnloaded) {
+  Manifest("gamesetting", "gamesetting");
+  net.server().SetFault(ContentWorld::UrlPath("gamesetting"), Fault::StallSilent(std::chrono::milliseconds(0)));
+  bool ran = false;
+  store->CallDownload("gamesetting", [&](auto) { ran = true; }, [&] { ran = true; });
+  net.RunFor(0.1);
+  store->StopAllRoutines();
+  net.server().ClearFaults();
+  net.RunFor(0.3);
+  EXPECT_FALSE(ran);
+  EXPECT_FALSE(store->Find("gamesetting")->isLoaded);
+  EXPECT_TRUE(net.cache().ListVersions("gamesetting").empty());
+}
+
+TEST_F(StoreTest, VersionCheckReadsTheStageVersionFile) {
+  game->currentStage = "Forest";  // the file lives under the lower-cased name
+  std::optional<int> version;
+  store->CallCheckCurrentVersion([&](int v) { version = v; });
+  ASSERT_TRUE(net.RunUntil([&] { return version.has_value(); }));
+  EXPECT_EQ(*version, 3);
+  EXPECT_TRUE(net.log().Contains("version : 3"));
+}
+
+TEST_F(StoreTest, VersionCheckFailuresOpenARetryDialog) {
+  game->currentStage = "forest";
+  struct Case {
+    const char* what;
+    std::string fileText;  // empty: the request fails with 404
+    std::string dialog;
+  };
+  const Case cases[] = {
+      {"request fails", "", "cannot check for update : HTTP/1.1 404 Not Found"},
+      {"no marker", "nothing here\n", "cannot check for update"},
+      {"not a number", "version:seven\n", "cannot check for update"},
+  };
+  const auto file = net.served() / "forest" / "version";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.fileText.empty()) {
+      net.server().SetFault(ContentWorld::UrlPath("forest/version"), Fault::WithStatus(404));
+    } else {
+      std::ofstream(file, std::ios::trunc) << c.fileText;
+    }
+    std::optional<int> version;
+    store->CallCheckCurrentVersion([&](int v) { version = v; });
+    ASSERT_TRUE(net.RunUntil([&] { return warning->retryPanel->activeSelf(); }));
+    EXPECT_EQ(warning->description->text, c.dialog);
+    EXPECT_FALSE(version.has_value());
+
+    // Mend the server, press retry: the check runs again with the same completion.
+    net.server().ClearFaults();
+    std::ofstream(file, std::ios::trunc) << "version:5\n";
+    warning->DoAction();
+    ASSERT_TRUE(net.RunUntil([&] { return version.has_value(); }));
+    EXPECT_EQ(*version, 5);
+  }
+}
+
+}  // namespace
+}  // namespace plumora
