@@ -1,0 +1,91 @@
+#include "widgets/Warning.h"
+
+#include "engine/core/Log.h"
+
+namespace plumora {
+
+Warning* Warning::Instance = nullptr;
+
+namespace {
+void Show(const Handle<Object>& panel, bool shown) {
+  if (Object* o = panel.get()) o->SetActive(shown);
+}
+}  // namespace
+
+void Warning::Awake() { Instance = this; }
+
+void Warning::OnDestroy() {
+  if (Instance == this) Instance = nullptr;
+}
+
+void Warning::SetMessage(const std::string& text) {
+  if (Text* label = description.get()) label->text = text;
+}
+
+void Warning::CallAskWarning(const std::string& text, Action yes, Action no) {
+  Log::Info("CallAsk");
+  SetMessage(text);
+  doAction = std::move(yes);
+  cancel = std::move(no);
+  Show(warningPanel, true);
+  Show(ynPanel, true);
+}
+
+void Warning::CallRetry(const std::string& text, Action retry) {
+  Log::Info("CallRetry");
+  SetMessage(text);
+  doAction = std::move(retry);
+  Show(warningPanel, true);
+  Show(retryPanel, true);
+}
+
+void Warning::CallWarning(const std::string& text) {
+  Log::Info("CallWarn");
+  SetMessage(text);
+  Show(warningPanel, true);
+  Show(warnPanel, true);
+}
+
+void Warning::CallContinue(const std::string& text, Action action) {
+  Log::Info("Continue");
+  SetMessage(text);
+  doAction = std::move(action);
+  Show(warningPanel, true);
+  Show(continuePanel, true);
+}
+
+// The stored action runs from a copy: it may open a dialog itself, which
+// replaces the stored action while the old one is still running.
+void Warning::DoAction() {
+  Log::Info("CallDoAction");
+  if (doAction) {
+    Log::Info("DoAction");
+    Action run = doAction;
+    run();
+  }
+  CloseAll();
+}
+
+void Warning::CancelAction() {
+  Log::Info("CallCancelAction");
+  if (cancel) {
+    Log::Info("cancelAction");
+    Action run = cancel;
+    run();
+  }
+  CloseAll();
+}
+
+void Warning::CloseAll() {
+  Log::Info("CallClose");
+  cancel = nullptr;
+  doAction = nullptr;
+  SetMessage("");
+  Show(warningPanel, false);
+  Show(ynPanel, false);
+  Show(retryPanel, false);
+  Show(warnPanel, false);
+  Show(continuePanel, false);
+}
+
+}  // namespace plumora
