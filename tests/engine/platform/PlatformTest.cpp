@@ -6,6 +6,7 @@
 #include "engine/ui/ScrollRect.h"
 #include "tests/engine/platform/UiBuilders.h"
 #include "tests/engine/render/OffscreenFixture.h"
+#include "tests/engine/render/DriverLeaks.h"
 
 namespace plumora {
 namespace {

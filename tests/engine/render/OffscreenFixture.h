@@ -3,6 +3,7 @@
 // EGL on Mesa's software rasteriser). Tests skip, saying why, on a machine
 // where no ES 2 context can be made.
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,6 +19,10 @@ class OffscreenTest : public ::testing::Test {
  protected:
   void Open(int width, int height) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    // Keeps SDL's video (and the GL driver) loaded for the whole test program,
+    // so that driver-held memory is attributed to the driver at exit.
+    static const bool videoHeld = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
+    (void)videoHeld;
     PlatformOptions o;
     o.width = width;
     o.height = height;

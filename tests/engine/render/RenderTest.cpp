@@ -8,6 +8,7 @@
 #include "engine/render/RenderDevice.h"
 #include "engine/render/SpriteRenderer.h"
 #include "tests/engine/render/OffscreenFixture.h"
+#include "tests/engine/render/DriverLeaks.h"
 
 namespace plumora {
 namespace {
