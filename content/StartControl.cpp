@@ -19,6 +19,14 @@ const char* kCatalogue = "gamesetting";
 
 DataStorage& Store() { return *DataStorage::Instance; }
 
+// The cover versions and the first-run marker written during start-up reach the
+// device before the main menu: a run that is killed later (phones rarely say
+// goodbye) must not wipe the bundle cache again at the next start.
+void GoToMainMenu() {
+  IoServices::Prefs().Save();
+  if (SceneControl::Instance) SceneControl::Instance->OnLoadScene("MainMenu", nullptr);
+}
+
 void Retry(const std::string& text, Action action) {
   if (Warning::Instance) Warning::Instance->CallRetry(text, std::move(action));
 }
@@ -140,7 +148,7 @@ void StartControl::CheckBGAsset(bool isCache) {
     return;
   }
   if (coverAssetList.empty() && bgassetList.empty()) {
-    if (SceneControl::Instance) SceneControl::Instance->OnLoadScene("MainMenu", nullptr);
+    GoToMainMenu();
     return;
   }
   if (Warning::Instance)
@@ -172,7 +180,7 @@ void StartControl::CallDownloadAssets() {
                          Bind(this, &StartControl::RetryLoadAssets));
     RestartProgress(BackgroundProgress());
   } else {
-    if (SceneControl::Instance) SceneControl::Instance->OnLoadScene("MainMenu", nullptr);
+    GoToMainMenu();
   }
 }
 
@@ -251,7 +259,11 @@ Routine StartControl::Watch(std::string bundle, std::function<std::string(float)
       bar->ProgressTitle(title(p));
       bar->UpdateProgress(p);
     }
-    if (logProgress) Log::Info(std::to_string(p));
+    if (logProgress) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%g", static_cast<double>(p));
+      Log::Info(text);
+    }
     co_await NextFrame();
   }
   if (LoadingBar* bar = Bar()) bar->UpdateProgress(1);

@@ -11,6 +11,7 @@ namespace {
 struct LogState {
   std::mutex mutex;
   bool toStderr = true;
+  int silenced = 0;  // live captures that keep stderr quiet
   std::ofstream file;
   std::map<std::size_t, Log::Sink> sinks;
   std::size_t nextId = 1;
@@ -30,7 +31,7 @@ void Log::Write(LogLevel level, std::string_view text) {
   LogState& s = State();
   std::lock_guard lock(s.mutex);
   const char* tag = level == LogLevel::Error ? "[error] " : "";
-  if (s.toStderr) {
+  if (s.toStderr && s.silenced == 0) {
     std::fprintf(stderr, "%s%.*s\n", tag, static_cast<int>(text.size()), text.data());
   }
   if (s.file.is_open()) {
@@ -89,14 +90,18 @@ LogCapture::LogCapture(bool silenceStderr)
   if (silenceStderr) {
     LogState& s = plumora::State();
     std::lock_guard lock(s.mutex);
-    restoreStderr_ = s.toStderr;
-    s.toStderr = false;
+    ++s.silenced;
+    restoreStderr_ = true;
   }
 }
 
 LogCapture::~LogCapture() {
   Log::RemoveSink(id_);
-  if (restoreStderr_) Log::SetStderr(true);
+  if (restoreStderr_) {
+    LogState& s = plumora::State();
+    std::lock_guard lock(s.mutex);
+    --s.silenced;
+  }
 }
 
 std::vector<LogLine> LogCapture::Lines() const {

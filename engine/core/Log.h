@@ -64,7 +64,7 @@ class LogCapture {
   struct State;
   std::shared_ptr<State> state_;
   std::size_t id_;
-  bool restoreStderr_;
+  bool restoreStderr_;  // this capture keeps stderr quiet while it lives
 };
 
 }  // namespace plumora

@@ -39,6 +39,7 @@ bool Routine::await_suspend(FrameHandle parent) {
   if (!world.IsRoutineRunning(child)) return false;  // finished in its first step: go on
   ps.wait = RoutineWait::Routine;
   ps.waitRoutine = child.id;
+  ps.ownsChild = true;
   ps.waitFrame = ps.world->time().frameCount;
   return true;
 }
@@ -75,6 +76,7 @@ bool WaitFor::await_suspend(Routine::FrameHandle h) const {
   if (!s.world->IsRoutineRunning(routine)) return false;
   s.wait = RoutineWait::Routine;
   s.waitRoutine = routine.id;
+  s.ownsChild = false;
   s.waitFrame = s.world->time().frameCount;
   return true;
 }

@@ -25,6 +25,7 @@ struct RoutineState {
   double wakeTime = 0;
   std::function<bool()> until;
   std::uint64_t waitRoutine = 0;
+  bool ownsChild = false;        // the awaited routine is this one's child: it dies with it
   bool running = false;
   bool killed = false;
   bool finished = false;

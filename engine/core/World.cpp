@@ -269,6 +269,7 @@ RoutineHandle World::StartRoutine(Component* owner, Routine routine) {
 
 void World::Resume(RoutineState* s) {
   s->wait = RoutineWait::None;
+  s->ownsChild = false;
   s->until = nullptr;
   s->running = true;
   s->frame.resume();
@@ -288,6 +289,9 @@ void World::Finish(RoutineState* s) {
 void World::Kill(RoutineState* s) {
   if (s->finished) return;
   s->killed = true;
+  // A routine run with `co_await Child()` belongs to the one awaiting it.
+  if (s->wait == RoutineWait::Routine && s->ownsChild)
+    if (RoutineState* child = FindRoutine(s->waitRoutine)) Kill(child);
   if (!s->running) Finish(s);  // a running routine is destroyed when it next suspends
 }
 

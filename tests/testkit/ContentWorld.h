@@ -58,6 +58,23 @@ class ContentWorld {
     http_.reset();  // before the cache, which its transfers write into
   }
 
+  // Packs another content tree over the served folder (a new content release).
+  void Repack(const std::filesystem::path& contentTree) {
+    pack::PackOptions options;
+    options.content = contentTree;
+    options.output = served_;
+    options.resources = SourceDir() / "tests/fixtures/resources";
+    auto report = pack::Pack(options);
+    for (auto& p : report.problems) ADD_FAILURE() << "content problem: " << p;
+  }
+
+  // A copy of the fixture content tree to change, under the temporary folder.
+  std::filesystem::path CopyFixture(const std::string& name) {
+    auto to = temp_.path() / name;
+    std::filesystem::copy(SourceDir() / "tests/fixtures/content", to, std::filesystem::copy_options::recursive);
+    return to;
+  }
+
   // Replaces the services as a new run of the program would find them: the
   // preferences reloaded from disk and a fresh HTTP client, same folders.
   void Restart() {

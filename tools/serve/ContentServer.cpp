@@ -426,6 +426,7 @@ struct ContentServer::Loop {
     c.file = fd;
     c.fileOffset = 0;
     c.fileLeft = size;
+    c.invert = false;  // a kept-alive connection's next answer is clean unless its own fault says otherwise
     if (!fault) return;
     switch (fault->kind) {
       case Fault::Kind::Truncate: {

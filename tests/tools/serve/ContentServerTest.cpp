@@ -269,6 +269,19 @@ TEST_F(ContentServerTest, WrongBytesFaultKeepsTheLengthAndInvertsTheContent) {
   ASSERT_EQ(r->body.size(), bundle_.size());
   for (std::size_t i = 0; i < bundle_.size(); i += 997)
     EXPECT_EQ(static_cast<unsigned char>(r->body[i]), static_cast<unsigned char>(~bundle_[i] & 0xFF));
+
+  // Once the fault is gone, the next answer on the same kept-alive connection is right again.
+  server_->ClearFaults();
+  RawConnection c(server_->port());
+  server_->SetFault("/gamesetting", Fault::CorruptBytes(), 1);
+  c.Send(Get("/gamesetting"));
+  auto bad = c.Read(false, 3000ms);
+  ASSERT_TRUE(bad && bad->complete);
+  EXPECT_NE(bad->body, bundle_);
+  c.Send(Get("/gamesetting"));
+  auto good = c.Read(false, 3000ms);
+  ASSERT_TRUE(good && good->complete);
+  EXPECT_EQ(good->body, bundle_);
 }
 
 TEST_F(ContentServerTest, StallFaultsHoldThenClose) {

@@ -1,0 +1,87 @@
+#include "scenes/SceneArt.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/ui/Canvas.h"
+
+namespace plumora::scene_art {
+namespace {
+
+std::uint8_t Byte(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
+
+SpriteRef Wrap(Image image, std::string name) {
+  auto sprite = std::make_shared<Sprite>();
+  sprite->name = std::move(name);
+  sprite->pixelsPerUnit = 100;
+  sprite->image = std::make_shared<const Image>(std::move(image));
+  // Code-made pictures never belong to a bundle, so nothing can destroy them.
+  return SpriteRef(std::move(sprite), nullptr);
+}
+
+}  // namespace
+
+const Palette& Colours() {
+  static const Palette palette;
+  return palette;
+}
+
+SpriteRef Gradient(Color top, Color bottom, int height) {
+  Image img = Image::Make(4, height);
+  for (int y = 0; y < height; ++y) {
+    float t = height > 1 ? static_cast<float>(y) / (height - 1) : 0;
+    for (int x = 0; x < 4; ++x) {
+      std::uint8_t* p = img.At(x, y);
+      p[0] = Byte(top.r + (bottom.r - top.r) * t);
+      p[1] = Byte(top.g + (bottom.g - top.g) * t);
+      p[2] = Byte(top.b + (bottom.b - top.b) * t);
+      p[3] = Byte(top.a + (bottom.a - top.a) * t);
+    }
+  }
+  return Wrap(std::move(img), "gradient");
+}
+
+SpriteRef Disc(Color color, int size) {
+  Image img = Image::Make(size, size);
+  float r = size / 2.f;
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      float d = std::hypot(x + 0.5f - r, y + 0.5f - r);
+      float a = std::clamp(r - d, 0.f, 1.f);
+      std::uint8_t* p = img.At(x, y);
+      p[0] = Byte(color.r);
+      p[1] = Byte(color.g);
+      p[2] = Byte(color.b);
+      p[3] = Byte(color.a * a);
+    }
+  return Wrap(std::move(img), "disc");
+}
+
+Object* MakeCanvas(World& world, const std::string& name, int sortOrder, Object* parent) {
+  Object* o = world.CreateObject(name, parent);
+  o->AddComponent<Canvas>()->sortOrder = sortOrder;
+  o->AddComponent<RectTransform>()->Stretch();
+  return o;
+}
+
+UiImage* FillImage(World& world, Object* parent, const std::string& name, SpriteRef sprite, Color tint) {
+  Object* o = world.CreateObject(name, parent);
+  o->AddComponent<RectTransform>()->Stretch();
+  auto* img = o->AddComponent<UiImage>();
+  img->sprite = std::move(sprite);
+  img->color = tint;
+  return img;
+}
+
+Text* Label(World& world, Object* parent, const std::string& name, const std::string& text, float fontSize,
+            Vec2 anchor, Vec2 size, Vec2 position, Color color) {
+  Object* o = world.CreateObject(name, parent);
+  o->AddComponent<RectTransform>()->Place(anchor, size, position);
+  auto* label = o->AddComponent<Text>();
+  label->text = text;
+  label->fontSize = fontSize;
+  label->color = color;
+  return label;
+}
+
+}  // namespace plumora::scene_art

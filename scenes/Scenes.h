@@ -1,0 +1,30 @@
+#pragma once
+// The game's three scenes. RegisterScenes adds their builders to a world; the
+// start scene is the first scene and is loaded by name kStartScene.
+//
+// Each builder makes the objects, templates, layout and bindings that the
+// scene's components expect to find set in the scene.
+
+#include <string>
+
+#include "engine/core/World.h"
+
+namespace plumora {
+
+inline constexpr const char* kStartScene = "Start";
+inline constexpr const char* kMainMenuScene = "MainMenu";
+inline constexpr const char* kPlayScene = "PlayScene";
+
+struct SceneConfig {
+  // The content server's base address (the folder whose last segment is "plumora-4").
+  std::string contentAddress;
+};
+
+void RegisterScenes(World& world, const SceneConfig& config);
+
+// The builders, for tests that build one scene on its own.
+void BuildStartScene(World& world, const SceneConfig& config);
+void BuildMainMenuScene(World& world);
+void BuildPlayScene(World& world);
+
+}  // namespace plumora

@@ -1,0 +1,266 @@
+// The real start scene, headless, against the loopback server serving the
+// packed fixture content (two stages: forest and seaside).
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+
+#include "catalogue/SaveKeys.h"
+#include "content/DataStorage.h"
+#include "content/GameControl.h"
+#include "content/StartControl.h"
+#include "engine/ui/Selectable.h"
+#include "scenes/Scenes.h"
+#include "tests/testkit/ContentWorld.h"
+#include "widgets/LoadingBar.h"
+#include "widgets/Warning.h"
+
+namespace plumora {
+namespace {
+
+using testkit::ContentWorld;
+
+class StartSceneTest : public ::testing::Test {
+ protected:
+  // Builds the start scene in the current world, as the program does at launch.
+  void Launch() {
+    titles.clear();
+    RegisterScenes(net.world(), SceneConfig{net.address()});
+    ASSERT_TRUE(net.world().LoadScene(kStartScene));
+  }
+
+  // Steps until the condition holds, noting every detail line the loading bar shows.
+  bool RunUntil(const std::function<bool()>& condition, double seconds = 20) {
+    return net.RunUntil([&] {
+      if (auto* start = net.world().FindComponent<StartControl>())
+        if (LoadingBar* bar = start->loadingBar.get())
+          if (Text* t = bar->loadDetail.get(); t && !t->text.empty() && (titles.empty() || titles.back() != t->text))
+            titles.push_back(t->text);
+      return condition();
+    }, seconds);
+  }
+
+  bool InMainMenu() { return net.world().sceneName() == kMainMenuScene && net.world().FindActive("MainMenuCanvas"); }
+  bool DialogShows(const char* panel) {
+    Warning* w = Warning::Instance;
+    return w && w->warningPanel && w->warningPanel->activeSelf() && net.world().FindActive(panel);
+  }
+  std::string DialogText() { return Warning::Instance ? Warning::Instance->description->text : ""; }
+  void Press(const char* button) {
+    Object* o = net.world().FindActive(button);
+    ASSERT_NE(o, nullptr) << button;
+    o->GetComponent<Button>()->Press();
+  }
+  bool SawTitle(const std::string& prefix) {
+    return std::any_of(titles.begin(), titles.end(), [&](const std::string& t) { return t.rfind(prefix, 0) == 0; });
+  }
+  std::size_t Requests(const std::string& relative) { return net.server().RequestCount(ContentWorld::UrlPath(relative)); }
+
+  // A whole first run: continue dialog, downloads, main menu.
+  void FirstRun() {
+    Launch();
+    ASSERT_TRUE(RunUntil([&] { return DialogShows("ContinuePanel"); }));
+    Press("Continue");
+    ASSERT_TRUE(RunUntil([&] { return InMainMenu(); }));
+  }
+
+  ContentWorld net;
+  std::vector<std::string> titles;
+};
+
+TEST_F(StartSceneTest, FirstRunDownloadsEverythingAfterOneQuestion) {
+  Launch();
+  ASSERT_TRUE(RunUntil([&] { return DialogShows("ContinuePanel"); }));
+  EXPECT_EQ(DialogText(), "Downloading assets is recommended with Wi-Fi.");
+  EXPECT_EQ(titles.front(), "Checking for update");
+  EXPECT_TRUE(SawTitle("Download GameSetting ")) << "the catalogue came from the server";
+  EXPECT_TRUE(GameControl::Instance->callNote);
+  EXPECT_TRUE(net.log().Contains("Nokey"));
+
+  Press("Continue");
+  ASSERT_TRUE(RunUntil([&] { return InMainMenu(); }));
+  // Every cover, then every background bundle, each with its counter.
+  auto at = [&](const std::string& prefix) {
+    for (std::size_t i = 0; i < titles.size(); ++i)
+      if (titles[i].rfind(prefix, 0) == 0) return static_cast<int>(i);
+    return -1;
+  };
+  std::vector<int> order = {at("Download cover assets (0/2)"), at("Download cover assets (1/2)"),
+                            at("Download BG Assets (0/3)"), at("Download BG Assets (1/3)"),
+                            at("Download BG Assets (2/3)")};
+  for (int i : order) EXPECT_GE(i, 0);
+  EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+  for (const auto& t : titles)
+    if (t.rfind("Download cover assets", 0) == 0) EXPECT_TRUE(t.ends_with("%") && t.find('.') != std::string::npos) << t;
+
+  EXPECT_TRUE(GameControl::Instance->callNote);
+  EXPECT_EQ(net.prefs().GetInt(SaveKeys::CoverVersion("forest")), 2);
+  EXPECT_EQ(net.prefs().GetInt(SaveKeys::CoverVersion("seaside")), 1);
+  EXPECT_TRUE(net.prefs().HasKey("plumora4"));
+  // Saved at the switch: a fresh store read from disk holds the same.
+  Preferences onDisk(net.dataDir() / "prefs.json");
+  EXPECT_EQ(onDisk.GetInt(SaveKeys::CoverVersion("forest")), 2);
+  EXPECT_TRUE(onDisk.HasKey("plumora4"));
+  // What the main menu relies on: the catalogue registered and cached, every cover too.
+  const AssetConfig* catalogue = DataStorage::Instance->Find("gamesetting");
+  ASSERT_NE(catalogue, nullptr);
+  EXPECT_TRUE(net.cache().IsCached("gamesetting", catalogue->hash));
+  for (const char* cover : {"forest_cover", "seaside_cover"}) {
+    ASSERT_NE(DataStorage::Instance->Find(cover), nullptr) << cover;
+    EXPECT_FALSE(DataStorage::Instance->Find(cover)->isLoaded) << "unloaded after its download";
+    EXPECT_EQ(net.cache().ListVersions(cover).size(), 1u) << cover;
+  }
+}
+
+TEST_F(StartSceneTest, ALaterRunWithNothingNewGoesStraightToTheMenu) {
+  FirstRun();
+  net.Restart();
+  net.server().ResetCounts();
+  Launch();
+  ASSERT_TRUE(RunUntil([&] { return InMainMenu(); }));
+  EXPECT_FALSE(net.log().Contains("Continue")) << "no dialog";
+  EXPECT_FALSE(SawTitle("Download ")) << "no percentage";
+  EXPECT_FALSE(GameControl::Instance->callNote);
+  EXPECT_EQ(net.server().TotalRequests(), 4u) << "the four manifests and nothing else";
+  EXPECT_EQ(Requests("gamesetting.manifest"), 1u);
+  EXPECT_EQ(net.prefs().GetInt(SaveKeys::CoverVersion("forest")), 2) << "nothing wiped";
+  EXPECT_EQ(net.cache().ListVersions("forest_cover").size(), 1u);
+}
+
+TEST_F(StartSceneTest, ARaisedCatalogueVersionRefetchesOnlyThatCover) {
+  FirstRun();
+  net.prefs().SetString(SaveKeys::PlayerCover("seaside"), "aGVsbG8=");
+  net.prefs().SetString(SaveKeys::PlayerCover("forest"), "aGVsbG8=");
+  net.prefs().Save();
+  auto tree = net.CopyFixture("raised");
+  {
+    std::ofstream out(tree / "catalogue" / "GameSetting.json", std::ios::trunc);
+    out << R"({"gameStages": [ { "name": "forest", "version": 2, "tags": ["cute", "green"] },
+                             { "name": "seaside", "version": 5, "tags": ["blue"] } ]})";
+  }
+  // The new release draws the seaside cover anew.
+  std::filesystem::copy_file(tree / "stages/forest/cover/Title.png", tree / "stages/seaside/cover/Title.png",
+                             std::filesystem::copy_options::overwrite_existing);
+  net.Repack(tree);
+  net.Restart();
+  net.server().ResetCounts();
+  Launch();
+  ASSERT_TRUE(RunUntil([&] { return DialogShows("ContinuePanel"); }));
+  EXPECT_TRUE(net.log().Contains("seaside<5"));
+  Press("Continue");
+  ASSERT_TRUE(RunUntil([&] { return InMainMenu(); }));
+  EXPECT_EQ(Requests("seaside/seaside_cover"), 1u);
+  EXPECT_EQ(Requests("forest/forest_cover"), 0u);
+  EXPECT_EQ(Requests("forest/forest_cover.manifest"), 0u) << "a present cover costs no request at all";
+  EXPECT_EQ(net.cache().ListVersions("seaside_cover").size(), 1u) << "the old version was tidied away";
+  EXPECT_EQ(net.prefs().GetInt(SaveKeys::CoverVersion("seaside")), 5);
+  EXPECT_FALSE(net.prefs().HasKey(SaveKeys::PlayerCover("seaside"))) << "the player-made cover gives way";
+  EXPECT_TRUE(net.prefs().HasKey(SaveKeys::PlayerCover("forest")));
+  EXPECT_TRUE(SawTitle("Download cover assets (0/1)"));
+}
+
+TEST_F(StartSceneTest, EveryFailureOffersARetryThatReentersAtItsStep) {
+  struct Case {
+    const char* what;
+    std::string path;  // below the base address
+    Fault fault;
+    std::string dialog;
+    bool needsContinue;  // the fault strikes after the continue dialog
+  };
+  const Case cases[] = {
+      {"catalogue manifest", "gamesetting.manifest", Fault::WithStatus(500), "unable to check for update", false},
+      {"catalogue download", "gamesetting", Fault::WithStatus(404), "unable to download GameSetting", false},
+      {"second background manifest", "propasset.manifest", Fault::CloseConnection(),
+       "unable to check for assets update", false},
+      {"a cover", "forest/forest_cover", Fault::TruncateBody(), "unable to download assets", true},
+      {"a cover's manifest", "seaside/seaside_cover.manifest", Fault::WithStatus(503), "unable to download assets", true},
+      {"a background bundle", "effectasset", Fault::CorruptBytes(), "unable to download assets", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    net.Restart();
+    net.cache().ClearAll();
+    net.prefs().DeleteAll();
+    net.server().ResetCounts();
+    net.server().SetFault(ContentWorld::UrlPath(c.path), c.fault);
+    Launch();
+    if (c.needsContinue) {
+      ASSERT_TRUE(RunUntil([&] { return DialogShows("ContinuePanel"); }));
+      Press("Continue");
+    }
+    ASSERT_TRUE(RunUntil([&] { return DialogShows("RetryPanel"); }));
+    EXPECT_EQ(DialogText(), c.dialog);
+    std::size_t before = Requests(c.path);
+    std::size_t bgManifests = Requests("bgasset.manifest");
+    titles.clear();
+    net.server().ClearFaults();
+    Press("Retry");
+    if (c.path == "propasset.manifest") {
+      // Everything again from the catalogue; the check resumes at the bundle that failed.
+      ASSERT_TRUE(RunUntil([&] { return DialogShows("ContinuePanel"); }));
+      EXPECT_EQ(titles.front(), "Checking for update");
+      EXPECT_EQ(Requests("bgasset.manifest"), bgManifests) << "bgasset is not checked again";
+      Press("Continue");
+    } else if (!c.needsContinue) {
+      ASSERT_TRUE(RunUntil([&] { return DialogShows("ContinuePanel"); }));
+      Press("Continue");
+    }
+    if (!RunUntil([&] { return InMainMenu(); })) {
+      for (auto& l : net.log().Texts()) std::fprintf(stderr, "LOG %s\n", l.c_str());
+      FAIL();
+    }
+    EXPECT_EQ(Requests(c.path), before + 1) << "the failed step ran again, once";
+    for (const char* bundle : {"forest_cover", "seaside_cover", "bgasset", "propasset", "effectasset"})
+      EXPECT_EQ(net.cache().ListVersions(bundle).size(), 1u) << bundle;
+  }
+}
+
+TEST_F(StartSceneTest, ACorruptPreferencesFileIsMovedAsideAndTreatedAsAFirstRun) {
+  FirstRun();
+  {
+    std::ofstream out(net.dataDir() / "prefs.json", std::ios::trunc);
+    out << "{ this is not json";
+  }
+  net.Restart();
+  net.server().ResetCounts();
+  Launch();
+  ASSERT_TRUE(RunUntil([&] { return DialogShows("ContinuePanel"); }));
+  EXPECT_TRUE(net.prefs().HasKey("plumora4"));
+  EXPECT_TRUE(net.cache().ListVersions("forest_cover").empty()) << "the first-run wipe emptied the cache";
+  bool movedAside = false;
+  for (auto& e : std::filesystem::directory_iterator(net.dataDir()))
+    if (e.path().filename().string().find("corrupt") != std::string::npos) movedAside = true;
+  EXPECT_TRUE(movedAside);
+  Press("Continue");
+  ASSERT_TRUE(RunUntil([&] { return InMainMenu(); }));
+}
+
+TEST_F(StartSceneTest, LeavingForPlayAndBackKeepsTheStageAndSaves) {
+  FirstRun();
+  RunUntil([&] { return !net.world().FindActive("Cover"); });
+  GameControl::Instance->GotoPlay("seaside");
+  ASSERT_TRUE(RunUntil([&] { return net.world().sceneName() == kPlayScene; }));
+  EXPECT_EQ(Preferences(net.dataDir() / "prefs.json").GetInt(SaveKeys::CoverVersion("seaside")), 1);
+  net.prefs().SetInt("marker", 7);
+  double asked = net.world().time().time;
+  bool ran = false;
+  double ranAt = 0;
+  GameControl::Instance->GoToMainMenu([&] {
+    ran = true;
+    ranAt = net.world().time().time;
+    EXPECT_EQ(net.world().sceneName(), kPlayScene) << "the action runs while the old scene exists";
+  });
+  EXPECT_EQ(Preferences(net.dataDir() / "prefs.json").GetInt("marker"), 7) << "saved before the switch";
+  ASSERT_TRUE(RunUntil([&] { return InMainMenu(); }));
+  EXPECT_TRUE(ran);
+  EXPECT_NEAR(ranAt - asked, 0.5, 1.5 / 60);
+  EXPECT_EQ(GameControl::Instance->currentStage, "seaside");
+  net.world().SendQuit();
+  net.prefs().SetInt("after", 1);
+  net.world().SendQuit();
+  EXPECT_EQ(Preferences(net.dataDir() / "prefs.json").GetInt("after"), 1) << "quitting saves";
+}
+
+}  // namespace
+}  // namespace plumora
