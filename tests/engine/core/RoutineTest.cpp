@@ -137,6 +137,17 @@ TEST(Routine, AwaitingARoutineRunsItAsAChild) {
   EXPECT_EQ(f.w->RunningRoutineCount(), 0u);
 }
 
+TEST(Routine, StoppingAParentStopsTheChildItAwaits) {
+  Fixture f;
+  f.walker->enabled = false;
+  RoutineHandle parent = f.walker->StartRoutine(f.walker->Parent());
+  f.w.Step();
+  f.walker->StopRoutine(parent);
+  f.w.Step(3);
+  EXPECT_EQ(f.j.lines, (std::vector<std::string>{"parent.begin", "child0", "child1"}));
+  EXPECT_EQ(f.w->RunningRoutineCount(), 0u);
+}
+
 TEST(Routine, StopOneOrAllAndKilledFramesNeverResume) {
   Fixture f;
   f.walker->enabled = false;
