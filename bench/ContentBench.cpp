@@ -1,5 +1,5 @@
 // Content pipeline benchmark, side by side in one run:
-//  (a) downloading every bundle of the fixture content (manifest, then bundle)
+//  (a) downloading every bundle of a content tree (default: the test fixture) (manifest, then bundle)
 //      from a loopback server through the content store, against curl fetching
 //      the same files from the same server in one process (keep-alive);
 //  (b) loading every bundle from the bundle cache and reading all of its
@@ -38,7 +38,7 @@
 
 namespace fs = std::filesystem;
 using namespace plumora;
-using Clock = std::chrono::steady_clock;
+using Wall = std::chrono::steady_clock;
 
 namespace {
 
@@ -47,7 +47,7 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+double Seconds(Wall::time_point a, Wall::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
 struct Served {
   std::string name;  // bundle name
@@ -115,15 +115,18 @@ std::size_t DecodeWithLibpng(const std::vector<unsigned char>& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // bench_content [rounds] [content tree] [resources folder]
   int rounds = argc > 1 ? std::atoi(argv[1]) : 7;
   Log::SetStderr(false);
   fs::path source = PLUMORA_SOURCE_DIR;
+  fs::path tree = argc > 2 ? fs::path(argv[2]) : source / "tests/fixtures/content";
+  fs::path resources = argc > 3 ? fs::path(argv[3]) : source / "tests/fixtures/resources";
   fs::path temp = fs::temp_directory_path() / ("plumora-bench-" + std::to_string(::getpid()));
   fs::path served = temp / "served" / "plumora-4";
   pack::PackOptions options;
-  options.content = source / "tests/fixtures/content";
+  options.content = tree;
   options.output = served;
-  options.resources = source / "tests/fixtures/resources";
+  options.resources = resources;
   auto report = pack::Pack(options);
   if (!report.ok()) {
     std::cerr << "packing the fixture failed: " << report.problems.front() << "\n";
@@ -150,7 +153,7 @@ int main(int argc, char** argv) {
     auto* store = world.CreateObject("store")->AddComponent<DataStorage>();
     store->address = base;
     std::size_t done = 0;
-    auto t0 = Clock::now();
+    auto t0 = Wall::now();
     // One bundle after another, as the start-up sequence fetches them.
     std::size_t next = 0;
     std::function<void()> fetchNext = [&] {
@@ -162,18 +165,18 @@ int main(int argc, char** argv) {
     };
     fetchNext();
     while (done < bundles.size()) world.Frame();
-    storeTimes.push_back(Seconds(t0, Clock::now()));
+    storeTimes.push_back(Seconds(t0, Wall::now()));
     IoServices::Uninstall();
     http.reset();
 
     std::string cmd = "curl -s -f";
     for (const Served& b : bundles) cmd += " -o /dev/null " + base + "/" + b.path + ".manifest -o /dev/null " + base + "/" + b.path;
-    auto c0 = Clock::now();
+    auto c0 = Wall::now();
     if (std::system(cmd.c_str()) != 0) {
       std::cerr << "curl failed\n";
       return 1;
     }
-    curlTimes.push_back(Seconds(c0, Clock::now()));
+    curlTimes.push_back(Seconds(c0, Wall::now()));
   }
 
   // ---- (b) loading from the cache and reading records
@@ -189,7 +192,7 @@ int main(int argc, char** argv) {
   }
   std::size_t records = 0, pixels = 0;
   for (int round = 0; round < rounds * 3; ++round) {
-    auto t0 = Clock::now();
+    auto t0 = Wall::now();
     records = 0;
     for (const fs::path& f : cachedFiles) {
       auto bundle = Bundle::Open(f, f.parent_path().filename().string());
@@ -198,11 +201,11 @@ int main(int argc, char** argv) {
         bundle.value()->Unload(true);
       }
     }
-    loadTimes.push_back(Seconds(t0, Clock::now()));
-    auto p0 = Clock::now();
+    loadTimes.push_back(Seconds(t0, Wall::now()));
+    auto p0 = Wall::now();
     pixels = 0;
     for (auto& png : pngs) pixels += DecodeWithLibpng(png);
-    pngTimes.push_back(Seconds(p0, Clock::now()));
+    pngTimes.push_back(Seconds(p0, Wall::now()));
   }
 
   double a1 = Median(storeTimes), a2 = Median(curlTimes), b1 = Median(loadTimes), b2 = Median(pngTimes);
