@@ -75,7 +75,7 @@ void BuildBubbles(World& world, Object* canvas) {
   };
   const Bubble bubbles[] = {
       {-380, 760, 260, Color::FromBytes(255, 255, 255, 110)}, {400, 640, 180, Color::FromBytes(255, 255, 255, 90)},
-      {-300, -420, 200, Color::FromBytes(255, 214, 232, 150)}, {360, -620, 320, Color::FromBytes(214, 206, 255, 120)},
+      {-380, -760, 200, Color::FromBytes(255, 214, 232, 150)}, {360, -620, 320, Color::FromBytes(214, 206, 255, 120)},
       {-430, 80, 120, Color::FromBytes(255, 255, 255, 100)},   {440, 180, 90, Color::FromBytes(255, 236, 200, 150)},
   };
   for (const Bubble& b : bubbles) {
@@ -83,6 +83,41 @@ void BuildBubbles(World& world, Object* canvas) {
     o->AddComponent<RectTransform>()->Place({0.5f, 0.5f}, {b.size, b.size}, {b.x, b.y});
     auto* img = o->AddComponent<UiImage>();
     img->sprite = Disc(b.color, 256);
+    img->raycastTarget = false;
+  }
+}
+
+// A little round mascot between the logo and the loading bar: a face with big
+// eyes, their shines, rosy cheeks and a bow.
+void BuildMascot(World& world, Object* canvas) {
+  Object* m = world.CreateObject("Mascot", canvas);
+  m->AddComponent<RectTransform>()->Place({0.5f, 0.5f}, {300, 300}, {0, -182});
+  struct Part {
+    float x, y, size;
+    Color color;
+  };
+  const Color ink = Colours().ink;
+  const Part parts[] = {
+      {0, 0, 300, Color::FromBytes(0x3b, 0x2a, 0x3f)},    // outline
+      {0, 0, 284, Color::FromBytes(0xff, 0xe9, 0xdc)},    // face
+      {-62, 8, 78, ink},                                  // eyes
+      {62, 8, 78, ink},
+      {-50, 24, 26, Color::FromBytes(255, 255, 255)},     // shines
+      {74, 24, 26, Color::FromBytes(255, 255, 255)},
+      {-72, -6, 14, Color::FromBytes(255, 255, 255, 200)},
+      {52, -6, 14, Color::FromBytes(255, 255, 255, 200)},
+      {-104, -52, 56, Color::FromBytes(0xf7, 0xa9, 0xc8, 170)},  // cheeks
+      {104, -52, 56, Color::FromBytes(0xf7, 0xa9, 0xc8, 170)},
+      {0, -58, 22, Color::FromBytes(0xc9, 0x5b, 0x7e)},   // mouth
+      {-52, 140, 92, Color::FromBytes(0xe7, 0x6f, 0xa0)}, // bow
+      {52, 140, 92, Color::FromBytes(0xe7, 0x6f, 0xa0)},
+      {0, 136, 46, Color::FromBytes(0xf7, 0xb8, 0xd2)},
+  };
+  for (const Part& p : parts) {
+    Object* o = world.CreateObject("Part", m);
+    o->AddComponent<RectTransform>()->Place({0.5f, 0.5f}, {p.size, p.size}, {p.x, p.y});
+    auto* img = o->AddComponent<UiImage>();
+    img->sprite = Disc(p.color, 256);
     img->raycastTarget = false;
   }
 }
@@ -102,6 +137,7 @@ void BuildStartScene(World& world, const SceneConfig& config) {
   FillImage(world, canvas, "Background", Gradient(Colours().skyTop, Colours().skyBottom))->raycastTarget = false;
   BuildBubbles(world, canvas);
   BuildLogo(world, canvas);
+  BuildMascot(world, canvas);
 
   LoadingBar* bar = BuildLoadingBar(world, canvas);
   bar->object().GetComponent<RectTransform>()->SetAnchoredPosition({0, -420});
