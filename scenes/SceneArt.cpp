@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "engine/ui/Canvas.h"
 
@@ -26,7 +27,33 @@ const Palette& Colours() {
   return palette;
 }
 
+// Scenes ask for the same few pictures at every build; make each once.
+template <class Make>
+SpriteRef Remembered(const std::string& key, Make make) {
+  static std::map<std::string, SpriteRef> made;
+  auto it = made.find(key);
+  if (it == made.end()) it = made.emplace(key, make()).first;
+  return it->second;
+}
+
+std::string Key(const char* kind, std::initializer_list<float> values) {
+  std::string key = kind;
+  for (float v : values) key += "/" + std::to_string(v);
+  return key;
+}
+
 SpriteRef Gradient(Color top, Color bottom, int height) {
+  return Remembered(Key("gradient", {top.r, top.g, top.b, top.a, bottom.r, bottom.g, bottom.b, bottom.a,
+                                     static_cast<float>(height)}),
+                    [&] { return MakeGradient(top, bottom, height); });
+}
+
+SpriteRef Disc(Color color, int size) {
+  return Remembered(Key("disc", {color.r, color.g, color.b, color.a, static_cast<float>(size)}),
+                    [&] { return MakeDisc(color, size); });
+}
+
+SpriteRef MakeGradient(Color top, Color bottom, int height) {
   Image img = Image::Make(4, height);
   for (int y = 0; y < height; ++y) {
     float t = height > 1 ? static_cast<float>(y) / (height - 1) : 0;
@@ -41,7 +68,7 @@ SpriteRef Gradient(Color top, Color bottom, int height) {
   return Wrap(std::move(img), "gradient");
 }
 
-SpriteRef Disc(Color color, int size) {
+SpriteRef MakeDisc(Color color, int size) {
   Image img = Image::Make(size, size);
   float r = size / 2.f;
   for (int y = 0; y < size; ++y)

@@ -26,10 +26,14 @@ struct Palette {
 };
 const Palette& Colours();
 
-// A vertical gradient picture (top colour to bottom colour).
+// A vertical gradient picture (top colour to bottom colour). Made once per
+// set of arguments and shared afterwards.
 SpriteRef Gradient(Color top, Color bottom, int height = 256);
-// A filled disc with a soft edge.
+// A filled disc with a soft edge; shared like Gradient.
 SpriteRef Disc(Color color, int size = 128);
+// The same, made anew each call.
+SpriteRef MakeGradient(Color top, Color bottom, int height);
+SpriteRef MakeDisc(Color color, int size);
 
 // A canvas root object: a Canvas with the given order, stretched over the screen.
 Object* MakeCanvas(World& world, const std::string& name, int sortOrder, Object* parent = nullptr);
