@@ -47,7 +47,9 @@ struct Run {
 };
 
 // One start of the game over the given folders, until the main menu is loaded.
-Run Start(const fs::path& data, const fs::path& cacheDir, const fs::path& resources, const std::string& address) {
+// A cold start needs its continue dialog answered, as a player would.
+Run Start(const fs::path& data, const fs::path& cacheDir, const fs::path& resources, const std::string& address,
+          bool answerDialog = false) {
   Run run;
   auto t0 = Wall::now();
   Preferences prefs(data / "preferences.json");
@@ -62,6 +64,7 @@ Run Start(const fs::path& data, const fs::path& cacheDir, const fs::path& resour
   while (world.sceneName() != kMainMenuScene) {
     world.Frame();
     if (run.toSwitch == 0 && world.FindActive("Cover")) run.toSwitch = Ms(t0, Wall::now());
+    if (answerDialog && world.FindActive("ContinuePanel") && Warning::Instance) Warning::Instance->DoAction();
   }
   run.toMenu = Ms(t0, Wall::now());
   world.SendQuit();
@@ -109,25 +112,8 @@ int main(int argc, char** argv) {
   if (!server.Start()) return 1;
   std::string address = server.BaseUrl() + "/plumora-4";
 
-  // A first start fills the cache: press continue as a player would.
-  {
-    Preferences prefs(temp / "data" / "preferences.json");
-    BundleCache cache(temp / "cache");
-    Resources builtIn(resources);
-    World world;
-    auto http = std::make_unique<HttpClient>(world.mainQueue());
-    BundleFetch fetch(*http, cache, world.mainQueue());
-    IoServices::Install({&prefs, &cache, http.get(), &fetch, &builtIn});
-    RegisterScenes(world, SceneConfig{address});
-    world.LoadScene(kStartScene);
-    while (world.sceneName() != kMainMenuScene) {
-      world.Frame();
-      if (world.FindActive("ContinuePanel") && Warning::Instance) Warning::Instance->DoAction();
-    }
-    world.SendQuit();
-    http.reset();
-    IoServices::Uninstall();
-  }
+  // A first start fills the cache.
+  Start(temp / "data", temp / "cache", resources, address, true);
 
   std::vector<double> toSwitch, toMenu, bare;
   for (int i = 0; i < rounds; ++i) {
