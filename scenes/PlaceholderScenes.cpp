@@ -1,6 +1,6 @@
-// "MainMenu" and "PlayScene" as the flow needs them until their own screens
-// exist: a background, a heading, a dialog, and a controller that ends the
-// transition once the scene is shown (a scene that never does stays covered).
+// "PlayScene" as the flow needs it until its own screen exists: a background,
+// a heading, a dialog, and a controller that ends the transition once the
+// scene is shown (a scene that never does stays covered).
 
 #include "content/GameControl.h"
 #include "content/SceneControl.h"
@@ -29,14 +29,6 @@ Object* BuildScreen(World& world, const std::string& canvasName, const std::stri
 }
 
 }  // namespace
-
-void BuildMainMenuScene(World& world) {
-  Object* canvas = BuildScreen(world, "MainMenuCanvas", "Plumora");
-  std::string stage = GameControl::Instance ? GameControl::Instance->currentStage : std::string();
-  Label(world, canvas, "Detail", stage.empty() ? "Choose a stage" : "Last played: " + stage, 52, {0.5f, 0.5f},
-        {900, 120});
-  BuildDialog(world, canvas);
-}
 
 void BuildPlayScene(World& world) {
   Object* canvas = BuildScreen(world, "PlayCanvas", "Stage");

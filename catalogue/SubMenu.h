@@ -1,0 +1,60 @@
+#pragma once
+// The list panel of the main menu: the favourites list or a tag's result
+// list, split into pages of maxShowList entries, one numbered page button
+// per page (a tab group) and one SubCover entry per stage of the shown page.
+//
+// Lives on the same object as MainMenu; published in Instance when the
+// object is created. Every field but stageList, pageList, currentPage and
+// isTag is a scene setting. The page buttons' tab group is pagePrefab's
+// group; the template itself is not one of its buttons.
+// \threadsafety main thread only.
+
+#include <string>
+#include <vector>
+
+#include "engine/core/Handle.h"
+#include "engine/core/Object.h"
+#include "engine/ui/Graphic.h"
+
+namespace plumora {
+
+class TabGroup;
+
+class SubMenu : public Component {
+ public:
+  static SubMenu* Instance;
+
+  Handle<Object> subPanel;   // shown while a list is open
+  Handle<Object> subGroup;   // parent of the shown page's entries
+  Handle<Object> subPrefab;  // template of one entry (a prefab carrying a SubCover)
+  std::vector<std::string> stageList;              // lower-case names, in catalogue order
+  std::vector<std::vector<std::string>> pageList;  // consecutive runs of stageList
+  int maxShowList = 5;       // entries per page; 0 or less: one page
+  int currentPage = 0;
+  // Template of one page button: an inactive TabBtn of the page group with a
+  // child "number" carrying a Text. Copies go under its parent.
+  Handle<Object> pagePrefab;
+  bool isTag = false;
+  Handle<Text> header;
+
+  void Awake() override;
+  void OnDestroy() override;
+
+  void ShowFavPanel(const std::vector<std::string>& names);
+  void ShowTagPanel(const std::vector<std::string>& names, const std::string& word);
+  // Drops the stage from the open list and shows the list again, staying on
+  // the shown page while it exists (else the new last page).
+  void CallRemove(const std::string& name);
+  void CloseDownloadedPanel();
+
+ private:
+  void Show();
+  void RemoveAt(const std::string& name);
+  void SplitList();
+  void CreatePageList();
+  void CreateSubMenuList(int page);
+  void ClearList();
+  TabGroup* PageGroup() const;
+};
+
+}  // namespace plumora
