@@ -235,8 +235,20 @@ Object* BuildNote(World& world, const NoteSetting& note) {
   Rect(backdrop).Stretch();
   Plate(backdrop, theme.dim, 0, true);
 
+  // The body's height follows its text (about 30 letters to a line).
+  int lines = 0;
+  std::size_t run = 0;
+  for (char c : note.text + "\n") {
+    if (c != '\n') {
+      ++run;
+      continue;
+    }
+    lines += static_cast<int>(std::max<std::size_t>(1, (run + 29) / 30));
+    run = 0;
+  }
+  const float bodyHeight = std::clamp(60.f * static_cast<float>(lines) + 40.f, 140.f, 560.f);
   const float linkHeight = 150;
-  float height = 230 + 480 + linkHeight * static_cast<float>(note.links.size()) + 70;
+  float height = 230 + bodyHeight + linkHeight * static_cast<float>(note.links.size()) + 70;
   Object* card = Box(world, root, "NoteCard");
   Rect(card).Place(kCentre, {900, height}, {0, 40});
   UiImage* cardImage = Plate(card, theme.card, 48, true);
@@ -247,7 +259,7 @@ Object* BuildNote(World& world, const NoteSetting& note) {
 
   Text* title = Label(world, card, "Title", note.title, 72, kTop, {640, 150}, {0, -60});
   title->bold = true;
-  Text* body = Label(world, card, "Body", note.text, 46, kTop, {760, 460}, {0, -230});
+  Text* body = Label(world, card, "Body", note.text, 46, kTop, {760, bodyHeight}, {0, -220});
   body->alignment = TextAlign::Top;
   body->wrap = true;
 

@@ -79,6 +79,9 @@ TEST_F(MainMenuTest, PicturesOfAStageSteppedPastNeverShowOverTheNextOne) {
   m.UseStages(NumberedStages(6));
   m.Launch();
   ASSERT_TRUE(m.ShowsStage(0));
+  // Stage 3's cover bundle is loaded already, so its pictures come at once.
+  DataStorage::Instance->ReloadAssetBundle("s03_cover", nullptr);
+  ASSERT_TRUE(m.net.RunUntil([&] { return DataStorage::Instance->Find("s03_cover")->isLoaded; }));
   // Three steps inside one frame: the covers of stages 1 and 2 arrive after
   // stage 3 is shown.
   m.Tap("Next");
