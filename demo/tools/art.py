@@ -219,20 +219,21 @@ def render_shapes(shapes, colors=None, ids=None):
         if s.opacity != 1.0:
             attrs.append('opacity="%s"' % fmt(s.opacity))
         el = '<path d="%s" %s/>' % (s.d, " ".join(attrs))
-        if s.clip_out:
+        # One nested group per cut: an even-odd path cutting several
+        # overlapping shapes at once would let their overlap show again.
+        for cut in s.clip_out:
             ids[0] += 1
             cid = "c%d" % ids[0]
             big = "M -100,-100 L 100,-100 L 100,100 L -100,100 Z"
             out.append('<clipPath id="%s"><path clip-rule="evenodd" d="%s %s"/></clipPath><g clip-path="url(#%s)">' % (
-                cid, big, " ".join(s.clip_out), cid))
+                cid, big, cut, cid))
         if s.clip:
             ids[0] += 1
             cid = "c%d" % ids[0]
             out.append('<clipPath id="%s"><path d="%s"/></clipPath><g clip-path="url(#%s)">%s</g>' % (cid, s.clip, cid, el))
         else:
             out.append(el)
-        if s.clip_out:
-            out.append("</g>")
+        out.append("</g>" * len(s.clip_out))
     return "".join(out)
 
 

@@ -308,8 +308,11 @@ def compose(stage, entries, bg_layers):
 TAB_BG = "#fff4f8"
 
 
-def icon_picture(folder, prefix, shapes, pad=0.15, size=ICON, background=TAB_BG):
-    box = art.square_box(art.crop_box(shapes), pad)
+HEAD_BOX = (-2.9, -0.3, 2.9, 5.5)  # a portrait: the head and the hair around it
+
+
+def icon_picture(folder, prefix, shapes, pad=0.15, size=ICON, background=TAB_BG, box=None):
+    box = box or art.square_box(art.crop_box(shapes), pad)
     return folder.framed(prefix, shapes, box, (size, size), background=background)
 
 
@@ -448,7 +451,8 @@ def prop_item(kind):
         snout = ellipse(x, y + 0.5, 0.3, 0.22)
         face = [circle(x - 0.25, y + 0.8, 0.07, fill=PLUM), circle(x + 0.25, y + 0.8, 0.07, fill=PLUM),
                 circle(x, y + 0.56, 0.06, fill=PLUM), outline(snout, 0.025)]
-        return [W.line([outline(p, 0.04) for p in parts] + face), W.color("snout", [snout.styled(fill="light")], []),
+        return [W.line([W.behind(p, parts[i + 1:]).styled(width=0.04) for i, p in enumerate(parts)] + face),
+                W.color("snout", [snout.styled(fill="light")], []),
                 W.color("fur", fur, [])]
     if kind == "lamp":
         shade_ = poly([(-5.0, -1.0), (-3.6, -1.0), (-3.9, -2.2), (-4.7, -2.2)])
@@ -625,7 +629,7 @@ def write_stage(stage):
             choice["skin"] = look.get("fur", "White+0")
         shapes = paint(layers, choice)
         if title == "Skin":
-            shapes = head_clip(shapes, 0.2)
+            return icon_picture(f, "entry_skin", head_clip(shapes, 0.05), box=HEAD_BOX)
         return icon_picture(f, "entry_" + title.lower(), shapes)
 
     head = head_shapes(stage, entries)
@@ -633,10 +637,10 @@ def write_stage(stage):
                   ("Hair", ["Fringe", "BackHair"], "Fringe"),
                   ("Clothes", ["Top", "Bottom", "Shoes"], "Top"),
                   ("Extras", ["Hat"], "Hat")]
-    chars = [{"name": "Girl", "icon": icon_picture(f, "girl", head_clip(head, 0.3), 0.1, 256),
+    chars = [{"name": "Girl", "icon": icon_picture(f, "girl", head_clip(head, 0.05), size=256, box=HEAD_BOX),
               "linkColors": LINKS,
-              "categories": [{"name": c, "icon": entry_icon(rep) if rep != "Eyes" else icon_picture(f, "cat_face", head_clip(
-                  [s for s in head], 0.3), 0.1),
+              "categories": [{"name": c, "icon": entry_icon(rep) if rep != "Eyes" else icon_picture(
+                  f, "cat_face", head_clip(head, 0.05), box=HEAD_BOX),
                               "customItems": [{"title": t, "icon": entry_icon(t)} for t in titles]}
                              for c, titles, rep in categories]}]
     if stage["pet"]:
@@ -711,7 +715,7 @@ def write_resources():
     eye = W.eyes("round")
     guides = {
         "skin": [W.HEAD.styled(fill=WHITE)],
-        "hair": white([W.blob(art.sym(W.FRONT_STYLES["straight"]))]),
+        "hair": [W.blob(art.sym(W.FRONT_STYLES["straight"]), fill=WHITE)],
         "eyebrow": white(W.brows("bold")[1]["shapes"][:1]),
         "eyeliner": white(eye[2]["shapes"][:2]),
         "eyeball": [ellipse(0, 0, 0.38, 0.5, fill=WHITE), ellipse(0, 0, 0.17, 0.24, fill="#d8d0e0")],

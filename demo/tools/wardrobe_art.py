@@ -93,14 +93,15 @@ def eyes(style):
     wrx, wry, irx, iry, tilt, wing = EYE_STYLES[style]
     cx, cy = EYE_X, EYE_Y
     white = ellipse(cx, cy, wrx, wry)
-    lid_top = cy + wry * (0.75 if style != "sleepy" else 0.35)
+    lid_top = cy + wry * (0.75 if style != "sleepy" else 0.5)
     # the upper lid: a thick arc the eyeliner colour follows
     arc = [(cx - wrx - 0.02, cy + wry * 0.38 - tilt), (cx - wrx * 0.45, lid_top + 0.07), (cx + wrx * 0.35, lid_top + 0.06),
            (cx + wrx + 0.04, cy + wry * 0.28 + tilt), (cx + wrx + 0.1 + wing, cy + wry * 0.36 + tilt + wing)]
     lid_cut = blob([(cx - wrx - 0.3, lid_top - 0.02), (cx, lid_top + 0.06), (cx + wrx + 0.3, lid_top + tilt),
                     (cx + wrx + 0.4, cy + wry + 1), (cx - wrx - 0.4, cy + wry + 1)])
-    white_fill = [white.styled(fill="base", clip_out=[lid_cut.d] if style == "sleepy" else []),
-                  ellipse(cx, cy + wry * 0.9, wrx * 1.2, wry * 0.45, fill="shade", opacity=0.8, clip=white.d)]
+    cut = [lid_cut.d] if style == "sleepy" else []
+    white_fill = [white.styled(fill="base", clip_out=cut),
+                  ellipse(cx, cy + wry * 0.9, wrx * 1.2, wry * 0.45, fill="shade", opacity=0.8, clip=white.d, clip_out=cut)]
     iris = ellipse(cx, cy - 0.06, irx, iry)
     ball = [iris.styled(fill="base", clip=white.d),
             ellipse(cx, cy + iry * 0.85, irx * 1.4, iry * 0.6, fill="shade", clip=iris.d),
@@ -311,7 +312,7 @@ def top(style):
 
 SKIRT = blob(sym([(0, -1.5), (0.88, -1.5), (1.05, -2.2), (1.42, -3.05), (0, -3.2)]))
 SHORTS = poly(sym([(0, -1.5), (0.9, -1.5), (1.04, -2.4), (1.05, -3.05), (0.12, -3.05), (0, -2.75)]))
-PANTS = poly(sym([(0, -1.5), (0.9, -1.5), (1.0, -2.6), (0.9, -5.3), (0.2, -5.3), (0.08, -2.9), (0, -2.8)]))
+PANTS = poly(sym([(0, -1.5), (0.9, -1.5), (1.0, -2.6), (0.9, -5.3), (0.2, -5.3), (0.06, -3.1), (0, -3.02)]))
 
 
 def bottom(style):
