@@ -105,8 +105,10 @@ def layer_record(folder, prefix, layer, z, item_box):
     rec = {"sprite": ref, "pos": [pos[0], pos[1], round(z, 3)], "name": layer["name"],
            "btnImg": folder.framed(prefix + "_btn", layer["shapes"], item_box, (BTN, BTN)) if layer["shapes"] else None}
     if layer["kind"] == "color":
-        g = layer["guide"]
-        rec["paintGuide"] = folder.framed(prefix + "_guide", g, art.square_box(art.crop_box(g), 0.05), (GUIDE, GUIDE))
+        # The slot's guide: the part itself as a small white silhouette.
+        g = [s.styled(fill="#ffffff" if s.fill else None, stroke="#ffffff" if s.stroke else None, opacity=1)
+             for s in layer["shapes"]]
+        rec["paintGuide"] = folder.framed(prefix + "_guide", g, art.square_box(art.crop_box(g), 0.08), (GUIDE, GUIDE))
     return rec
 
 
@@ -431,7 +433,7 @@ def prop_item(kind):
             fl += shaded(l, 0.08, 0.05)
         if kind == "flowerpot_big":
             fl += [circle(-4.3 + dx, -2.0 + dy, 0.25, fill="light") for dx, dy in ((-0.6, 0), (0.55, -0.2), (0, 0.6))]
-        return [W.line([outline(pot)] + [outline(l, 0.035) for l in leaves]),
+        return [W.line([outline(pot)] + [W.behind(l, leaves[i + 1:] + [pot]).styled(width=0.035) for i, l in enumerate(leaves)]),
                 W.color("pot", shaded(pot, 0.1, 0.05) + [rect(-4.95, -4.45, -3.65, -4.2, fill="light")], []),
                 W.color("leaves", fl, [])]
     if kind == "cupcake":
@@ -544,20 +546,11 @@ MAKERS = {"subbg": bg_item, "subprop": prop_item, "subeffect": effect_item,
           "bgasset": bg_item, "propasset": prop_item, "effectasset": effect_item}
 
 
-def bg_guides(layers):
-    for l in layers:
-        if l["kind"] == "color" and not l["guide"]:
-            shapes = [s.styled(fill="#ffffff", stroke="#ffffff" if s.stroke else None, opacity=1, clip_out=[])
-                      for s in l["shapes"] if s.bounds[2] - s.bounds[0] < 15]
-            l["guide"] = shapes[:12] or [circle(0, 0, 0.5, fill="#ffffff")]
-    return layers
-
-
 def write_bg_folder(path, slot, kinds, ppu):
     f = Folder(path, ppu)
     items = []
     for k in kinds:
-        layers = bg_guides(MAKERS[slot](k))
+        layers = MAKERS[slot](k)
         items.append(item_record(f, k, layers, silhouette=False))
     write_json(os.path.join(path, "Custom.json"), {"items": items})
     f.settings()

@@ -3,8 +3,8 @@
 The girl stands centred on x = 0 with her feet near y = -6 and the top of her
 hair near y = 5 (about 11 units). Her head is about 40 % of her height. A pet
 stands at her right (x about 3.3). Every function returns layers:
-  {"kind": "line"|"color"|"link", "name": ..., "shapes": [...], "guide": [...]}
-where "guide" (colour layers) is the part's silhouette for its paint slot.
+  {"kind": "line"|"color"|"link", "name": ..., "shapes": [...]}
+front to back. (A colour layer's paint guide is drawn from its own shapes.)
 """
 from art import (PLUM, LINE, THIN, Shape, blob, circle, curve, ellipse, ellipse_d, heart_points, outline, poly,
                  shaded, smooth_d, star_points, sym)
@@ -16,8 +16,8 @@ def line(shapes):
     return {"kind": "line", "name": "line", "shapes": shapes}
 
 
-def color(name, shapes, guide):
-    return {"kind": "color", "name": name, "shapes": shapes, "guide": guide}
+def color(name, shapes, guide=None):
+    return {"kind": "color", "name": name, "shapes": shapes}
 
 
 def link(name, shapes):
@@ -35,8 +35,8 @@ HEAD = blob(sym([(0, 4.3), (1.4, 4.0), (2.05, 2.95), (2.0, 1.65), (1.55, 0.78), 
 NECK = poly([(-0.3, 0.7), (0.3, 0.7), (0.32, 0.05), (-0.32, 0.05)])
 TORSO = blob(sym([(0, 0.3), (0.5, 0.28), (0.92, 0.05), (1.0, -0.55), (0.8, -1.45), (0.98, -2.35), (0.85, -2.9),
                   (0, -2.95)]))
-ARM_R = blob([(0.88, 0.12), (1.22, -0.08), (1.48, -0.95), (1.66, -1.9), (1.4, -1.98), (1.2, -1.12), (0.98, -0.5)])
-HAND_R = ellipse(1.56, -2.1, 0.26, 0.28)
+ARM_R = blob([(0.86, 0.12), (1.26, -0.06), (1.54, -0.95), (1.72, -1.9), (1.4, -1.98), (1.18, -1.12), (0.96, -0.5)])
+HAND_R = ellipse(1.57, -2.1, 0.28, 0.3)
 LEG_R = blob([(0.08, -2.55), (0.86, -2.55), (0.76, -4.2), (0.66, -5.55), (0.3, -5.55), (0.2, -4.2)])
 FOOT_R = ellipse(0.5, -5.74, 0.3, 0.19)
 EAR_R = ellipse(1.98, 2.0, 0.28, 0.38)
