@@ -1,6 +1,8 @@
 #include "tools/pack/Packer.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cctype>
 #include <fstream>
 #include <map>
@@ -442,6 +444,19 @@ void Packing::ReadPictures(SourceBundle& bundle) {
   };
   if (auto it = settings.find("default"); it != settings.end()) apply(*it, defaults);
 
+  // SVG pictures are rasterised by an outside program: start them side by
+  // side, then take the results in use order, so the output and the problem
+  // lines stay the same whatever the timing.
+  struct SvgJob {
+    std::string ref;
+    std::string svgRef;
+    fs::path svg;
+    Picture picture;
+    Result<Image> image = Result<Image>::Fail("not rasterised");
+    bool tooLarge = false;
+  };
+  std::vector<SvgJob> jobs;
+
   std::set<std::string> failed;  // one line per bad picture, not one per use
   for (const auto& use : bundle.uses) {
     if (bundle.pictures.count(use.ref) || !failed.insert(use.ref).second) continue;
@@ -463,24 +478,44 @@ void Packing::ReadPictures(SourceBundle& bundle) {
       }
       picture.png = std::move(*bytes);
     } else if (fs::is_regular_file(svg)) {
-      Say("  rasterising " + bundle.folderRel + "/" + svgRef);
-      auto image = RasterizeSvg(svg, picture.settings.svg, options_.rsvgConvert);
-      if (!image) {
-        Problem(bundle.folderRel + "/" + svgRef, "", image.error());
-        continue;
-      }
-      if (static_cast<std::uint32_t>(image->width) > PngLimits{}.maxWidth ||
-          static_cast<std::uint32_t>(image->height) > PngLimits{}.maxHeight) {
-        Problem(bundle.folderRel + "/" + svgRef, "", "rasterises larger than 8192x8192");
-        continue;
-      }
-      picture.png = EncodePng(image.value());
+      jobs.push_back({use.ref, svgRef, svg, std::move(picture)});
+      continue;
     } else {
       Problem(use.file, use.field,
               "picture \"" + use.ref + "\" not found (no " + bundle.folderRel + "/" + use.ref + " or " + svgRef + ")");
       continue;
     }
     bundle.pictures.emplace(use.ref, std::move(picture));
+  }
+
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i = next++; i < jobs.size(); i = next++) {
+      SvgJob& job = jobs[i];
+      job.image = RasterizeSvg(job.svg, job.picture.settings.svg, options_.rsvgConvert);
+      if (!job.image) continue;
+      job.tooLarge = static_cast<std::uint32_t>(job.image->width) > PngLimits{}.maxWidth ||
+                     static_cast<std::uint32_t>(job.image->height) > PngLimits{}.maxHeight;
+      if (!job.tooLarge) job.picture.png = EncodePng(job.image.value());
+    }
+  };
+  std::size_t workers = std::min<std::size_t>(jobs.size(), std::max(1u, std::thread::hardware_concurrency()));
+  std::vector<std::thread> threads;
+  for (std::size_t i = 1; i < workers; ++i) threads.emplace_back(work);
+  if (workers > 0) work();
+  for (auto& t : threads) t.join();
+
+  for (SvgJob& job : jobs) {
+    Say("  rasterised " + bundle.folderRel + "/" + job.svgRef);
+    if (!job.image) {
+      Problem(bundle.folderRel + "/" + job.svgRef, "", job.image.error());
+      continue;
+    }
+    if (job.tooLarge) {
+      Problem(bundle.folderRel + "/" + job.svgRef, "", "rasterises larger than 8192x8192");
+      continue;
+    }
+    bundle.pictures.emplace(job.ref, std::move(job.picture));
   }
 }
 
