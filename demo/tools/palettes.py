@@ -3,7 +3,9 @@
 Each colour is authored as one base tone; the other three tones are derived
 from it so that every colour shades the same way: the shade is darker and
 turned a little towards blue (cooler), the dark tone darker still and cooler,
-the light tone paler and turned a little towards yellow (warmer).
+the light tone paler and turned a little towards yellow (warmer). Yellows are
+the exception for the shade: turned towards blue they go olive, so they shade
+towards gold.
 
 Order matters: random colours are drawn from every palette but the last, and
 from every colour of a palette but its last. So the last palette is "Skin"
@@ -51,12 +53,14 @@ def tones(base):
     r, g, b = _rgb(base)
     h, l, s = colorsys.rgb_to_hls(r, g, b)
     grey = s < 0.08 or (r == g == b)
-    shade_h = h if grey else _turn(h, BLUE, 0.025)
+    # Yellows darkened and turned towards blue go olive; they shade golden instead.
+    yellow = 35 / 360.0 < h < 75 / 360.0
+    shade_h = h if grey else _turn(h, YELLOW - 0.05, 0.02) if yellow else _turn(h, BLUE, 0.025)
     dark_h = h if grey else _turn(h, BLUE, 0.045)
     light_h = h if grey else _turn(h, YELLOW, 0.02)
     # Pastels sit at high lightness with full saturation in HLS; keeping that
     # saturation while darkening makes loud shades, so it drops with depth.
-    shade = colorsys.hls_to_rgb(shade_h, l * 0.84 - 0.03, s * (0.62 if l > 0.75 else 0.85))
+    shade = colorsys.hls_to_rgb(shade_h, l * 0.84 - 0.03, s * (0.62 if l > 0.75 and not yellow else 0.85))
     dark = colorsys.hls_to_rgb(dark_h, l * 0.52 - 0.04, s * (0.5 if l > 0.75 else 0.7))
     light = colorsys.hls_to_rgb(light_h, max(l, min(0.97, l + (1 - l) * 0.6)), s)
     if grey:  # neutrals: keep a faint warm light and cool shade so whites do not look flat
