@@ -33,18 +33,10 @@ const char* const kHeart = "\xE2\x99\xA5";         // U+2665
 // Sorting above the menu's canvas and below the transition cover.
 constexpr int kNoteSortOrder = 500;
 
-Object* Box(World& world, Object* parent, const std::string& name) {
-  Object* o = world.CreateObject(name, parent);
-  o->AddComponent<RectTransform>();
-  return o;
-}
+Object* Box(World& world, Object* parent, const std::string& name) { return BuildBox(world, parent, name); }
 
 UiImage* Plate(Object* o, Color color, float radius, bool takesPointer = false) {
-  auto* image = o->AddComponent<UiImage>();
-  image->color = color;
-  image->cornerRadius = radius;
-  image->raycastTarget = takesPointer;
-  return image;
+  return AddRoundedImage(o, color, radius, takesPointer);
 }
 
 RectTransform& Rect(Object* o) { return *o->GetComponent<RectTransform>(); }

@@ -29,18 +29,10 @@ AnimClip TintClip(Color target, float markAlpha, float seconds) {
   return clip;
 }
 
-Object* Box(World& world, Object* parent, const std::string& name) {
-  Object* o = world.CreateObject(name, parent);
-  o->AddComponent<RectTransform>();
-  return o;
-}
+Object* Box(World& world, Object* parent, const std::string& name) { return BuildBox(world, parent, name); }
 
 UiImage* Card(Object* o, Color color, float radius, bool takesPointer = true) {
-  auto* image = o->AddComponent<UiImage>();
-  image->color = color;
-  image->cornerRadius = radius;
-  image->raycastTarget = takesPointer;
-  return image;
+  return AddRoundedImage(o, color, radius, takesPointer);
 }
 
 Text* Label(World& world, Object* parent, const std::string& name, const std::string& text, float size) {
@@ -239,6 +231,20 @@ ScrollButtons BuildScrollButtons(World& world, Object* parent, ScrollControl& co
   out.next = make("Next", vertical ? "\u25BC" : "\u25B6", &ScrollControl::MoveNext, control.nextBtn);
   out.prev = make("Prev", vertical ? "\u25B2" : "\u25C0", &ScrollControl::MovePrev, control.preBtn);
   return out;
+}
+
+Object* BuildBox(World& world, Object* parent, const std::string& name) {
+  Object* o = world.CreateObject(name, parent);
+  o->AddComponent<RectTransform>();
+  return o;
+}
+
+UiImage* AddRoundedImage(Object* object, Color color, float radius, bool takesPointer) {
+  auto* image = object->AddComponent<UiImage>();
+  image->color = color;
+  image->cornerRadius = radius;
+  image->raycastTarget = takesPointer;
+  return image;
 }
 
 }  // namespace plumora

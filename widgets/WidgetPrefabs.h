@@ -43,6 +43,11 @@ struct WidgetTheme {
 };
 const WidgetTheme& DefaultWidgetTheme();
 
+// An empty interface object (a RectTransform, nothing drawn) under `parent`.
+Object* BuildBox(World& world, Object* parent, const std::string& name);
+// A plain rounded rectangle drawn on `object`'s rectangle.
+UiImage* AddRoundedImage(Object* object, Color color, float radius, bool takesPointer);
+
 // A rounded button with a centred label; its click is left to the caller.
 Button* BuildTextButton(World& world, Object* parent, const std::string& name, const std::string& label,
                         Vec2 size, Color color);
