@@ -231,7 +231,9 @@ TEST_F(HttpClientTest, DroppingOrCancellingRequestsIsSafe) {
   // The worker notices the drop and removes the partial file.
   ASSERT_TRUE(DrainUntil([&] { return !std::filesystem::exists(file); }, 5000ms));
 
-  auto cancelled = client_->GetText(Url("/bundle"));
+  // A request that cannot finish by itself, so the cancel is what ends it.
+  server_->SetFault("/stage/version", Fault::StallSilent());
+  auto cancelled = client_->GetText(Url("/stage/version"));
   cancelled->Cancel();
   cancelled->Cancel();
   ASSERT_TRUE(Finish(cancelled));
