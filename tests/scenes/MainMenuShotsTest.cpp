@@ -3,7 +3,7 @@
 // menu, the favourites list on the first of two pages, the note popup.
 //
 // The packed demo content is used when the build has made it
-// (<build>/content/plumora-4); otherwise eight stages made from the fixture
+// (<build>/served/plumora-4); otherwise eight stages made from the fixture
 // with drawn covers and title ribbons.
 
 #include <SDL2/SDL.h>
@@ -91,7 +91,7 @@ class MainMenuShotsTest : public ::testing::Test {
   }
 
   void UseContent() {
-    auto demo = testkit::BinaryDir() / "content" / "plumora-4";
+    auto demo = testkit::BinaryDir() / "served" / "plumora-4";
     if (std::filesystem::exists(demo / "gamesetting")) {
       std::filesystem::copy(demo, m.net.served(),
                             std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
