@@ -140,11 +140,7 @@ LoadingBar* BuildLoadingBar(World& world, Object* parent) {
   auto* loading = root->AddComponent<LoadingBar>();
 
   Object* detail = Box(world, root, "Detail");
-  auto* detailRect = detail->GetComponent<RectTransform>();
-  detailRect->anchorMin = {0, 1};
-  detailRect->anchorMax = {1, 1};
-  detailRect->pivot = {0.5f, 1};
-  detailRect->sizeDelta = {0, 64};
+  detail->GetComponent<RectTransform>()->AlongTop(64);
   auto* text = detail->AddComponent<Text>();
   text->fontSize = 44;
   text->wrap = false;

@@ -45,6 +45,15 @@ RectTransform& RectTransform::Stretch(float left, float bottom, float right, flo
   return *this;
 }
 
+RectTransform& RectTransform::AlongTop(float height) {
+  anchorMin = {0, 1};
+  anchorMax = {1, 1};
+  pivot = {0.5f, 1};
+  sizeDelta = {0, height};
+  SetAnchoredPosition({0, 0});
+  return *this;
+}
+
 std::unique_ptr<Component> RectTransform::Clone() const {
   auto c = std::make_unique<RectTransform>();
   c->anchorMin = anchorMin;

@@ -37,6 +37,9 @@ class RectTransform : public Component {
   RectTransform& Place(Vec2 anchor, Vec2 size, Vec2 position = {0, 0});
   // Stretches over the parent with the given insets (left, bottom, right, top).
   RectTransform& Stretch(float left = 0, float bottom = 0, float right = 0, float top = 0);
+  // A strip as wide as the parent, hanging from its top edge (a list's content,
+  // a detail line); `height` 0 lets a layout group grow it.
+  RectTransform& AlongTop(float height);
 
   std::unique_ptr<Component> Clone() const override;
 

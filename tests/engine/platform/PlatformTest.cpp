@@ -69,11 +69,7 @@ TEST_F(WindowTest, PressInClippedScrollViewHitsOnlyWhatIsVisible) {
   Fill(viewport, Color::FromBytes(255, 255, 255));
   viewport->AddComponent<RectMask>();
   Object* content = w.CreateObject("Content", viewport);
-  auto* crt = content->AddComponent<RectTransform>();
-  crt->anchorMin = {0, 1};
-  crt->anchorMax = {1, 1};
-  crt->pivot = {0.5f, 1};
-  crt->sizeDelta = {0, 0};
+  content->AddComponent<RectTransform>()->AlongTop(0);
   auto* layout = content->AddComponent<LayoutGroup>(LayoutKind::Vertical);
   layout->fitHeight = true;
   layout->controlChildCross = true;

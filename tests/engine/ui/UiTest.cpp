@@ -143,11 +143,7 @@ TEST(UiInput, ScrollViewClipsHitsAndDragsItsContent) {
   view->AddComponent<RectMask>();
   auto* scroll = view->AddComponent<ScrollRect>();
   Object* content = ui.w->CreateObject("content", view);
-  auto* crt = content->AddComponent<RectTransform>();
-  crt->anchorMin = {0, 1};
-  crt->anchorMax = {1, 1};
-  crt->pivot = {0.5f, 1};
-  crt->sizeDelta = {0, 0};
+  content->AddComponent<RectTransform>()->AlongTop(0);
   auto* layout = content->AddComponent<LayoutGroup>(LayoutKind::Vertical);
   layout->fitHeight = true;
   layout->controlChildCross = true;
