@@ -274,7 +274,24 @@ void World::Resume(RoutineState* s) {
   s->running = true;
   s->frame.resume();
   s->running = false;
-  if (s->killed || s->frame.done()) Finish(s);
+  if (s->killed) {
+    Finish(s);
+  } else if (s->frame.done()) {
+    Finish(s);
+    ResumeWaitersOf(s->id);
+  }
+}
+
+void World::ResumeWaitersOf(std::uint64_t id) {
+  // A routine awaiting this one goes on in the frame it ended: polling it in
+  // the next frame would cost a frame per level of nesting. (A killed routine's
+  // waiters still notice at their next check: resuming them inside a
+  // StopRoutine call would run game code where no one expects it.)
+  for (std::size_t i = 0; i < routines_.size(); ++i) {
+    RoutineState* w = routines_[i].get();
+    if (w->wait == RoutineWait::Routine && w->waitRoutine == id && !w->finished && !w->killed && !w->running)
+      Resume(w);
+  }
 }
 
 void World::Finish(RoutineState* s) {

@@ -141,6 +141,7 @@ class World {
   void ResumeRoutines();
   void ResumeEndOfFrame();
   void Resume(RoutineState* state);
+  void ResumeWaitersOf(std::uint64_t id);
   void Finish(RoutineState* state);
   void Kill(RoutineState* state);
   RoutineState* FindRoutine(std::uint64_t id) const;
