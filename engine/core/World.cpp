@@ -417,8 +417,33 @@ void World::DestroyNow(Object* o) {
   owned.reset();  // frees the subtree; every handle into it goes null
 }
 
+std::size_t World::NextTrackSlot() {
+  static std::size_t next = 0;
+  return next++;
+}
+
+bool World::InHierarchyOrder(const Object& a, const Object& b) {
+  auto depth = [](const Object* o) {
+    int d = 0;
+    for (; o->parent(); o = o->parent()) ++d;
+    return d;
+  };
+  const Object* pa = &a;
+  const Object* pb = &b;
+  int da = depth(pa), db = depth(pb);
+  for (; da > db; --da) pa = pa->parent();
+  for (; db > da; --db) pb = pb->parent();
+  if (pa == pb) return pa == &a && &a != &b;  // one holds the other: the ancestor comes first
+  while (pa->parent() != pb->parent()) {
+    pa = pa->parent();
+    pb = pb->parent();
+  }
+  return pa->SiblingIndex() < pb->SiblingIndex();
+}
+
 void World::CompactLists() {
   std::erase_if(components_, [](const Handle<Component>& h) { return h.get() == nullptr; });
+  for (auto& list : tracked_) std::erase_if(list, [](const Handle<Component>& h) { return h.get() == nullptr; });
   std::erase_if(routines_, [](const std::unique_ptr<RoutineState>& r) { return r->finished; });
 }
 
