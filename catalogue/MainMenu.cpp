@@ -8,6 +8,7 @@
 #include "content/GameControl.h"
 #include "content/SceneControl.h"
 #include "engine/core/Log.h"
+#include "engine/core/Text.h"
 #include "engine/core/World.h"
 #include "engine/io/Base64.h"
 #include "engine/io/IoServices.h"
@@ -62,7 +63,7 @@ void MainMenu::CallStage(int index) {
   if (index == currentStage) return;
   currentStage = index;
   const Stage& stage = stageList[index];
-  const std::string stagelc = SaveKeys::Lower(stage.name);
+  const std::string stagelc = ToLower(stage.name);
   if (Text* page = pageText.get())
     page->text = std::to_string(index + 1) + "/" + std::to_string(stageList.size());
 
@@ -80,7 +81,7 @@ void MainMenu::CallStage(int index) {
 
 void MainMenu::GetCoverAsset(int index, std::shared_ptr<Bundle> bundle) {
   if (index < 0 || index >= static_cast<int>(stageList.size())) return;
-  const std::string stagelc = SaveKeys::Lower(stageList[index].name);
+  const std::string stagelc = ToLower(stageList[index].name);
   // Pictures that arrive after the player stepped on belong to a stage no
   // longer shown; they would put the wrong title over the shown stage.
   if (index == currentStage) {
@@ -149,7 +150,7 @@ void MainMenu::CreateTags(const std::vector<std::string>& words) {
 void MainMenu::OpenTag(const std::string& word) {
   std::vector<std::string> names;
   for (const Stage& stage : stageList)
-    if (CheckTag(word, stage)) names.push_back(SaveKeys::Lower(stage.name));
+    if (CheckTag(word, stage)) names.push_back(ToLower(stage.name));
   if (SubMenu::Instance) SubMenu::Instance->ShowTagPanel(names, word);
 }
 
@@ -186,7 +187,7 @@ void MainMenu::CallPlay() {
 
 std::string MainMenu::ShownName() const {
   if (currentStage < 0) return {};
-  return SaveKeys::Lower(stageList[currentStage].name);
+  return ToLower(stageList[currentStage].name);
 }
 
 void MainMenu::ActiveFav() {
@@ -206,7 +207,7 @@ void MainMenu::CallFavMenu() {
   std::vector<std::string> names;
   Preferences& prefs = IoServices::Prefs();
   for (const Stage& stage : stageList) {
-    std::string stagelc = SaveKeys::Lower(stage.name);
+    std::string stagelc = ToLower(stage.name);
     if (prefs.GetInt(SaveKeys::Favourite(stagelc)) != 0) names.push_back(stagelc);
   }
   if (auto* list = object().GetComponent<SubMenu>()) list->ShowFavPanel(names);

@@ -11,13 +11,6 @@ std::string Join(std::initializer_list<std::string_view> parts) {
 
 }  // namespace
 
-std::string Lower(std::string_view name) {
-  std::string out(name);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 std::string CoverVersion(std::string_view stagelc) { return Join({stagelc, "_cover"}); }
 std::string PlayerCover(std::string_view stagelc) { return Join({stagelc, "Cover"}); }
 std::string Favourite(std::string_view stagelc) { return Join({stagelc, "_fav"}); }

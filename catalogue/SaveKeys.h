@@ -16,9 +16,6 @@ namespace plumora::SaveKeys {
 // bundle cache are wiped.
 inline constexpr std::string_view kFirstRunMarker = "plumora4";
 
-// ASCII lower case, as bundle names and keys use it.
-std::string Lower(std::string_view name);
-
 // Integer: the catalogue version of the stage's cover bundle last downloaded.
 std::string CoverVersion(std::string_view stagelc);
 // Text: the player-made cover (PNG as standard Base64).

@@ -6,6 +6,7 @@
 #include "content/ContentFormats.h"
 #include "content/GameControl.h"
 #include "engine/core/Log.h"
+#include "engine/core/Text.h"
 #include "engine/io/BundleCache.h"
 #include "engine/io/HttpClient.h"
 #include "engine/io/IoServices.h"
@@ -205,8 +206,7 @@ void DataStorage::CallCheckCurrentVersion(std::function<void(int)> completion) {
 
 Routine DataStorage::VersionRoutine(std::function<void(int)> completion) {
   std::string stage = GameControl::Instance ? GameControl::Instance->currentStage : std::string();
-  std::string stagelc = stage;
-  std::transform(stagelc.begin(), stagelc.end(), stagelc.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::string stagelc = ToLower(stage);
   std::string url = AddressOf(stagelc + "/version");
   auto request = IoServices::Http().GetText(url);
   co_await WaitUntil([request] { return request->done(); });

@@ -8,6 +8,7 @@
 #include "content/GameControl.h"
 #include "content/SceneControl.h"
 #include "engine/core/Log.h"
+#include "engine/core/Text.h"
 #include "engine/io/IoServices.h"
 #include "engine/io/Preferences.h"
 #include "widgets/Warning.h"
@@ -94,7 +95,7 @@ void StartControl::CheckCover() {
   std::vector<std::int32_t> versions;
   Preferences& prefs = IoServices::Prefs();
   for (const Stage& stage : stages) {
-    std::string stagelc = SaveKeys::Lower(stage.name);
+    std::string stagelc = ToLower(stage.name);
     std::string bundle = SaveKeys::CoverBundle(stagelc);
     Log::Info(bundle);
     bool needed = false;
@@ -159,11 +160,11 @@ void StartControl::CheckBGAsset(bool isCache) {
 // ------------------------------------------------------------------ phase 4
 
 std::string StartControl::CurrentCoverName() const {
-  return SaveKeys::CoverBundle(SaveKeys::Lower(coverAssetList[currentLoadCover]));
+  return SaveKeys::CoverBundle(ToLower(coverAssetList[currentLoadCover]));
 }
 
 std::string StartControl::CurrentCoverPath() const {
-  return SaveKeys::StageBundlePath(SaveKeys::Lower(coverAssetList[currentLoadCover]), CurrentCoverName());
+  return SaveKeys::StageBundlePath(ToLower(coverAssetList[currentLoadCover]), CurrentCoverName());
 }
 
 void StartControl::CallDownloadAssets() {
@@ -193,7 +194,7 @@ void StartControl::ManifestCover(bool /*isCache*/) {
 void StartControl::RetryLoadAssets() { Retry("unable to download assets", Bind(this, &StartControl::CallDownloadAssets)); }
 
 void StartControl::LoadedCoverAssets() {
-  std::string stagelc = SaveKeys::Lower(coverAssetList[currentLoadCover]);
+  std::string stagelc = ToLower(coverAssetList[currentLoadCover]);
   Preferences& prefs = IoServices::Prefs();
   prefs.SetInt(SaveKeys::CoverVersion(stagelc), coverVersionList[currentLoadCover]);
   std::string playerCover = SaveKeys::PlayerCover(stagelc);

@@ -37,6 +37,10 @@ class Component {
   bool enabled = true;
   bool isActiveAndEnabled() const;
 
+  // Called once the component is on its object, before Awake (which a scene
+  // build may hold back). Engine components that the world lists
+  // (World::Track) join their list here.
+  virtual void OnAttach() {}
   virtual void Awake() {}
   virtual void Start() {}
   virtual void Update() {}

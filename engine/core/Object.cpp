@@ -12,13 +12,6 @@ Object::Object(World& world, std::string name) : world_(&world), name_(std::move
 
 Object::~Object() { Registry::Remove(id_); }
 
-std::vector<Object*> Object::Children() const {
-  std::vector<Object*> out;
-  out.reserve(children_.size());
-  for (auto& c : children_) out.push_back(c.get());
-  return out;
-}
-
 std::unique_ptr<Object> Object::Detach() {
   auto& list = parent_ ? parent_->children_ : world_->roots_;
   auto it = std::find_if(list.begin(), list.end(), [this](auto& p) { return p.get() == this; });
@@ -106,18 +99,12 @@ bool Object::activeInHierarchy() const {
   return true;
 }
 
-std::vector<Component*> Object::Components() const {
-  std::vector<Component*> out;
-  for (auto& c : components_)
-    if (!c->destroyPending_) out.push_back(c.get());
-  return out;
-}
-
 Component* Object::Attach(std::unique_ptr<Component> component) {
   Component* raw = component.get();
   raw->object_ = this;
   raw->id_ = Registry::Add(raw);
   components_.push_back(std::move(component));
+  raw->OnAttach();
   world_->Register(raw);
   return raw;
 }

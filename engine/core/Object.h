@@ -9,10 +9,13 @@
 // Destroy (deferred to the end of the frame).
 // \threadsafety main thread only.
 
+#include <cstddef>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -22,6 +25,58 @@
 namespace plumora {
 
 class World;
+
+// A view of an object's children or live components, straight over its own
+// list: nothing is copied, so drawing and hit-testing allocate nothing per
+// node. The list must not change while the view is walked (destroys are
+// deferred, so Destroy is fine); copy it first (ToVector) to add, move or
+// reorder objects in the loop.
+template <class T>
+class PtrView {
+ public:
+  using List = std::vector<std::unique_ptr<T>>;
+  class iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = T*;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = T*;
+    iterator() = default;
+    iterator(typename List::const_iterator at, typename List::const_iterator end) : at_(at), end_(end) { Skip(); }
+    T* operator*() const { return at_->get(); }
+    iterator& operator++() {
+      ++at_;
+      Skip();
+      return *this;
+    }
+    iterator operator++(int) {
+      iterator was = *this;
+      ++*this;
+      return was;
+    }
+    friend bool operator==(const iterator& a, const iterator& b) { return a.at_ == b.at_; }
+
+   private:
+    // Components waiting for their deferred destroy are left out.
+    void Skip() {
+      if constexpr (std::is_same_v<T, Component>)
+        while (at_ != end_ && (*at_)->destroyPending()) ++at_;
+    }
+    typename List::const_iterator at_, end_;
+  };
+  using const_iterator = iterator;
+  using value_type = T*;
+
+  explicit PtrView(const List& list) : list_(&list) {}
+  iterator begin() const { return {list_->begin(), list_->end()}; }
+  iterator end() const { return {list_->end(), list_->end()}; }
+  bool empty() const { return begin() == end(); }
+  std::vector<T*> ToVector() const { return {begin(), end()}; }
+
+ private:
+  const List* list_;
+};
 
 class Object {
  public:
@@ -42,7 +97,7 @@ class Object {
   Object* parent() const { return parent_; }
   std::size_t childCount() const { return children_.size(); }
   Object* child(std::size_t index) const { return index < children_.size() ? children_[index].get() : nullptr; }
-  std::vector<Object*> Children() const;
+  PtrView<Object> Children() const { return PtrView<Object>(children_); }
   // Moves this object under `parent` (null: to the roots) as its last child.
   void SetParent(Object* parent);
   int SiblingIndex() const;
@@ -100,7 +155,8 @@ class Object {
     CollectComponents<T>(out, includeInactive);
     return out;
   }
-  std::vector<Component*> Components() const;
+  // The live components (those waiting for a deferred destroy left out).
+  PtrView<Component> Components() const { return PtrView<Component>(components_); }
   // Attaches a component made elsewhere (for example by Component::Clone).
   Component* Attach(std::unique_ptr<Component> component);
 

@@ -16,6 +16,7 @@
 //   co_await EndOfFrame();           resume after drawing, this frame
 //   co_await WaitUntil(predicate);   resume in the first later frame where it holds
 //   co_await SomeRoutine(args);      run it on the same owner and wait for its end
+//                                    (the awaiting routine goes on in the frame it ends)
 //   co_await WaitFor(handle);        wait for a routine started elsewhere to end
 //
 // \threadsafety main thread only.

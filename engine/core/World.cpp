@@ -274,7 +274,24 @@ void World::Resume(RoutineState* s) {
   s->running = true;
   s->frame.resume();
   s->running = false;
-  if (s->killed || s->frame.done()) Finish(s);
+  if (s->killed) {
+    Finish(s);
+  } else if (s->frame.done()) {
+    Finish(s);
+    ResumeWaitersOf(s->id);
+  }
+}
+
+void World::ResumeWaitersOf(std::uint64_t id) {
+  // A routine awaiting this one goes on in the frame it ended: polling it in
+  // the next frame would cost a frame per level of nesting. (A killed routine's
+  // waiters still notice at their next check: resuming them inside a
+  // StopRoutine call would run game code where no one expects it.)
+  for (std::size_t i = 0; i < routines_.size(); ++i) {
+    RoutineState* w = routines_[i].get();
+    if (w->wait == RoutineWait::Routine && w->waitRoutine == id && !w->finished && !w->killed && !w->running)
+      Resume(w);
+  }
 }
 
 void World::Finish(RoutineState* s) {
@@ -400,8 +417,33 @@ void World::DestroyNow(Object* o) {
   owned.reset();  // frees the subtree; every handle into it goes null
 }
 
+std::size_t World::NextTrackSlot() {
+  static std::size_t next = 0;
+  return next++;
+}
+
+bool World::InHierarchyOrder(const Object& a, const Object& b) {
+  auto depth = [](const Object* o) {
+    int d = 0;
+    for (; o->parent(); o = o->parent()) ++d;
+    return d;
+  };
+  const Object* pa = &a;
+  const Object* pb = &b;
+  int da = depth(pa), db = depth(pb);
+  for (; da > db; --da) pa = pa->parent();
+  for (; db > da; --db) pb = pb->parent();
+  if (pa == pb) return pa == &a && &a != &b;  // one holds the other: the ancestor comes first
+  while (pa->parent() != pb->parent()) {
+    pa = pa->parent();
+    pb = pb->parent();
+  }
+  return pa->SiblingIndex() < pb->SiblingIndex();
+}
+
 void World::CompactLists() {
   std::erase_if(components_, [](const Handle<Component>& h) { return h.get() == nullptr; });
+  for (auto& list : tracked_) std::erase_if(list, [](const Handle<Component>& h) { return h.get() == nullptr; });
   std::erase_if(routines_, [](const std::unique_ptr<RoutineState>& r) { return r->finished; });
 }
 

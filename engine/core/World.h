@@ -76,6 +76,49 @@ class World {
     return nullptr;
   }
 
+  // --- component lists ---
+  // The engine looks for a few kinds of component every frame (cameras,
+  // canvases). Such a kind calls Track from its OnAttach, and the world keeps
+  // the list, so no frame walks the tree to find them.
+  template <class T>
+  void Track(T* component) {
+    std::size_t slot = TrackSlot<T>();
+    if (tracked_.size() <= slot) tracked_.resize(slot + 1);
+    tracked_[slot].emplace_back(static_cast<Component*>(component));
+  }
+  // The tracked components of kind T that are not being destroyed (nor their
+  // objects) and whose objects are active in the hierarchy, into `out`
+  // (cleared first; keep it to reuse its storage): ordered by `before`, equals
+  // in hierarchy order (depth first, an object's components in the order they
+  // were added).
+  template <class T, class Before>
+  void CollectTracked(std::vector<T*>& out, Before before) const {
+    out.clear();
+    std::size_t slot = TrackSlot<T>();
+    if (slot >= tracked_.size()) return;
+    for (const Handle<Component>& h : tracked_[slot]) {
+      Component* c = h.get();
+      if (!c || c->destroyPending() || c->object().destroyPending() || !c->object().activeInHierarchy()) continue;
+      out.push_back(static_cast<T*>(c));
+    }
+    // Insertion sort: stable, allocates nothing, and these lists are short.
+    for (std::size_t i = 1; i < out.size(); ++i)
+      for (std::size_t j = i; j > 0; --j) {
+        T* a = out[j - 1];
+        T* b = out[j];
+        bool swap = before(*b, *a) || (!before(*a, *b) && InHierarchyOrder(b->object(), a->object()));
+        if (!swap) break;
+        std::swap(out[j - 1], out[j]);
+      }
+  }
+  template <class T>
+  void CollectTracked(std::vector<T*>& out) const {
+    CollectTracked(out, [](const T&, const T&) { return false; });
+  }
+  // Whether `a` comes before `b` in a depth-first walk of the roots (a parent
+  // before its children, siblings in order).
+  static bool InHierarchyOrder(const Object& a, const Object& b);
+
   // --- scenes ---
   void RegisterScene(std::string name, SceneBuilder builder);
   bool HasScene(const std::string& name) const { return scenes_.count(name) > 0; }
@@ -134,6 +177,12 @@ class World {
   friend struct WaitFor;
   friend class Routine;
 
+  static std::size_t NextTrackSlot();
+  template <class T>
+  static std::size_t TrackSlot() {
+    static const std::size_t slot = NextTrackSlot();
+    return slot;
+  }
   void Register(Component* component);
   void FlushAwake();
   void RunStarts();
@@ -141,6 +190,7 @@ class World {
   void ResumeRoutines();
   void ResumeEndOfFrame();
   void Resume(RoutineState* state);
+  void ResumeWaitersOf(std::uint64_t id);
   void Finish(RoutineState* state);
   void Kill(RoutineState* state);
   RoutineState* FindRoutine(std::uint64_t id) const;
@@ -165,6 +215,7 @@ class World {
   std::vector<std::unique_ptr<Object>> roots_;
   std::vector<Handle<Component>> components_;  // creation order
   std::vector<Handle<Component>> pendingAwake_;
+  std::vector<std::vector<Handle<Component>>> tracked_;  // by TrackSlot, creation order
   int buildDepth_ = 0;
   std::vector<Handle<Object>> destroyObjects_;
   std::vector<Handle<Component>> destroyComponents_;

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <random>
 
+#include "engine/core/Text.h"
+
 namespace plumora {
 namespace {
 
@@ -47,23 +49,12 @@ std::optional<Hash128> VersionOfFileName(const std::string& fileName) {
 BundleCache::BundleCache(std::filesystem::path root) : folder_(std::move(root) / "bundles") {}
 
 std::string BundleCache::EncodeName(std::string_view name) {
-  static const char* digits = "0123456789ABCDEF";
   if (name.empty()) return "%";
   if (name == ".") return "%2E";
   if (name == "..") return "%2E%2E";
-  std::string out;
-  out.reserve(name.size());
-  for (unsigned char c : name) {
-    bool keep = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
-    if (keep) {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back('%');
-      out.push_back(digits[c >> 4]);
-      out.push_back(digits[c & 15]);
-    }
-  }
-  return out;
+  return PercentEncode(name, [](unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+  });
 }
 
 std::filesystem::path BundleCache::FolderOf(std::string_view name) const { return folder_ / EncodeName(name); }

@@ -7,6 +7,8 @@
 #include <xxhash.h>
 #include <zlib.h>
 
+#include "engine/core/Text.h"
+
 namespace plumora {
 namespace {
 
@@ -18,12 +20,6 @@ Hash128 FromXxh(XXH128_hash_t h) {
   return out;
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 }  // namespace
 
@@ -34,11 +30,10 @@ bool Hash128::IsZero() const {
 }
 
 std::string Hash128::ToHex() const {
-  static const char* digits = "0123456789abcdef";
   std::string out(32, '0');
   for (std::size_t i = 0; i < 16; ++i) {
-    out[2 * i] = digits[bytes[i] >> 4];
-    out[2 * i + 1] = digits[bytes[i] & 15];
+    out[2 * i] = HexDigit(bytes[i] >> 4);
+    out[2 * i + 1] = HexDigit(bytes[i]);
   }
   return out;
 }

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/Text.h"
+
 namespace plumora {
 
 namespace detail {
@@ -60,13 +62,6 @@ std::string StatusText(const HttpTransfer& t) {
   return "HTTP " + std::to_string(t.status);
 }
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return out;
-}
-
 // \returns an error text, or empty when `url` may be requested.
 std::string CheckAddress(const std::string& url) {
   CURLU* parsed = curl_url();
@@ -80,7 +75,7 @@ std::string CheckAddress(const std::string& url) {
     if (curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK || !scheme) {
       error = "bad address: no scheme";
     } else {
-      std::string s = Lower(scheme);
+      std::string s = ToLower(scheme);
       if (s != "http" && s != "https") error = "unsupported scheme '" + s + "' (only http and https)";
       curl_free(scheme);
     }
@@ -387,7 +382,7 @@ std::shared_ptr<HttpRequest> HttpClient::Begin(std::shared_ptr<HttpRequest> requ
                                                std::shared_ptr<HttpTransfer> transfer) {
   transfer->owner = request;
   transfer->textCap = settings_.textCap;
-  transfer->httpsOnlyRedirects = Lower(transfer->url.substr(0, 6)) == "https:";
+  transfer->httpsOnlyRedirects = ToLower(transfer->url.substr(0, 6)) == "https:";
   request->transfer_ = transfer;
   request->wakeCore_ = core_;
   std::string refused = CheckAddress(transfer->url);
@@ -410,23 +405,12 @@ std::shared_ptr<HttpRequest> HttpClient::Begin(std::shared_ptr<HttpRequest> requ
 }
 
 std::string EncodePathSegment(std::string_view segment) {
-  static const char* digits = "0123456789ABCDEF";
   if (segment == ".") return "%2E";
   if (segment == "..") return "%2E%2E";
-  std::string out;
-  out.reserve(segment.size());
-  for (unsigned char c : segment) {
-    bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                      c == '.' || c == '_' || c == '~';
-    if (unreserved) {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back('%');
-      out.push_back(digits[c >> 4]);
-      out.push_back(digits[c & 15]);
-    }
-  }
-  return out;
+  return PercentEncode(segment, [](unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_' || c == '~';
+  });
 }
 
 }  // namespace plumora

@@ -56,11 +56,14 @@ void Camera::Render() {
   if (RenderDevice* d = RenderDevice::Current()) d->RenderCamera(*this);
 }
 
+void Camera::OnAttach() { world().Track(this); }
+
 Camera* Camera::Main(World& world) {
+  std::vector<Camera*> cameras;
+  world.CollectTracked(cameras);
   Camera* best = nullptr;
-  for (Object* root : world.Roots())
-    for (Camera* c : root->GetComponentsInChildren<Camera>())
-      if (c->enabled && !c->targetTexture && (!best || c->depth < best->depth)) best = c;
+  for (Camera* c : cameras)
+    if (c->enabled && !c->targetTexture && (!best || c->depth < best->depth)) best = c;
   return best;
 }
 

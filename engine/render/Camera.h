@@ -53,6 +53,7 @@ class Camera : public Component {
   static Camera* Main(World& world);
 
   std::unique_ptr<Component> Clone() const override;
+  void OnAttach() override;
 };
 
 }  // namespace plumora

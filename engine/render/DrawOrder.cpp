@@ -5,6 +5,12 @@
 namespace plumora {
 
 std::vector<SpriteRenderer*> CollectSprites(World& world) {
+  std::vector<SpriteRenderer*> out;
+  CollectSprites(world, out);
+  return out;
+}
+
+void CollectSprites(World& world, std::vector<SpriteRenderer*>& out) {
   struct Entry {
     float z;
     SpriteRenderer* renderer;
@@ -14,10 +20,9 @@ std::vector<SpriteRenderer*> CollectSprites(World& world) {
     for (SpriteRenderer* r : root->GetComponentsInChildren<SpriteRenderer>())
       if (r->enabled && r->sprite) entries.push_back({r->object().Position().z, r});
   std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.z > b.z; });
-  std::vector<SpriteRenderer*> out;
+  out.clear();
   out.reserve(entries.size());
   for (auto& e : entries) out.push_back(e.renderer);
-  return out;
 }
 
 }  // namespace plumora

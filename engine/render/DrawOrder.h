@@ -13,5 +13,7 @@
 namespace plumora {
 
 std::vector<SpriteRenderer*> CollectSprites(World& world);
+// The same into `out` (cleared first), reusing its storage.
+void CollectSprites(World& world, std::vector<SpriteRenderer*>& out);
 
 }  // namespace plumora

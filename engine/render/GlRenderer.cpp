@@ -26,14 +26,14 @@ void ToBytes(Color c, std::uint8_t out[4]) {
 ProgramKind Resolve(const Material* material, Color& tint, Tones& tones) {
   if (!material) return ProgramKind::Sprite;
   if (material->shader() == Material::kFourToneShader) {
-    ToBytes(material->GetColor("_DarkColor"), tones.dark);
-    ToBytes(material->GetColor("_ShadeColor"), tones.shade);
-    ToBytes(material->GetColor("_BaseColor"), tones.base);
-    ToBytes(material->GetColor("_LightColor"), tones.light);
+    ToBytes(material->tone(Tone::Dark), tones.dark);
+    ToBytes(material->tone(Tone::Shade), tones.shade);
+    ToBytes(material->tone(Tone::Base), tones.base);
+    ToBytes(material->tone(Tone::Light), tones.light);
     return ProgramKind::FourTone;
   }
-  if (material->HasColor("_Color")) {
-    Color m = material->GetColor("_Color");
+  if (material->hasTint()) {
+    Color m = material->tint();
     tint = {tint.r * m.r, tint.g * m.g, tint.b * m.b, tint.a * m.a};
   }
   return ProgramKind::Sprite;
@@ -125,16 +125,16 @@ void GlRenderer::DrawFrame(World& world, int drawableWidth, int drawableHeight) 
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
-  std::vector<Camera*> textureCameras, screenCameras;
-  for (Object* root : world.Roots())
-    for (Camera* c : root->GetComponentsInChildren<Camera>())
-      if (c->enabled) (c->targetTexture ? textureCameras : screenCameras).push_back(c);
-  std::stable_sort(screenCameras.begin(), screenCameras.end(),
-                   [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
-  std::vector<SpriteRenderer*> sprites;
-  if (!textureCameras.empty() || !screenCameras.empty()) sprites = CollectSprites(world);
-  for (Camera* c : textureCameras) DrawCamera(*c, sprites);
-  for (Camera* c : screenCameras) DrawCamera(*c, sprites);
+  // Texture cameras first (in hierarchy order), then window cameras in ascending depth.
+  world.CollectTracked(cameraScratch_, [](const Camera& a, const Camera& b) {
+    if (!a.targetTexture != !b.targetTexture) return a.targetTexture != nullptr;
+    return !a.targetTexture && a.depth < b.depth;
+  });
+  std::erase_if(cameraScratch_, [](const Camera* c) { return !c->enabled; });
+  if (!cameraScratch_.empty()) {
+    CollectSprites(world, spriteScratch_);
+    for (Camera* c : cameraScratch_) DrawCamera(*c, spriteScratch_);
+  }
   DrawUi(world);
   text_->EndFrame();
   stats_.drawCalls = batch_.drawCalls();
@@ -213,17 +213,9 @@ void GlRenderer::DrawSprite(const SpriteRenderer& r) {
 }
 
 void GlRenderer::DrawUi(World& world) {
-  std::vector<Canvas*> canvases;
-  for (Object* root : world.Roots())
-    for (Canvas* canvas : root->GetComponentsInChildren<Canvas>()) {
-      bool nested = false;
-      for (Object* up = canvas->object().parent(); up; up = up->parent())
-        if (up->GetComponent<Canvas>()) nested = true;
-      if (!nested) canvases.push_back(canvas);
-    }
+  std::vector<Canvas*>& canvases = canvasScratch_;
+  Canvas::CollectTopLevel(world, canvases);
   if (canvases.empty()) return;
-  std::stable_sort(canvases.begin(), canvases.end(),
-                   [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(static_cast<GLint>(viewportPx_.x), static_cast<GLint>(viewportPx_.y),
              static_cast<GLsizei>(viewportPx_.width), static_cast<GLsizei>(viewportPx_.height));
@@ -295,8 +287,8 @@ void GlRenderer::DrawImage(const UiImage& img, Rect rect, float alpha) {
   if (kind == ProgramKind::FourTone) {
     // A plain rectangle has no tone picture: it shows the light tone (white).
     kind = ProgramKind::Sprite;
-    Color l = img.material->GetColor("_LightColor");
-    tint = {tint.r * l.r, tint.g * l.g, tint.b * l.b, tint.a * img.material->GetColor("_BaseColor").a};
+    Color l = img.material->tone(Tone::Light);
+    tint = {tint.r * l.r, tint.g * l.g, tint.b * l.b, tint.a * img.material->tone(Tone::Base).a};
   }
   float r = std::min({img.cornerRadius, rect.width / 2, rect.height / 2});
   if (r <= 0) {

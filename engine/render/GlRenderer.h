@@ -24,6 +24,7 @@
 
 namespace plumora {
 
+class Canvas;
 class RectTransform;
 class UiImage;
 class RawImage;
@@ -77,6 +78,10 @@ class GlRenderer final : public RenderDevice {
   Rect viewportPx_;  // canvas rectangle in GL pixels (y up)
   float canvasScale_ = 1;
   Stats stats_;
+  // Kept between frames so that collecting them allocates nothing once warm.
+  std::vector<Camera*> cameraScratch_;
+  std::vector<Canvas*> canvasScratch_;
+  std::vector<SpriteRenderer*> spriteScratch_;
 };
 
 }  // namespace plumora

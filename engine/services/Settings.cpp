@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Text.h"
+
 namespace plumora {
 namespace {
 
@@ -64,11 +66,6 @@ const std::vector<Field>& Fields() {
   return fields;
 }
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 std::string Flag(const char* name) {
   std::string f = std::string("--") + name;
   for (char& c : f)
@@ -99,7 +96,7 @@ std::optional<std::string> Settings::Load(const std::filesystem::path& file, con
     }
   }
   for (const Field& f : Fields()) {
-    std::string var = "PLUMORA_" + Upper(f.name);
+    std::string var = "PLUMORA_" + ToUpper(f.name);
     if (const char* v = std::getenv(var.c_str()))
       if (!f.set(*this, v)) return "bad value in " + var;
   }
@@ -135,7 +132,7 @@ std::string Settings::Help() {
   for (const Field& f : Fields()) {
     std::string flag = Flag(f.name) + " VALUE";
     flag.resize(std::max<std::size_t>(flag.size() + 1, 30), ' ');
-    out += "  " + flag + f.help + "  [PLUMORA_" + Upper(f.name) + "]\n";
+    out += "  " + flag + f.help + "  [PLUMORA_" + ToUpper(f.name) + "]\n";
   }
   return out;
 }

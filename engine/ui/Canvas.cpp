@@ -2,9 +2,21 @@
 
 #include <algorithm>
 
+#include "engine/core/World.h"
 #include "engine/ui/RectTransform.h"
 
 namespace plumora {
+
+void Canvas::OnAttach() { world().Track(this); }
+
+void Canvas::CollectTopLevel(const World& world, std::vector<Canvas*>& out) {
+  world.CollectTracked(out, [](const Canvas& a, const Canvas& b) { return a.sortOrder < b.sortOrder; });
+  std::erase_if(out, [](const Canvas* c) {
+    for (Object* up = c->object().parent(); up; up = up->parent())
+      if (up->GetComponent<Canvas>()) return true;
+    return false;
+  });
+}
 
 float CanvasViewport::Scale() const {
   return std::min(screenWidth / RectTransform::kCanvasSize.x, screenHeight / RectTransform::kCanvasSize.y);

@@ -9,6 +9,8 @@
 //
 // \threadsafety main thread only.
 
+#include <vector>
+
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 
@@ -17,6 +19,12 @@ namespace plumora {
 class Canvas : public Component {
  public:
   int sortOrder = 0;
+  void OnAttach() override;
+
+  // The active canvases not nested in another canvas, in drawing order
+  // (ascending sortOrder, hierarchy order among equals), into `out` (cleared
+  // first). Nested canvases are drawn and hit as part of their parent's tree.
+  static void CollectTopLevel(const World& world, std::vector<Canvas*>& out);
 };
 
 class CanvasGroup : public Component {

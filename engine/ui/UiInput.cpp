@@ -38,15 +38,9 @@ void Collect(Object* o, Vec2 p, bool clipped, std::vector<Hit>& hits, int order,
 std::vector<Object*> UiInput::RaycastAll(Vec2 p) const {
   std::vector<Hit> hits;
   std::size_t seq = 0;
-  for (Object* root : world_.Roots()) {
-    for (Canvas* canvas : root->GetComponentsInChildren<Canvas>()) {
-      // Nested canvases are reached through their parent canvas's walk.
-      bool nested = false;
-      for (Object* up = canvas->object().parent(); up; up = up->parent())
-        if (up->GetComponent<Canvas>()) nested = true;
-      if (!nested) Collect(&canvas->object(), p, false, hits, canvas->sortOrder, seq);
-    }
-  }
+  std::vector<Canvas*> canvases;
+  Canvas::CollectTopLevel(world_, canvases);
+  for (Canvas* canvas : canvases) Collect(&canvas->object(), p, false, hits, canvas->sortOrder, seq);
   // Topmost first: the highest canvas order, then the latest drawn.
   std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
     if (a.canvasOrder != b.canvasOrder) return a.canvasOrder > b.canvasOrder;

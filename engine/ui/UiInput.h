@@ -80,10 +80,14 @@ template <class H, class F>
 void SendToHandlers(Object* target, F&& fn) {
   if (!target) return;
   Handle<Object> alive(target);
-  for (Component* c : target->Components()) {
+  // Handlers run game code, which may add components to the target: walk a copy.
+  std::vector<Handle<Component>> handlers;
+  for (Component* c : target->Components())
+    if (dynamic_cast<H*>(c)) handlers.emplace_back(c);
+  for (auto& handle : handlers) {
     if (!alive) return;
-    if (c->enabled && !c->destroyPending())
-      if (auto* h = dynamic_cast<H*>(c)) fn(*h);
+    Component* c = handle.get();
+    if (c && c->enabled && !c->destroyPending()) fn(*dynamic_cast<H*>(c));
   }
 }
 

@@ -3,17 +3,13 @@
 #include <cctype>
 #include <fstream>
 
+#include "engine/core/Text.h"
 #include "tests/testkit/TempDir.h"
 
 namespace plumora::demo_test {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 class Loader {
  public:
@@ -61,7 +57,7 @@ class Loader {
       for (const auto& character : s.setting->characters)
         for (const auto& category : character.categories)
           for (const auto& menu : category.customItems) {
-            std::string t = Lower(menu.title);
+            std::string t = ToLower(menu.title);
             if (!byTitle.count(t)) byTitle[t] = Record<CustomItem>(n + "/" + n + "_" + t, "Custom");
             s.entries.push_back(DemoEntry{menu.title, character.name, byTitle[t]});
           }

@@ -7,17 +7,13 @@
 #include <cctype>
 #include <set>
 
+#include "engine/core/Text.h"
 #include "tests/demo/DemoContent.h"
 
 namespace plumora::demo_test {
 namespace {
 
 using Type = CustomItem::Type;
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 bool IsEyePart(const std::string& name) {
   return name == "ballL" || name == "ballR" || name == "whiteL" || name == "whiteR";
@@ -57,7 +53,7 @@ TEST_F(DemoContentTest, CatalogueHasEightStagesWithSharedAndSingleTagsAndCovers)
   std::map<std::string, int> tagUse;
   std::set<int> versions, contentVersions;
   for (const auto& s : d.stages) {
-    EXPECT_EQ(s.catalogue.name, Lower(s.catalogue.name));
+    EXPECT_EQ(s.catalogue.name, ToLower(s.catalogue.name));
     EXPECT_FALSE(s.catalogue.tags.empty()) << s.catalogue.name;
     for (const auto& t : s.catalogue.tags) ++tagUse[t];
     versions.insert(s.catalogue.version);
@@ -151,7 +147,7 @@ TEST_F(DemoContentTest, LinkLayersFollowListedLinkedColoursThatExist) {
       EXPECT_FALSE(c.name.empty());
       EXPECT_TRUE(c.icon) << c.name;
       for (const auto& l : c.linkColors) {
-        EXPECT_EQ(l, Lower(l));
+        EXPECT_EQ(l, ToLower(l));
         used.insert(l);
       }
     }
@@ -162,9 +158,9 @@ TEST_F(DemoContentTest, LinkLayersFollowListedLinkedColoursThatExist) {
       const auto& links = character->linkColors;
       for (const auto& l : item.linkLayer) {
         if (e.custom->type == Type::Eyes && IsEyePart(l.name)) continue;
-        EXPECT_NE(std::find(links.begin(), links.end(), Lower(l.name)), links.end())
+        EXPECT_NE(std::find(links.begin(), links.end(), ToLower(l.name)), links.end())
             << s.catalogue.name << " " << e.title << " " << item.name << ": " << l.name;
-        if (e.custom->type == Type::Item && Lower(l.name) == "skin") skinInClothes = true;
+        if (e.custom->type == Type::Item && ToLower(l.name) == "skin") skinInClothes = true;
       }
       auto need = [&](const char* link) {
         EXPECT_NE(std::find(links.begin(), links.end(), link), links.end()) << e.title << " needs " << link;

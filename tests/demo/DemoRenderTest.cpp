@@ -15,6 +15,7 @@
 
 #include "engine/core/Material.h"
 #include "engine/core/Random.h"
+#include "engine/core/Text.h"
 #include "engine/io/Png.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderDevice.h"
@@ -77,10 +78,9 @@ class DemoRenderTest : public testkit::OffscreenTest {
     if (colorLayers)
       for (const auto& l : item.colorLayers) DrawLayer(parent, l, ColorMaterial(RandomColor()));
     for (const auto& l : item.linkLayer) {
-      std::string name = l.name == "ballL" || l.name == "ballR"     ? "eyeball"
-                         : l.name == "whiteL" || l.name == "whiteR" ? "whiteeye"
-                                                                    : l.name;
-      std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+      std::string name = ToLower(l.name == "ballL" || l.name == "ballR"     ? "eyeball"
+                                 : l.name == "whiteL" || l.name == "whiteR" ? "whiteeye"
+                                                                            : l.name);
       EXPECT_TRUE(links.count(name)) << item.name << ": " << l.name;
       DrawLayer(parent, l, ColorMaterial(links[name]));
     }

@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "catalogue/SaveKeys.h"
+#include "engine/core/Text.h"
 #include "engine/platform/Platform.h"
 #include "tests/engine/render/DriverLeaks.h"
 #include "tests/scenes/MenuWorld.h"
@@ -165,7 +166,7 @@ TEST_F(MainMenuShotsTest, MenuFavouritesAndNote) {
 
   // Seven favourites: a full first page and a second one.
   for (std::size_t i = 0; i < 7 && i < m.menu().stageList.size(); ++i)
-    m.net.prefs().SetInt(SaveKeys::Favourite(SaveKeys::Lower(m.menu().stageList[i].name)), 1);
+    m.net.prefs().SetInt(SaveKeys::Favourite(ToLower(m.menu().stageList[i].name)), 1);
   m.TapAndStep("FavList");
   ASSERT_TRUE(m.net.RunUntil([&] {
     for (SubCover* e : m.Entries())

@@ -11,6 +11,7 @@
 
 #include "catalogue/GameSetting.h"
 #include "catalogue/NoteSetting.h"
+#include "engine/core/Text.h"
 #include "engine/io/BoundedJson.h"
 #include "engine/io/Bundle.h"
 #include "engine/io/Png.h"
@@ -31,11 +32,6 @@ const char* const kSharedBackgrounds[] = {"bgasset", "propasset", "effectasset"}
 const char* const kEyeLinkColors[] = {"eyeliner", "eyeball", "subeyeball", "whiteeye", "subwhiteeye"};
 // Eye items name these link layers after the eye part; the eye control maps them.
 const char* const kEyePartLayers[] = {"ballL", "ballR", "whiteL", "whiteR"};
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 // Bundle names end up in addresses and cache folders; keep them to characters
 // that need no escaping anywhere.
@@ -224,7 +220,7 @@ void Packing::CheckCharacter(const std::string& stageFile, const std::string& fi
   for (std::size_t i = 0; i < character.linkColors.size(); ++i) {
     const std::string& link = character.linkColors[i];
     std::string f = field + ".linkColors[" + std::to_string(i) + "]";
-    if (link != Lower(link)) {
+    if (link != ToLower(link)) {
       Problem(stageFile, f, "linked colour \"" + link + "\" must be written in lower case");
       continue;
     }
@@ -247,7 +243,7 @@ void Packing::CheckCharacter(const std::string& stageFile, const std::string& fi
     for (std::size_t e = 0; e < category.customItems.size(); ++e) {
       const auto& entry = category.customItems[e];
       std::string ef = cf + ".customItems[" + std::to_string(e) + "]";
-      auto it = entries.find(Lower(entry.title));
+      auto it = entries.find(ToLower(entry.title));
       if (it == entries.end()) continue;  // its missing bundle is reported already
       const std::string& customFile = it->second.first;
       const CustomItem& custom = it->second.second;
@@ -277,7 +273,7 @@ void Packing::CheckCharacter(const std::string& stageFile, const std::string& fi
               std::find(std::begin(kEyePartLayers), std::end(kEyePartLayers), layer) != std::end(kEyePartLayers))
             continue;
           std::string lf = itemField + ".linkLayer[" + std::to_string(l) + "].name";
-          if (!links.count(Lower(layer)))
+          if (!links.count(ToLower(layer)))
             Problem(customFile, lf, "link layer \"" + layer + "\" follows a linked colour that is not in linkColors of character \"" +
                                         character.name + "\" (" + stageFile + ")");
         }
@@ -361,7 +357,7 @@ void Packing::ReadStage(const Stage& stage) {
         const std::string& title = category.customItems[e].title;
         std::string field = "characters[" + std::to_string(c) + "].categories[" + std::to_string(g) +
                             "].customItems[" + std::to_string(e) + "].title";
-        std::string t = Lower(title);
+        std::string t = ToLower(title);
         if (!IsPlainName(t)) {
           Problem(stageFile, field, "title \"" + title + "\" must use only letters, digits, '.', '_' and '-'");
           continue;
@@ -637,7 +633,7 @@ void Packing::Run() {
       for (std::size_t i = 0; i < game->gameStages.size(); ++i) {
         const auto& stage = game->gameStages[i];
         std::string field = "gameStages[" + std::to_string(i) + "].name";
-        if (stage.name != Lower(stage.name)) {
+        if (stage.name != ToLower(stage.name)) {
           Problem(file, field, "stage name \"" + stage.name + "\" must be lower case");
         } else if (!IsPlainName(stage.name)) {
           Problem(file, field, "stage name \"" + stage.name + "\" must use only a-z, 0-9, '.', '_' and '-'");

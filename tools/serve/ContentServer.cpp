@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/core/Text.h"
 #include "tools/serve/ServePath.h"
 
 namespace plumora {
@@ -55,13 +56,6 @@ const char* Reason(int status) {
 
 bool BodyAllowed(int status) { return status >= 200 && status != 204 && status != 304; }
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return out;
-}
-
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
@@ -69,7 +63,7 @@ std::string_view Trim(std::string_view s) {
 }
 
 bool HasToken(std::string_view list, std::string_view token) {
-  std::string lower = Lower(list);
+  std::string lower = ToLower(list);
   std::size_t pos = 0;
   while (pos <= lower.size()) {
     auto comma = lower.find(',', pos);
@@ -359,7 +353,7 @@ struct ContentServer::Loop {
         SimpleResponse(c, 400, false, false);
         return;
       }
-      std::string name = Lower(Trim(line.substr(0, colon)));
+      std::string name = ToLower(Trim(line.substr(0, colon)));
       std::string_view value = Trim(line.substr(colon + 1));
       if (name == "connection") {
         if (HasToken(value, "close")) keepAlive = false;

@@ -3,15 +3,10 @@
 #include <algorithm>
 #include <system_error>
 
+#include "engine/core/Text.h"
+
 namespace plumora {
 namespace {
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 bool IsInside(const std::filesystem::path& root, const std::filesystem::path& p) {
   auto r = root.begin();
@@ -29,24 +24,6 @@ bool EndsWith(std::string_view s, std::string_view suffix) {
 }
 
 }  // namespace
-
-std::optional<std::string> PercentDecode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      out.push_back(text[i]);
-      continue;
-    }
-    if (i + 2 >= text.size()) return std::nullopt;
-    int hi = HexDigit(text[i + 1]);
-    int lo = HexDigit(text[i + 2]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    out.push_back(static_cast<char>(hi * 16 + lo));
-    i += 2;
-  }
-  return out;
-}
 
 ResolvedPath ResolveRequestPath(const std::filesystem::path& canonicalRoot, std::string_view target) {
   ResolvedPath bad{400, {}, {}};

@@ -12,9 +12,6 @@
 
 namespace plumora {
 
-// Decodes %XX escapes ('+' stays '+'). \returns nullopt for a broken escape.
-std::optional<std::string> PercentDecode(std::string_view text);
-
 struct ResolvedPath {
   int status = 404;            // 200 when `file` names a regular file inside the root
   std::filesystem::path file;  // canonical, symlinks resolved

@@ -20,7 +20,7 @@ TEST(Object, TreeOrderFindAndPositions) {
   b->localPosition = {10, 0, 0};
   c->localPosition = {0, 5, -1};
 
-  EXPECT_EQ(root->Children(), (std::vector<Object*>{a, b}));
+  EXPECT_EQ(root->Children().ToVector(), (std::vector<Object*>{a, b}));
   EXPECT_EQ(root->Find("b/c"), c);
   EXPECT_EQ(root->Find("c"), nullptr);
   EXPECT_EQ(root->FindDescendant("c"), c);
@@ -29,10 +29,10 @@ TEST(Object, TreeOrderFindAndPositions) {
   EXPECT_EQ(c->localPosition, (Vec3{-11, -2, -3}));
 
   b->SetAsFirstSibling();
-  EXPECT_EQ(root->Children(), (std::vector<Object*>{b, a}));
+  EXPECT_EQ(root->Children().ToVector(), (std::vector<Object*>{b, a}));
   EXPECT_EQ(a->SiblingIndex(), 1);
   a->SetSiblingIndex(-5);
-  EXPECT_EQ(root->Children(), (std::vector<Object*>{a, b}));
+  EXPECT_EQ(root->Children().ToVector(), (std::vector<Object*>{a, b}));
 
   root->SetParent(c);  // a cycle is refused
   EXPECT_EQ(root->parent(), nullptr);
@@ -106,7 +106,7 @@ TEST(Object, LifeCycleOrderAndRuntimeAddRemove) {
                          "b.Awake", "b.Start", "a.Update", "b.Update", "a.LateUpdate", "b.LateUpdate",  // frame 2
                          "a.Update", "a.LateUpdate", "b.OnDestroy",  // frame 3: b is on its way out
                          "a.Blur", "a.Quit"}));
-  EXPECT_EQ(o->GetComponent<Recorder>(), o->Components()[0]);
+  EXPECT_EQ(o->GetComponent<Recorder>(), *o->Components().begin());
 }
 
 TEST(Object, DisabledOrInactiveComponentsWaitForStart) {

@@ -214,6 +214,64 @@ TEST(Routine, WaitForARoutineStartedElsewhere) {
   EXPECT_EQ(f.j.lines, (std::vector<std::string>{"w0", "w1", "w.end", "waited"}));
 }
 
+// Nested awaits cost no frames of their own: a parent goes on in the frame its
+// child ends, however deep the chain.
+Routine WaitFrames(int frames) {
+  for (int i = 0; i < frames; ++i) co_await NextFrame();
+}
+Routine Chain(int levels, int leafFrames) {
+  if (levels <= 1) {
+    co_await WaitFrames(leafFrames);
+  } else {
+    co_await Chain(levels - 1, leafFrames);
+  }
+}
+Routine Repeat(World* world, int times, int levels, int leafFrames, std::uint64_t* endFrame) {
+  for (int i = 0; i < times; ++i) co_await Chain(levels, leafFrames);
+  *endFrame = world->time().frameCount;
+}
+
+TEST(Routine, NestedAwaitsEndInTheFramesTheyWaitFor) {
+  struct Case {
+    int times, levels, leafFrames;
+    std::uint64_t endFrame;
+  };
+  const Case cases[] = {
+      {1, 1, 1, 1}, {3, 1, 1, 3}, {3, 2, 1, 3}, {3, 3, 1, 3}, {1, 3, 4, 4}, {2, 3, 2, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.times << " times " << c.levels << " levels of " << c.leafFrames);
+    Fixture f;
+    f.walker->enabled = false;
+    std::uint64_t endFrame = 0;
+    f.walker->StartRoutine(Repeat(&f.w.world(), c.times, c.levels, c.leafFrames, &endFrame));
+    f.w.Step(12);
+    EXPECT_EQ(endFrame, c.endFrame);
+    EXPECT_EQ(f.w->RunningRoutineCount(), 0u);
+  }
+}
+
+TEST(Routine, WaitForGoesOnInTheFrameTheAwaitedRoutineEnds) {
+  // The waiter is started first, so it is checked before the worker each frame.
+  Fixture f;
+  f.walker->enabled = false;
+  struct Waiter : Component {
+    std::uint64_t endFrame = 0;
+    Routine Wait(RoutineHandle* h) {
+      co_await NextFrame();
+      co_await WaitFor(*h);
+      endFrame = world().time().frameCount;
+    }
+  };
+  auto* waiter = f.w->CreateObject("waiter")->AddComponent<Waiter>();
+  RoutineHandle worker;
+  waiter->StartRoutine(waiter->Wait(&worker));
+  worker = f.walker->StartRoutine(f.walker->Steps("w", 3));
+  f.w.Step(6);
+  EXPECT_EQ(f.j.lines, (std::vector<std::string>{"w0", "w1", "w2", "w.end"}));
+  EXPECT_EQ(waiter->endFrame, 3u);
+}
+
 TEST(Routine, NotStartedRoutineIsDestroyedWithoutRunning) {
   Fixture f;
   { Routine r = f.walker->Steps("never", 1); }

@@ -15,6 +15,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/core/Text.h"
+
 namespace plumora::rawhttp {
 
 struct RawResponse {
@@ -90,8 +92,7 @@ class RawConnection {
       if (next == std::string::npos) next = headText.size();
       std::string line = headText.substr(pos, next - pos);
       auto colon = line.find(':');
-      std::string name = line.substr(0, colon);
-      for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      std::string name = ToLower(line.substr(0, colon));
       std::string value = line.substr(colon + 1);
       while (!value.empty() && value.front() == ' ') value.erase(0, 1);
       r.headers[name] = value;

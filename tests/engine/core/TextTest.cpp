@@ -1,0 +1,38 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/Text.h"
+
+namespace plumora {
+namespace {
+
+TEST(Text, CaseFoldingTouchesOnlyAsciiLetters) {
+  EXPECT_EQ(ToLower("Stage_01 PLAY"), "stage_01 play");
+  EXPECT_EQ(ToUpper("content_address"), "CONTENT_ADDRESS");
+  // Bytes of other scripts pass unchanged (the locale's rules would turn "I" into a dotless i somewhere).
+  EXPECT_EQ(ToLower("\xC3\x84pfel[@]"), "\xC3\x84pfel[@]");
+  EXPECT_EQ(ToUpper("\xC3\xA4{`}"), "\xC3\xA4{`}");
+  EXPECT_TRUE(StartsWithNoCase("HTTPS://a", "https:"));
+  EXPECT_FALSE(StartsWithNoCase("http", "https:"));
+  EXPECT_FALSE(StartsWithNoCase("ftp://x", "https:"));
+}
+
+TEST(Text, HexDigitsBothWays) {
+  EXPECT_EQ(std::string({HexDigit(0), HexDigit(9), HexDigit(10), HexDigit(15), HexDigit(0x1f)}), "09aff");
+  EXPECT_EQ(HexDigit(11, true), 'B');
+  const struct {
+    char c;
+    int value;
+  } cases[] = {{'0', 0}, {'9', 9}, {'a', 10}, {'F', 15}, {'g', -1}, {'G', -1}, {'/', -1}, {':', -1}, {'@', -1}};
+  for (auto c : cases) EXPECT_EQ(HexValue(c.c), c.value) << c.c;
+}
+
+TEST(Text, PercentEscapes) {
+  auto alnum = [](unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); };
+  EXPECT_EQ(PercentEncode("a b/\xFFz", alnum), "a%20b%2F%FFz");
+  EXPECT_EQ(PercentDecode("a%20b%2f%FFz+"), std::optional<std::string>("a b/\xFFz+"));
+  EXPECT_EQ(PercentDecode("%41"), std::optional<std::string>("A"));
+  for (const char* broken : {"%", "%4", "a%4", "%zz", "%4g"}) EXPECT_EQ(PercentDecode(broken), std::nullopt) << broken;
+}
+
+}  // namespace
+}  // namespace plumora
