@@ -227,9 +227,8 @@ ListPanel BuildListPanel(World& world, Object* canvas) {
 
 // ------------------------------------------------------------- note popup
 
-// The note's card is a column as tall as what it holds: the title with the
-// close button beside it, the body (as tall as its wrapped text) and one
-// button per link.
+// The note's card is a column as tall as what it holds: the title and the
+// body (each as tall as its wrapped text) and one button per link.
 Object* BuildNote(World& world, const NoteSetting& note) {
   World::BuildScope scope(world);
   const Theme& t = DefaultTheme();
@@ -238,17 +237,17 @@ Object* BuildNote(World& world, const NoteSetting& note) {
   Card(Panel(world, root, "Backdrop", Place::Fill()), t.dim, 0, true);
 
   Object* card = Column(world, root, "NoteCard", Place::At(Anchor::Centre, {900, 0}, {0, 40}),
-                        {.gap = t.gap, .padding = {.bottom = 60, .top = 20}, .fit = true});
+                        {.gap = 2 * t.gap, .padding = {.bottom = 60, .top = 60}, .fit = true});
   UiImage* cardImage = Card(card, t.card, t.cardRadius, true);
   if (note.background) {
     cardImage->sprite = note.background;
     cardImage->color = t.white;
   }
 
-  Object* titleBar = Panel(world, card, "TitleBar", Place::Flow({900, 190}));
-  Label(world, titleBar, "Title", note.title, t.heading.Sized(72), Place::At(Anchor::Bottom, {640, 150}));
-  Button* close = RoundButton(world, titleBar, "NoteClose", note.closeIcon ? "" : kCross,
-                              Place::At(Anchor::TopRight, {130, 130}, {20, 0}), t.negate, t.body.Sized(64));
+  // The close button hangs from the title's corner out to the card's.
+  Text* title = TextBlock(world, card, "Title", note.title, t.heading.Sized(72).Wrapped(), 640);
+  Button* close = RoundButton(world, &title->object(), "NoteClose", note.closeIcon ? "" : kCross,
+                              Place::At(Anchor::TopRight, {130, 130}, {-110, -40}), t.negate, t.body.Sized(64));
   if (note.closeIcon) Picture(Panel(world, &close->object(), "Icon", Place::Fill(Insets::All(30))))->sprite = note.closeIcon;
   close->onClick.AddSceneBinding(Bind(control, &NoteControl::SelfDestroy));
 

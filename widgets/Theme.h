@@ -42,6 +42,11 @@ struct TextStyle {
     s.wrap = false;
     return s;
   }
+  TextStyle Wrapped() const {
+    TextStyle s = *this;
+    s.wrap = true;
+    return s;
+  }
 };
 
 struct Theme {
