@@ -133,6 +133,7 @@ void MainMenu::CreateTags(const std::vector<std::string>& words) {
   if (!prefab) return;
   for (const std::string& word : words) {
     Object* copy = world().Instantiate(*prefab, prefab->parent());
+    if (!copy) return;
     copy->SetActive(true);
     if (Object* label = copy->Find("Text")) {
       if (auto* tagWord = label->GetComponent<TagWord>())

@@ -75,6 +75,7 @@ void SubMenu::CreatePageList() {
   group->ClearButton();
   for (int i = 0; i < static_cast<int>(pageList.size()); ++i) {
     Object* copy = world().Instantiate(*prefab, prefab->parent());
+    if (!copy) return;
     copy->SetActive(true);
     if (Object* number = copy->Find("number"))
       if (auto* text = number->GetComponent<Text>()) text->text = std::to_string(i + 1);
@@ -89,11 +90,17 @@ void SubMenu::CreatePageList() {
 void SubMenu::CreateSubMenuList(int page) {
   ClearList();
   currentPage = page;
+  FillPage(page);
+  onListShown.Invoke();
+}
+
+void SubMenu::FillPage(int page) {
   Object* group = subGroup.get();
   Object* prefab = subPrefab.get();
   if (!group || !prefab || page < 0 || page >= static_cast<int>(pageList.size())) return;
   for (const std::string& name : pageList[page]) {
     Object* copy = world().Instantiate(*prefab, group);
+    if (!copy) return;
     copy->SetActive(true);
     auto* entry = copy->GetComponent<SubCover>();
     if (!entry) continue;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Event.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Object.h"
 #include "engine/ui/Graphic.h"
@@ -36,6 +37,9 @@ class SubMenu : public Component {
   Handle<Object> pagePrefab;
   bool isTag = false;
   Handle<Text> header;
+  // Fired each time a page of the list has been made anew (its old entries
+  // are then being destroyed: they leave at the end of the frame).
+  Event onListShown;
 
   void Awake() override;
   void OnDestroy() override;
@@ -53,6 +57,7 @@ class SubMenu : public Component {
   void SplitList();
   void CreatePageList();
   void CreateSubMenuList(int page);
+  void FillPage(int page);
   void ClearList();
   TabGroup* PageGroup() const;
 };

@@ -9,6 +9,7 @@ void TagWord::Awake() {
 void TagWord::AddText(const std::string& text) {
   if (!word) Awake();
   if (Text* label = word.get()) label->text = text;
+  onTextAdded.Invoke();
 }
 
 }  // namespace plumora

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "engine/core/Event.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Object.h"
 #include "engine/ui/Graphic.h"
@@ -16,12 +17,12 @@ namespace plumora {
 class TagWord : public Component {
  public:
   Handle<Text> word;
+  // Fired after AddText has shown a word (a chip fits its width to it).
+  Event onTextAdded;
 
   void AddText(const std::string& text);
 
   void Awake() override;
-  // A copy for a cloned template: it finds the label of its own object.
-  std::unique_ptr<Component> Clone() const override { return std::make_unique<TagWord>(); }
 };
 
 }  // namespace plumora

@@ -2,6 +2,7 @@
 
 #include "catalogue/SaveKeys.h"
 #include "content/SceneControl.h"
+#include "content/SceneNames.h"
 #include "engine/core/World.h"
 #include "engine/io/BundleCache.h"
 #include "engine/io/IoServices.h"
@@ -38,12 +39,12 @@ void GameControl::OnApplicationQuit() { IoServices::Prefs().Save(); }
 void GameControl::GotoPlay(const std::string& stageName) {
   currentStage = stageName;
   IoServices::Prefs().Save();
-  if (SceneControl::Instance) SceneControl::Instance->OnLoadScene("PlayScene", nullptr);
+  if (SceneControl::Instance) SceneControl::Instance->OnLoadScene(kPlayScene, nullptr);
 }
 
 void GameControl::GoToMainMenu(Action unloadAssetAction) {
   IoServices::Prefs().Save();
-  if (SceneControl::Instance) SceneControl::Instance->OnLoadScene("MainMenu", std::move(unloadAssetAction));
+  if (SceneControl::Instance) SceneControl::Instance->OnLoadScene(kMainMenuScene, std::move(unloadAssetAction));
 }
 
 }  // namespace plumora

@@ -7,6 +7,7 @@
 #include "content/DataStorage.h"
 #include "content/GameControl.h"
 #include "content/SceneControl.h"
+#include "content/SceneNames.h"
 #include "engine/core/Log.h"
 #include "engine/core/Text.h"
 #include "engine/io/IoServices.h"
@@ -25,7 +26,7 @@ DataStorage& Store() { return *DataStorage::Instance; }
 // goodbye) must not wipe the bundle cache again at the next start.
 void GoToMainMenu() {
   IoServices::Prefs().Save();
-  if (SceneControl::Instance) SceneControl::Instance->OnLoadScene("MainMenu", nullptr);
+  if (SceneControl::Instance) SceneControl::Instance->OnLoadScene(kMainMenuScene, nullptr);
 }
 
 void Retry(const std::string& text, Action action) {

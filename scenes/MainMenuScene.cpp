@@ -1,12 +1,8 @@
 // The "MainMenu" scene: one stage at a time (title picture above the cover,
 // page counter and stepping buttons under it, tag chips, a big play button),
 // the favourites / tag list panel, the note popup built from the catalogue's
-// note record, and the dialog. The bottom 150 units stay free for the banner.
-//
-// Canvas units, y up; "top" distances below are measured down from the top
-// edge of the 1080 x 1920 canvas.
-
-#include <algorithm>
+// note record, and the dialog. The bottom of the screen stays free for the
+// banner.
 
 #include "catalogue/MainMenu.h"
 #include "catalogue/NoteControl.h"
@@ -14,9 +10,11 @@
 #include "catalogue/SubMenu.h"
 #include "catalogue/TagWord.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/LayoutGroup.h"
 #include "scenes/SceneArt.h"
 #include "scenes/Scenes.h"
+#include "widgets/EmptyListHint.h"
+#include "widgets/FitToText.h"
+#include "widgets/Layout.h"
 #include "widgets/TabGroup.h"
 #include "widgets/WidgetPrefabs.h"
 
@@ -25,93 +23,123 @@ namespace {
 
 using namespace scene_art;
 
-constexpr Vec2 kTop{0.5f, 1};
-constexpr Vec2 kCentre{0.5f, 0.5f};
 const char* const kHeartOutline = "\xE2\x99\xA1";  // U+2661
 const char* const kHeart = "\xE2\x99\xA5";         // U+2665
+const char* const kCross = "\xE2\x9C\x95";         // U+2715
 
 // Sorting above the menu's canvas and below the transition cover.
 constexpr int kNoteSortOrder = 500;
 
-Object* Box(World& world, Object* parent, const std::string& name) { return BuildBox(world, parent, name); }
-
-UiImage* Plate(Object* o, Color color, float radius, bool takesPointer = false) {
-  return AddRoundedImage(o, color, radius, takesPointer);
-}
-
-RectTransform& Rect(Object* o) { return *o->GetComponent<RectTransform>(); }
-RectTransform& Rect(Component* c) { return Rect(&c->object()); }
-
-Button* PillButton(World& world, Object* parent, const std::string& name, const std::string& label, Vec2 size,
-                   Color color, float fontSize = 48) {
-  Button* button = BuildTextButton(world, parent, name, label, size, color);
-  if (Object* text = button->object().Find("Label")) text->GetComponent<Text>()->fontSize = fontSize;
-  return button;
-}
-
-// A round button showing one glyph.
-Button* RoundButton(World& world, Object* parent, const std::string& name, const std::string& glyph, float size,
-                    Color disc, Color ink, float glyphSize) {
-  Object* o = Box(world, parent, name);
-  Rect(o).Place(kCentre, {size, size});
-  Plate(o, disc, size / 2, true);
-  auto* button = o->AddComponent<Button>();
-  Text* text = Label(world, o, "Glyph", glyph, glyphSize, kCentre, {size, size}, {0, 4}, ink);
-  text->wrap = false;
-  return button;
-}
-
-// Tag chips are as wide as their word needs (the label is set at run time).
-class FitChipToWord : public Component {
- public:
-  void Update() override {
-    Object* label = object().Find("Text");
-    Text* text = label ? label->GetComponent<Text>() : nullptr;
-    if (!text) return;
-    std::size_t letters = 0;
-    for (unsigned char c : text->text)
-      if ((c & 0xC0) != 0x80) ++letters;
-    float width = std::clamp(70.f + 26.f * static_cast<float>(letters), 180.f, 460.f);
-    Rect(this).sizeDelta.x = width;
-  }
-  std::unique_ptr<Component> Clone() const override { return std::make_unique<FitChipToWord>(); }
-};
-
-// A friendly line in the list panel while it lists nothing.
-class EmptyListHint : public Component {
- public:
-  Handle<Object> list;
-  Handle<Object> hint;
-  void Update() override {
-    Object* entries = list.get();
-    Object* line = hint.get();
-    if (!entries || !line) return;
-    bool any = false;
-    for (Object* child : entries->Children())
-      if (child->activeSelf()) any = true;
-    line->SetActive(!any);
-  }
-};
-
 void BuildBackground(World& world, Object* canvas) {
-  FillImage(world, canvas, "Background", Gradient(Colours().skyTop, Colours().skyBottom))->raycastTarget = false;
-  struct Bubble {
-    float x, y, size;
-    Color color;
+  Sky(world, canvas);
+  const DiscArt bubbles[] = {
+      {{-430, 700}, 240, Color::FromBytes(255, 255, 255, 110)},
+      {{450, 420}, 200, Color::FromBytes(255, 214, 232, 140)},
+      {{-460, -380}, 220, Color::FromBytes(214, 206, 255, 120)},
+      {{470, -640}, 260, Color::FromBytes(255, 255, 255, 100)},
   };
-  const Bubble bubbles[] = {
-      {-430, 700, 240, Color::FromBytes(255, 255, 255, 110)},
-      {450, 420, 200, Color::FromBytes(255, 214, 232, 140)},
-      {-460, -380, 220, Color::FromBytes(214, 206, 255, 120)},
-      {470, -640, 260, Color::FromBytes(255, 255, 255, 100)},
+  Discs(world, canvas, "Bubble", bubbles);
+}
+
+// ------------------------------------------------------------- top bar
+
+struct TopBar {
+  Button* favourites = nullptr;
+  Button* note = nullptr;
+};
+
+TopBar BuildTopBar(World& world, Object* canvas) {
+  const Theme& t = DefaultTheme();
+  Vec2 corner{t.margin, t.margin};
+  TopBar bar;
+  bar.favourites = PillButton(world, canvas, "FavList", std::string(kHeart) + " Favorites",
+                              Place::At(Anchor::TopLeft, {380, t.touch}, corner), t.glass, t.button);
+  bar.note = PillButton(world, canvas, "NoteBtn", "\xE2\x9C\x89 News", Place::At(Anchor::TopRight, {280, t.touch}, corner),
+                        t.glass, t.button);
+  return bar;
+}
+
+// ------------------------------------------------------------- the shown stage
+
+// A tag chip: as wide as its word, refitted whenever TagWord shows a new one.
+Object* BuildTagChip(World& world, Object* parent) {
+  const Theme& t = DefaultTheme();
+  Object* chip = Panel(world, parent, "Tag", Place::Flow({220, 120}));
+  Card(chip, t.tabNormal, 60, true);
+  chip->AddComponent<Button>();
+  Text* word = Label(world, chip, "Text", "", t.body.Sized(46).OneLine(), Place::Fill({16, 4, 16, 0}));
+  auto* fit = chip->AddComponent<FitToText>();
+  fit->label = Handle<Text>(word);
+  fit->target = Handle<RectTransform>(chip->GetComponent<RectTransform>());
+  fit->width = true;
+  fit->padding = 80;
+  fit->minSize = 180;
+  fit->maxSize = 460;
+  auto* tagWord = word->object().AddComponent<TagWord>();
+  tagWord->word = Handle<Text>(word);
+  tagWord->onTextAdded.AddSceneBinding(Bind(fit, &FitToText::Refit));
+  return chip;
+}
+
+struct StageView {
+  UiImage* title = nullptr;
+  UiImage* cover = nullptr;
+  Button* favourite = nullptr;
+  Object* favouriteMark = nullptr;  // the filled heart, shown for a favourite
+  Button* first = nullptr;
+  Button* prev = nullptr;
+  Button* next = nullptr;
+  Button* last = nullptr;
+  Text* page = nullptr;
+  Object* tagTemplate = nullptr;
+  Button* play = nullptr;
+};
+
+// Everything under the top bar, in one column: title, cover, stepping row,
+// tag chips, play.
+StageView BuildStageView(World& world, Object* canvas) {
+  const Theme& t = DefaultTheme();
+  StageView v;
+  Object* column = Column(world, canvas, "StageView", Place::At(Anchor::Top, {1080, 0}, {0, 170}),
+                          {.gap = t.gap, .fit = true});
+
+  v.title = Picture(Panel(world, column, "TitleImg", Place::Flow({900, 240})));
+
+  // The cover keeps the 4:5 shape of the 800 x 1000 capture.
+  Object* frame = Panel(world, column, "CoverFrame", Place::Flow({680, 840}));
+  Card(frame, t.white, 36);
+  v.cover = Picture(Panel(world, frame, "CoverImg", Place::Fill(Insets::All(20))), t.track);
+  // The favourite toggle hangs over the cover's corner; the filled heart on
+  // it is the mark and lets the press through to the toggle.
+  v.favourite = RoundButton(world, frame, "FavBtn", kHeartOutline, Place::At(Anchor::TopRight, {140, 140}, {-34, -34}),
+                            t.white, t.body.Sized(88).Coloured(t.accent));
+  v.favouriteMark = &Label(world, &v.favourite->object(), "FavActive", kHeart, t.body.Sized(88).Coloured(t.accent).OneLine(),
+                           Place::Fill({0, 8, 0, 0}))
+                         ->object();
+  v.favouriteMark->SetActive(false);
+
+  // Stepping: first, back, the counter, forward, last.
+  Object* steps = Row(world, column, "Steps", Place::Flow({1000, 130}), {.gap = 24});
+  TextStyle arrow = t.button.Sized(80);
+  auto step = [&](const char* name, const char* glyph) {
+    return PillButton(world, steps, name, glyph, Place::Flow({140, 130}), t.glass, arrow);
   };
-  for (const Bubble& b : bubbles) {
-    Object* o = Box(world, canvas, "Bubble");
-    Rect(o).Place(kCentre, {b.size, b.size}, {b.x, b.y});
-    auto* img = o->AddComponent<UiImage>();
-    img->sprite = Disc(b.color, 256);
-    img->raycastTarget = false;
-  }
+  v.first = step("First", "\xC2\xAB");
+  v.prev = step("Prev", "\xE2\x80\xB9");
+  Object* counter = Panel(world, steps, "Counter", Place::Flow({300, 110}));
+  Card(counter, t.haze, 55);
+  v.page = Label(world, counter, "PageText", "", t.heading.Sized(60), Place::Fill({0, 4, 0, 0}));
+  v.next = step("Next", "\xE2\x80\xBA");
+  v.last = step("Last", "\xC2\xBB");
+
+  // Tag chips, centred in one row; the template stays hidden.
+  Object* tags = Row(world, column, "Tags", Place::Flow({1000, 120}), {.gap = 24});
+  v.tagTemplate = Prefab(&BuildTagChip).Instantiate(world, tags);
+  v.tagTemplate->SetActive(false);
+
+  v.play = PillButton(world, column, "Play", "\xE2\x96\xB6  PLAY", Place::Flow({600, 160}), t.accent,
+                      t.button.Sized(68).Coloured(t.white));
+  return v;
 }
 
 // ------------------------------------------------------------- list entry
@@ -119,273 +147,122 @@ void BuildBackground(World& world, Object* canvas) {
 // One row of the list: cover thumbnail, title picture, play, un-favourite.
 // A prefab, so that each copy's buttons act on that copy's SubCover.
 Object* BuildEntry(World& world, Object* parent) {
-  World::BuildScope scope(world);
-  const WidgetTheme& theme = DefaultWidgetTheme();
-  Object* row = Box(world, parent, "Entry");
-  Rect(row).Place({0, 1}, {960, 248});
-  Plate(row, Color::FromBytes(255, 255, 255, 235), 36);
+  const Theme& t = DefaultTheme();
+  Object* row = Row(world, parent, "Entry", Place::Flow({960, 248}),
+                    {.gap = t.gap, .padding = {.left = 14}, .fromStart = true});
+  Card(row, Color::FromBytes(255, 255, 255, 235), 36);
   auto* entry = row->AddComponent<SubCover>();
 
-  Object* thumbFrame = Box(world, row, "Thumb");
-  Rect(thumbFrame).Place({0, 0.5f}, {184, 228}, {14, 0});
-  Plate(thumbFrame, Color::FromBytes(0xf3, 0xe6, 0xee), 20);
-  Object* thumb = Box(world, thumbFrame, "CoverImg");
-  Rect(thumb).Stretch(8, 8, 8, 8);
-  UiImage* coverImg = Plate(thumb, Color{1, 1, 1, 1}, 0);
-  coverImg->preserveAspect = true;
+  Object* thumb = Panel(world, row, "Thumb", Place::Flow({184, 228}));
+  Card(thumb, t.track, 20);
+  entry->coverImg = Handle<UiImage>(Picture(Panel(world, thumb, "CoverImg", Place::Fill(Insets::All(8)))));
+  entry->titleImg = Handle<UiImage>(Picture(Panel(world, row, "TitleImg", Place::Flow({360, 120}))));
 
-  Object* title = Box(world, row, "TitleImg");
-  Rect(title).Place({0, 0.5f}, {360, 120}, {218, 0});
-  UiImage* titleImg = Plate(title, Color{1, 1, 1, 1}, 0);
-  titleImg->preserveAspect = true;
-
-  Button* play = PillButton(world, row, "Play", "\xE2\x96\xB6 Play", {200, 124}, theme.affirm, 46);
-  Rect(play).Place({1, 0.5f}, {200, 124}, {-160, 0});
+  Button* play = PillButton(world, row, "Play", "\xE2\x96\xB6 Play", Place::Flow({200, t.touch}), t.affirm,
+                            t.button.Sized(46));
   play->onClick.AddSceneBinding(Bind(entry, &SubCover::StartPlayGame));
-
-  Button* unfav = RoundButton(world, row, "UnFav", kHeart, 124, Color::FromBytes(0xff, 0xf1, 0xf6), theme.accent, 72);
-  Rect(unfav).Place({1, 0.5f}, {124, 124}, {-20, 0});
+  Button* unfav = RoundButton(world, row, "UnFav", kHeart, Place::Flow({t.touch, t.touch}), t.tabNormal,
+                              t.body.Sized(72).Coloured(t.accent));
   unfav->onClick.AddSceneBinding(Bind(entry, &SubCover::CallUnFav));
-
-  entry->coverImg = Handle<UiImage>(coverImg);
-  entry->titleImg = Handle<UiImage>(titleImg);
   entry->favBtn = unfav->object().handle();
   return row;
 }
 
+// A numbered page button of the list, in the pages' group.
+Prefab PageButton(Handle<TabGroup> group) {
+  return [group](World& world, Object* parent) {
+    const Theme& t = DefaultTheme();
+    TabBtn* page = BuildTabButton(world, parent, {.name = "Page", .size = {130, t.touch}});
+    Label(world, &page->object(), "number", "1", t.heading.Sized(52), Place::Fill({0, 12, 0, 0}));
+    page->tabGroup = group;
+    return &page->object();
+  };
+}
+
 // ------------------------------------------------------------- list panel
 
-void BuildListPanel(World& world, Object* canvas, SubMenu& list) {
-  const WidgetTheme& theme = DefaultWidgetTheme();
-  Object* panel = Box(world, canvas, "SubPanel");
-  Rect(panel).Stretch();
-  Object* backdrop = Box(world, panel, "Backdrop");
-  Rect(backdrop).Stretch();
-  Plate(backdrop, theme.dim, 0, true);  // nothing behind the panel reacts
+struct ListPanel {
+  Object* panel = nullptr;
+  Object* entries = nullptr;
+  Text* header = nullptr;
+  Button* close = nullptr;
+  Object* entryTemplate = nullptr;
+  Object* pageTemplate = nullptr;
+  EmptyListHint* hint = nullptr;
+};
 
-  Object* card = Box(world, panel, "ListCard");
-  Rect(card).Stretch(30, 170, 30, 40);
-  Plate(card, theme.card, 48, true);
+ListPanel BuildListPanel(World& world, Object* canvas) {
+  const Theme& t = DefaultTheme();
+  ListPanel l;
+  l.panel = Panel(world, canvas, "SubPanel", Place::Fill());
+  Card(Panel(world, l.panel, "Backdrop", Place::Fill()), t.dim, 0, true);  // nothing behind the panel reacts
 
-  Text* header = Label(world, card, "Header", "Favorites", 76, kTop, {760, 140}, {0, -30});
-  header->bold = true;
-  header->wrap = false;
+  Object* card = Panel(world, l.panel, "ListCard", Place::Fill({30, 170, 30, 40}));
+  Card(card, t.card, t.cardRadius, true);
 
-  Button* close = RoundButton(world, card, "Close", "\xE2\x9C\x95", 130, theme.negate, theme.ink, 64);
-  Rect(close).Place({1, 1}, {130, 130}, {-24, -24});
-  close->onClick.AddSceneBinding(Bind(&list, &SubMenu::CloseDownloadedPanel));
+  l.header = Label(world, card, "Header", "Favorites", t.heading, Place::At(Anchor::Top, {760, 140}, {0, 30}));
+  l.close = RoundButton(world, card, "Close", kCross, Place::At(Anchor::TopRight, {130, 130}, {24, 24}), t.negate,
+                        t.body.Sized(64));
 
-  Object* entries = Box(world, card, "Entries");
-  Rect(entries).Place(kTop, {960, 1320}, {0, -190});
-  auto* column = entries->AddComponent<LayoutGroup>(LayoutKind::Vertical);
-  column->spacing = {0, 18};
+  l.entries = Column(world, card, "Entries", Place::At(Anchor::Top, {960, 1320}, {0, 190}),
+                     {.gap = 18, .fromStart = true});
 
   Text* empty = Label(world, card, "EmptyHint",
-                      std::string("Nothing here yet.\nTap ") + kHeartOutline + " on a cover to keep it here.", 50,
-                      kCentre, {820, 300}, {0, 80}, Color::FromBytes(0x7a, 0x5c, 0x80));
-  auto* hint = card->AddComponent<EmptyListHint>();
-  hint->list = entries->handle();
-  hint->hint = empty->object().handle();
+                      std::string("Nothing here yet.\nTap ") + kHeartOutline + " on a cover to keep it here.",
+                      t.body.Sized(50).Coloured(t.inkSoft), Place::At(Anchor::Centre, {820, 300}, {0, 80}));
+  l.hint = card->AddComponent<EmptyListHint>();
+  l.hint->list = l.entries->handle();
+  l.hint->hint = empty->object().handle();
 
-  Object* entryTemplate = BuildEntry(world, card);
-  entryTemplate->SetPrefab(&BuildEntry);
-  entryTemplate->SetActive(false);
+  l.entryTemplate = Prefab(&BuildEntry).Instantiate(world, card);
+  l.entryTemplate->SetActive(false);
 
-  Object* pages = Box(world, card, "Pages");
-  Rect(pages).Place({0.5f, 0}, {960, 130}, {0, 30});
-  auto* row = pages->AddComponent<LayoutGroup>(LayoutKind::Horizontal);
-  row->spacing = {20, 0};
-  row->centerChildren = true;
+  Object* pages = Row(world, card, "Pages", Place::At(Anchor::Bottom, {960, 130}, {0, 30}), {.gap = t.gap});
   auto* group = pages->AddComponent<TabGroup>();
-
-  TabButtonLook look;
-  look.name = "Page";
-  look.size = {130, 124};
-  TabBtn* pageTemplate = BuildTabButton(world, pages, look);
-  Text* number = Label(world, &pageTemplate->object(), "number", "1", 52, kCentre, {130, 124}, {0, 6});
-  number->bold = true;
-  pageTemplate->tabGroup = Handle<TabGroup>(group);
-  pageTemplate->object().SetActive(false);
-
-  list.subPanel = panel->handle();
-  list.subGroup = entries->handle();
-  list.subPrefab = entryTemplate->handle();
-  list.pagePrefab = pageTemplate->object().handle();
-  list.header = Handle<Text>(header);
-  panel->SetActive(false);
+  l.pageTemplate = PageButton(Handle<TabGroup>(group)).Instantiate(world, pages);
+  l.pageTemplate->SetActive(false);
+  l.panel->SetActive(false);
+  return l;
 }
 
 // ------------------------------------------------------------- note popup
 
+// The note's card is a column as tall as what it holds: the title and the
+// body (each as tall as its wrapped text) and one button per link.
 Object* BuildNote(World& world, const NoteSetting& note) {
   World::BuildScope scope(world);
-  const WidgetTheme& theme = DefaultWidgetTheme();
+  const Theme& t = DefaultTheme();
   Object* root = MakeCanvas(world, "NotePopup", kNoteSortOrder);
   auto* control = root->AddComponent<NoteControl>();
+  Card(Panel(world, root, "Backdrop", Place::Fill()), t.dim, 0, true);
 
-  Object* backdrop = Box(world, root, "Backdrop");
-  Rect(backdrop).Stretch();
-  Plate(backdrop, theme.dim, 0, true);
-
-  // The body's height follows its text (about 30 letters to a line).
-  int lines = 0;
-  std::size_t run = 0;
-  for (char c : note.text + "\n") {
-    if (c != '\n') {
-      ++run;
-      continue;
-    }
-    lines += static_cast<int>(std::max<std::size_t>(1, (run + 29) / 30));
-    run = 0;
-  }
-  const float bodyHeight = std::clamp(60.f * static_cast<float>(lines) + 40.f, 140.f, 560.f);
-  const float linkHeight = 150;
-  float height = 230 + bodyHeight + linkHeight * static_cast<float>(note.links.size()) + 70;
-  Object* card = Box(world, root, "NoteCard");
-  Rect(card).Place(kCentre, {900, height}, {0, 40});
-  UiImage* cardImage = Plate(card, theme.card, 48, true);
+  Object* card = Column(world, root, "NoteCard", Place::At(Anchor::Centre, {900, 0}, {0, 40}),
+                        {.gap = 2 * t.gap, .padding = {.bottom = 60, .top = 60}, .fit = true});
+  UiImage* cardImage = Card(card, t.card, t.cardRadius, true);
   if (note.background) {
     cardImage->sprite = note.background;
-    cardImage->color = Color{1, 1, 1, 1};
+    cardImage->color = t.white;
   }
 
-  Text* title = Label(world, card, "Title", note.title, 72, kTop, {640, 150}, {0, -60});
-  title->bold = true;
-  Text* body = Label(world, card, "Body", note.text, 46, kTop, {760, bodyHeight}, {0, -220});
-  body->alignment = TextAlign::Top;
-  body->wrap = true;
+  // The close button hangs from the title's corner out to the card's.
+  Text* title = TextBlock(world, card, "Title", note.title, t.heading.Sized(72).Wrapped(), 640);
+  Button* close = RoundButton(world, &title->object(), "NoteClose", note.closeIcon ? "" : kCross,
+                              Place::At(Anchor::TopRight, {130, 130}, {-110, -40}), t.negate, t.body.Sized(64));
+  if (note.closeIcon) Picture(Panel(world, &close->object(), "Icon", Place::Fill(Insets::All(30))))->sprite = note.closeIcon;
+  close->onClick.AddSceneBinding(Bind(control, &NoteControl::SelfDestroy));
 
-  Object* links = Box(world, card, "Links");
-  Rect(links).Place({0.5f, 0}, {720, linkHeight * static_cast<float>(note.links.size())}, {0, 60});
-  auto* column = links->AddComponent<LayoutGroup>(LayoutKind::Vertical);
-  column->spacing = {0, 20};
-  column->centerChildren = true;
+  Text* body = TextBlock(world, card, "Body", "", t.body.Sized(46).Aligned(TextAlign::Top), 760);
+  auto* fit = body->object().GetComponent<FitToText>();
+  fit->minSize = 100;
+  fit->maxSize = 900;  // a longer text is cut rather than pushing the card off the screen
+  fit->SetText(note.text);
+
   for (const NoteLink& link : note.links) {
-    Button* button = PillButton(world, links, "Link", link.label, {720, 130}, theme.affirm, 48);
-    Rect(button).Place({0, 1}, {720, 130});
-    if (link.icon) {
-      Object* icon = Box(world, &button->object(), "Icon");
-      Rect(icon).Place({0, 0.5f}, {84, 84}, {30, 0});
-      UiImage* image = Plate(icon, Color{1, 1, 1, 1}, 0);
-      image->sprite = link.icon;
-      image->preserveAspect = true;
-    }
+    Button* button = PillButton(world, card, "Link", link.label, Place::Flow({720, 130}), t.affirm, t.button);
+    if (link.icon) Picture(Panel(world, &button->object(), "Icon", Place::At(Anchor::Left, {84, 84}, {30, 0})))->sprite = link.icon;
     button->onClick.AddSceneBinding(BindTo(control, [url = link.url](NoteControl& c) { c.OpenLink(url); }));
   }
-
-  Button* close = RoundButton(world, card, "NoteClose", note.closeIcon ? "" : "\xE2\x9C\x95", 130, theme.negate,
-                              theme.ink, 64);
-  Rect(close).Place({1, 1}, {130, 130}, {-20, -20});
-  if (note.closeIcon) {
-    Object* icon = Box(world, &close->object(), "Icon");
-    Rect(icon).Stretch(30, 30, 30, 30);
-    UiImage* image = Plate(icon, Color{1, 1, 1, 1}, 0);
-    image->sprite = note.closeIcon;
-    image->preserveAspect = true;
-  }
-  close->onClick.AddSceneBinding(Bind(control, &NoteControl::SelfDestroy));
   return root;
-}
-
-// ------------------------------------------------------------- the menu
-
-void BuildTopBar(World& world, Object* canvas, MainMenu& menu) {
-  const WidgetTheme& theme = DefaultWidgetTheme();
-  Button* favs = PillButton(world, canvas, "FavList", std::string(kHeart) + " Favorites", {380, 124},
-                            Color::FromBytes(255, 255, 255, 230), 48);
-  Rect(favs).Place({0, 1}, {380, 124}, {36, -28});
-  favs->onClick.AddSceneBinding(Bind(&menu, &MainMenu::CallFavMenu));
-
-  Button* note = PillButton(world, canvas, "NoteBtn", "\xE2\x9C\x89 News", {280, 124},
-                            Color::FromBytes(255, 255, 255, 230), 48);
-  Rect(note).Place({1, 1}, {280, 124}, {-36, -28});
-  note->onClick.AddSceneBinding(Bind(&menu, &MainMenu::CallNote));
-  (void)theme;
-}
-
-void BuildStageView(World& world, Object* canvas, MainMenu& menu) {
-  const WidgetTheme& theme = DefaultWidgetTheme();
-
-  Object* title = Box(world, canvas, "TitleImg");
-  Rect(title).Place(kTop, {900, 240}, {0, -170});
-  UiImage* titleImg = Plate(title, Color{1, 1, 1, 1}, 0);
-  titleImg->preserveAspect = true;
-
-  // The cover keeps the 4:5 shape of the 800 x 1000 capture.
-  Object* frame = Box(world, canvas, "CoverFrame");
-  Rect(frame).Place(kTop, {680, 840}, {0, -425});
-  Plate(frame, Color{1, 1, 1, 1}, 36);
-  Object* cover = Box(world, frame, "CoverImg");
-  Rect(cover).Stretch(20, 20, 20, 20);
-  UiImage* coverImg = Plate(cover, Color::FromBytes(0xf3, 0xe6, 0xee), 0);
-  coverImg->preserveAspect = true;
-
-  // The favourite toggle sits on the cover's corner; the filled heart over it
-  // is the mark, and lets the press through to the toggle.
-  Button* fav = RoundButton(world, frame, "FavBtn", kHeartOutline, 140, Color{1, 1, 1, 1}, theme.accent, 88);
-  Rect(fav).Place({1, 1}, {140, 140}, {34, 34});
-  fav->onClick.AddSceneBinding(BindTo(&menu, [](MainMenu& m) { m.ActiveFav(); }));
-  Text* mark = Label(world, &fav->object(), "FavActive", kHeart, 88, kCentre, {140, 140}, {0, 4}, theme.accent);
-  mark->wrap = false;
-  mark->object().SetActive(false);
-
-  // Stepping: first, back, the counter, forward, last.
-  Object* steps = Box(world, canvas, "Steps");
-  Rect(steps).Place(kTop, {1000, 130}, {0, -1285});
-  struct Step {
-    const char* name;
-    const char* glyph;
-    float x;
-  };
-  const Step stepButtons[] = {{"First", "\xC2\xAB", -420},
-                              {"Prev", "\xE2\x80\xB9", -265},
-                              {"Next", "\xE2\x80\xBA", 265},
-                              {"Last", "\xC2\xBB", 420}};
-  for (const Step& s : stepButtons) {
-    Button* b = PillButton(world, steps, s.name, s.glyph, {140, 130}, Color::FromBytes(255, 255, 255, 230), 80);
-    Rect(b).Place(kCentre, {140, 130}, {s.x, 0});
-    std::string name = s.name;
-    if (name == "First")
-      b->onClick.AddSceneBinding(Bind(&menu, &MainMenu::GotoStart));
-    else if (name == "Last")
-      b->onClick.AddSceneBinding(Bind(&menu, &MainMenu::GotoEnd));
-    else
-      b->onClick.AddSceneBinding(Bind(&menu, &MainMenu::GotoStage, name == "Next" ? 1 : -1));
-  }
-  Object* counter = Box(world, steps, "Counter");
-  Rect(counter).Place(kCentre, {300, 110});
-  Plate(counter, Color::FromBytes(255, 255, 255, 150), 55);
-  Text* page = Label(world, counter, "PageText", "", 60, kCentre, {300, 110}, {0, 2});
-  page->bold = true;
-  page->wrap = false;
-
-  // Tag chips, centred in one row.
-  Object* tags = Box(world, canvas, "Tags");
-  Rect(tags).Place(kTop, {1000, 120}, {0, -1435});
-  auto* row = tags->AddComponent<LayoutGroup>(LayoutKind::Horizontal);
-  row->spacing = {24, 0};
-  row->centerChildren = true;
-  Object* chip = Box(world, tags, "Tag");
-  Rect(chip).Place({0, 1}, {220, 120});
-  Plate(chip, Color::FromBytes(0xff, 0xf1, 0xf6), 60, true);
-  chip->AddComponent<Button>();
-  chip->AddComponent<FitChipToWord>();
-  Text* word = Label(world, chip, "Text", "", 46, kCentre, {0, 0}, {0, 2}, theme.ink);
-  Rect(word).Stretch(16, 0, 16, 0);
-  word->wrap = false;
-  word->object().AddComponent<TagWord>()->word = Handle<Text>(word);
-  chip->SetActive(false);
-
-  Button* play = PillButton(world, canvas, "Play", "\xE2\x96\xB6  PLAY", {600, 160}, theme.accent, 68);
-  Rect(play).Place(kTop, {600, 160}, {0, -1585});
-  play->object().Find("Label")->GetComponent<Text>()->color = Color{1, 1, 1, 1};
-  play->onClick.AddSceneBinding(Bind(&menu, &MainMenu::CallPlay));
-
-  menu.titleImg = Handle<UiImage>(titleImg);
-  menu.coverImg = Handle<UiImage>(coverImg);
-  menu.pageText = Handle<Text>(page);
-  menu.favActiveBtn = mark->object().handle();
-  menu.tagPrefab = chip->handle();
 }
 
 }  // namespace
@@ -395,10 +272,34 @@ void BuildMainMenuScene(World& world) {
   BuildBackground(world, canvas);
   auto* menu = canvas->AddComponent<MainMenu>();
   auto* list = canvas->AddComponent<SubMenu>();
-  BuildTopBar(world, canvas, *menu);
-  BuildStageView(world, canvas, *menu);
+
+  TopBar top = BuildTopBar(world, canvas);
+  top.favourites->onClick.AddSceneBinding(Bind(menu, &MainMenu::CallFavMenu));
+  top.note->onClick.AddSceneBinding(Bind(menu, &MainMenu::CallNote));
+
+  StageView view = BuildStageView(world, canvas);
+  view.favourite->onClick.AddSceneBinding(BindTo(menu, [](MainMenu& m) { m.ActiveFav(); }));
+  view.first->onClick.AddSceneBinding(Bind(menu, &MainMenu::GotoStart));
+  view.prev->onClick.AddSceneBinding(Bind(menu, &MainMenu::GotoStage, -1));
+  view.next->onClick.AddSceneBinding(Bind(menu, &MainMenu::GotoStage, 1));
+  view.last->onClick.AddSceneBinding(Bind(menu, &MainMenu::GotoEnd));
+  view.play->onClick.AddSceneBinding(Bind(menu, &MainMenu::CallPlay));
+  menu->titleImg = Handle<UiImage>(view.title);
+  menu->coverImg = Handle<UiImage>(view.cover);
+  menu->pageText = Handle<Text>(view.page);
+  menu->favActiveBtn = view.favouriteMark->handle();
+  menu->tagPrefab = view.tagTemplate->handle();
   menu->notePrefab = &BuildNote;
-  BuildListPanel(world, canvas, *list);
+
+  ListPanel panel = BuildListPanel(world, canvas);
+  panel.close->onClick.AddSceneBinding(Bind(list, &SubMenu::CloseDownloadedPanel));
+  list->onListShown.AddSceneBinding(Bind(panel.hint, &EmptyListHint::Refresh));
+  list->subPanel = panel.panel->handle();
+  list->subGroup = panel.entries->handle();
+  list->subPrefab = panel.entryTemplate->handle();
+  list->pagePrefab = panel.pageTemplate->handle();
+  list->header = Handle<Text>(panel.header);
+
   BuildDialog(world, canvas);
 }
 

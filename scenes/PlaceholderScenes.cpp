@@ -6,6 +6,7 @@
 #include "content/SceneControl.h"
 #include "scenes/SceneArt.h"
 #include "scenes/Scenes.h"
+#include "widgets/Layout.h"
 #include "widgets/WidgetPrefabs.h"
 
 namespace plumora {
@@ -20,20 +21,16 @@ class SceneShown : public Component {
   }
 };
 
-Object* BuildScreen(World& world, const std::string& canvasName, const std::string& heading) {
-  Object* canvas = MakeCanvas(world, canvasName, 0);
-  FillImage(world, canvas, "Background", Gradient(Colours().skyTop, Colours().skyBottom))->raycastTarget = false;
-  Label(world, canvas, "Heading", heading, 96, {0.5f, 1}, {1000, 160}, {0, -200})->bold = true;
-  canvas->AddComponent<SceneShown>();
-  return canvas;
-}
-
 }  // namespace
 
 void BuildPlayScene(World& world) {
-  Object* canvas = BuildScreen(world, "PlayCanvas", "Stage");
-  Button* home = BuildTextButton(world, canvas, "Home", "Home", {360, 150}, Color::FromBytes(0xf7, 0xb8, 0xd2));
-  home->object().GetComponent<RectTransform>()->SetAnchoredPosition({0, -300});
+  const Theme& t = DefaultTheme();
+  Object* canvas = MakeCanvas(world, "PlayCanvas", 0);
+  Sky(world, canvas);
+  canvas->AddComponent<SceneShown>();
+  Object* column = Column(world, canvas, "Middle", Place::At(Anchor::Top, {1080, 0}, {0, 200}), {.gap = 2 * t.gap, .fit = true});
+  Label(world, column, "Heading", "Stage", t.heading.Sized(96), Place::Flow({1000, 160}));
+  Button* home = PillButton(world, column, "Home", "Home", Place::Flow({360, 150}), t.affirm, t.button);
   home->onClick.AddSceneBinding([] {
     if (GameControl::Instance) GameControl::Instance->GoToMainMenu(nullptr);
   });

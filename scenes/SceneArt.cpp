@@ -22,11 +22,6 @@ SpriteRef Wrap(Image image, std::string name) {
 
 }  // namespace
 
-const Palette& Colours() {
-  static const Palette palette;
-  return palette;
-}
-
 // Scenes ask for the same few pictures at every build; make each once.
 template <class Make>
 SpriteRef Remembered(const std::string& key, Make make) {
@@ -92,23 +87,21 @@ Object* MakeCanvas(World& world, const std::string& name, int sortOrder, Object*
 }
 
 UiImage* FillImage(World& world, Object* parent, const std::string& name, SpriteRef sprite, Color tint) {
-  Object* o = world.CreateObject(name, parent);
-  o->AddComponent<RectTransform>()->Stretch();
-  auto* img = o->AddComponent<UiImage>();
+  UiImage* img = Card(Panel(world, parent, name, Place::Fill()), tint, 0);
   img->sprite = std::move(sprite);
-  img->color = tint;
   return img;
 }
 
-Text* Label(World& world, Object* parent, const std::string& name, const std::string& text, float fontSize,
-            Vec2 anchor, Vec2 size, Vec2 position, Color color) {
-  Object* o = world.CreateObject(name, parent);
-  o->AddComponent<RectTransform>()->Place(anchor, size, position);
-  auto* label = o->AddComponent<Text>();
-  label->text = text;
-  label->fontSize = fontSize;
-  label->color = color;
-  return label;
+UiImage* Sky(World& world, Object* canvas) {
+  const Theme& t = DefaultTheme();
+  return FillImage(world, canvas, "Background", Gradient(t.skyTop, t.skyBottom));
+}
+
+void Discs(World& world, Object* parent, const std::string& name, std::span<const DiscArt> discs) {
+  for (const DiscArt& d : discs) {
+    Object* o = Panel(world, parent, name, Place::At(Anchor::Centre, {d.size, d.size}, d.at));
+    Card(o, Color{1, 1, 1, 1}, 0)->sprite = Disc(d.color, 256);
+  }
 }
 
 }  // namespace plumora::scene_art

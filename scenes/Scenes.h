@@ -7,13 +7,10 @@
 
 #include <string>
 
+#include "content/SceneNames.h"
 #include "engine/core/World.h"
 
 namespace plumora {
-
-inline constexpr const char* kStartScene = "Start";
-inline constexpr const char* kMainMenuScene = "MainMenu";
-inline constexpr const char* kPlayScene = "PlayScene";
 
 struct SceneConfig {
   // The content server's base address (the folder whose last segment is "plumora-4").

@@ -1,7 +1,5 @@
 #include "widgets/ImgBtn.h"
 
-#include <algorithm>
-
 #include "engine/core/World.h"
 
 namespace plumora {
@@ -35,36 +33,6 @@ UiImage* ImgBtn::Draw(SpriteRef sprite, const MaterialRef* material) {
   }
   source->enabled = false;
   return picture;
-}
-
-void ImgBtn::Awake() {
-  if (img || !imgPath_) return;
-  Object* at = &object();
-  for (int index : *imgPath_) {
-    at = at->child(static_cast<std::size_t>(index));
-    if (!at) return;
-  }
-  img = Handle<UiImage>(at->GetComponent<UiImage>());
-  imgPath_.reset();
-}
-
-std::unique_ptr<Component> ImgBtn::Clone() const {
-  auto c = std::make_unique<ImgBtn>();
-  UiImage* image = img.get();
-  if (!image) return c;
-  std::vector<int> path;
-  const Object* at = &image->object();
-  while (at && at != &object()) {
-    path.push_back(at->SiblingIndex());
-    at = at->parent();
-  }
-  if (at) {
-    std::reverse(path.begin(), path.end());
-    c->imgPath_ = std::move(path);
-  } else {
-    c->img = img;  // a picture outside the button: the copy shares it
-  }
-  return c;
 }
 
 }  // namespace plumora

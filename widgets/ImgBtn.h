@@ -3,11 +3,10 @@
 // own material (an item shown in its current colours).
 //
 // Ownership: a component; `img` is a weak reference to an image, normally on a
-// child of the button. Copies made by DrawImage belong to img's parent.
+// child of the button. Copies made by DrawImage belong to img's parent. A
+// button whose img lies in its own tree is copied by the prefab that built
+// it, which points the copy's img at the copy's own picture.
 // \threadsafety main thread only.
-
-#include <optional>
-#include <vector>
 
 #include "engine/core/Handle.h"
 #include "engine/core/Material.h"
@@ -34,16 +33,9 @@ class ImgBtn : public Component {
   // The same, the copy drawn with the material.
   UiImage* DrawImage(SpriteRef sprite, MaterialRef material);
 
-  void Awake() override;
-  // A copy for a cloned template. When img lies inside the button's own
-  // subtree, the copy finds the matching image inside its own subtree.
-  std::unique_ptr<Component> Clone() const override;
 
  private:
   UiImage* Draw(SpriteRef sprite, const MaterialRef* material);
-  // Child indices from the button's object down to img's object, for a copy
-  // to resolve in Awake.
-  std::optional<std::vector<int>> imgPath_;
 };
 
 }  // namespace plumora

@@ -64,14 +64,4 @@ void TabBtn::OnPointerExit(PointerEventData&) {
 
 void TabBtn::OnPointerClick(PointerEventData&) { GetActiveSelect(); }
 
-std::unique_ptr<Component> TabBtn::Clone() const {
-  auto c = std::make_unique<TabBtn>();
-  c->tabGroup = tabGroup;
-  c->onTabSelected = onTabSelected;
-  c->onTabSelected.RemoveAllListeners();
-  c->onTabDeSelected = onTabDeSelected;
-  c->onTabDeSelected.RemoveAllListeners();
-  return c;
-}
-
 }  // namespace plumora

@@ -55,12 +55,6 @@ class TabBtn : public Component,
   void OnPointerExit(PointerEventData&) override;
   void OnPointerClick(PointerEventData&) override;
 
-  // A copy for a cloned template: the same group and the scene bindings of
-  // both events (run-time listeners are not copied); the copy takes the
-  // animator of its own object when it wakes. Bindings that must act on the
-  // copy itself need a prefab instead.
-  std::unique_ptr<Component> Clone() const override;
-
  private:
   // The group may look at a button before the button's own Awake has run
   // (both wake at the end of the same scene build), so the animator is

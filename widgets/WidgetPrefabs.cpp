@@ -7,8 +7,6 @@
 namespace plumora {
 namespace {
 
-constexpr Vec2 kCentre{0.5f, 0.5f};
-
 Color Towards(Color from, Color to, float t) {
   return {from.r + (to.r - from.r) * t, from.g + (to.g - from.g) * t, from.b + (to.b - from.b) * t,
           from.a + (to.a - from.a) * t};
@@ -29,98 +27,45 @@ AnimClip TintClip(Color target, float markAlpha, float seconds) {
   return clip;
 }
 
-Object* Box(World& world, Object* parent, const std::string& name) { return BuildBox(world, parent, name); }
-
-UiImage* Card(Object* o, Color color, float radius, bool takesPointer = true) {
-  return AddRoundedImage(o, color, radius, takesPointer);
-}
-
-Text* Label(World& world, Object* parent, const std::string& name, const std::string& text, float size) {
-  Object* o = Box(world, parent, name);
-  o->GetComponent<RectTransform>()->Stretch();
-  auto* label = o->AddComponent<Text>();
-  label->text = text;
-  label->fontSize = size;
-  label->color = DefaultWidgetTheme().ink;
-  return label;
-}
-
 Object* ButtonRow(World& world, Object* parent, const std::string& name) {
-  Object* row = Box(world, parent, name);
-  row->GetComponent<RectTransform>()->sizeDelta = {780, 120};
-  auto* layout = row->AddComponent<LayoutGroup>(LayoutKind::Horizontal);
-  layout->spacing = {40, 0};
-  layout->centerChildren = true;
+  Object* row = Row(world, parent, name, Place::Flow({780, 120}), {.gap = 40});
   row->SetActive(false);
   return row;
 }
 
+Button* DialogButton(World& world, Object* row, const std::string& name, Color color) {
+  return PillButton(world, row, name, name, Place::Flow({340, 120}), color, DefaultTheme().button);
+}
+
 }  // namespace
-
-const WidgetTheme& DefaultWidgetTheme() {
-  static const WidgetTheme theme;
-  return theme;
-}
-
-Button* BuildTextButton(World& world, Object* parent, const std::string& name, const std::string& label,
-                        Vec2 size, Color color) {
-  World::BuildScope scope(world);
-  Object* o = Box(world, parent, name);
-  o->GetComponent<RectTransform>()->Place(kCentre, size);
-  Card(o, color, size.y / 2);
-  auto* button = o->AddComponent<Button>();
-  Label(world, o, "Label", label, 48)->bold = true;
-  return button;
-}
 
 Warning* BuildDialog(World& world, Object* parent) {
   World::BuildScope scope(world);
-  const WidgetTheme& theme = DefaultWidgetTheme();
+  const Theme& theme = DefaultTheme();
 
-  Object* root = Box(world, parent, "Dialog");
-  root->GetComponent<RectTransform>()->Stretch();
+  Object* root = Panel(world, parent, "Dialog", Place::Fill());
   auto* warning = root->AddComponent<Warning>();
 
-  Object* panel = Box(world, root, "WarningPanel");
-  panel->GetComponent<RectTransform>()->Stretch();
+  Object* panel = Panel(world, root, "WarningPanel", Place::Fill());
   panel->SetActive(false);
-  Object* backdrop = Box(world, panel, "Backdrop");
-  backdrop->GetComponent<RectTransform>()->Stretch();
-  Card(backdrop, theme.dim, 0);  // takes the pointer, so nothing behind reacts
+  Card(Panel(world, panel, "Backdrop", Place::Fill()), theme.dim, 0, true);  // nothing behind reacts
 
-  Object* card = Box(world, panel, "Card");
-  card->GetComponent<RectTransform>()->Place(kCentre, {860, 560});
-  Card(card, theme.card, 40);
+  Object* card = Panel(world, panel, "Card", Place::At(Anchor::Centre, {860, 560}));
+  Card(card, theme.card, 40, true);
 
-  Object* message = Box(world, card, "Message");
-  message->GetComponent<RectTransform>()->Stretch(50, 300, 50, 40);
-  auto* text = message->AddComponent<Text>();
-  text->fontSize = 48;
-  text->wrap = true;
-  text->alignment = TextAlign::Center;
-  text->color = theme.ink;
+  Text* text = Label(world, card, "Message", "", theme.body, Place::Fill({50, 300, 50, 40}));
 
-  Object* buttons = Box(world, card, "Buttons");
-  buttons->GetComponent<RectTransform>()->Stretch(40, 20, 40, 280);
-  auto* column = buttons->AddComponent<LayoutGroup>(LayoutKind::Vertical);
-  column->spacing = {0, 20};
-  column->centerChildren = true;
+  Object* buttons = Column(world, card, "Buttons", Place::Fill({40, 20, 40, 280}), {.gap = 20});
 
-  Vec2 wide{340, 120};
   Object* yn = ButtonRow(world, buttons, "YNPanel");
-  BuildTextButton(world, yn, "Yes", "Yes", wide, theme.affirm)
-      ->onClick.AddSceneBinding(Bind(warning, &Warning::DoAction));
-  BuildTextButton(world, yn, "No", "No", wide, theme.negate)
-      ->onClick.AddSceneBinding(Bind(warning, &Warning::CancelAction));
+  DialogButton(world, yn, "Yes", theme.affirm)->onClick.AddSceneBinding(Bind(warning, &Warning::DoAction));
+  DialogButton(world, yn, "No", theme.negate)->onClick.AddSceneBinding(Bind(warning, &Warning::CancelAction));
   Object* retry = ButtonRow(world, buttons, "RetryPanel");
-  BuildTextButton(world, retry, "Retry", "Retry", wide, theme.affirm)
-      ->onClick.AddSceneBinding(Bind(warning, &Warning::DoAction));
+  DialogButton(world, retry, "Retry", theme.affirm)->onClick.AddSceneBinding(Bind(warning, &Warning::DoAction));
   Object* warn = ButtonRow(world, buttons, "WarnPanel");
-  BuildTextButton(world, warn, "OK", "OK", wide, theme.affirm)
-      ->onClick.AddSceneBinding(Bind(warning, &Warning::CancelAction));
+  DialogButton(world, warn, "OK", theme.affirm)->onClick.AddSceneBinding(Bind(warning, &Warning::CancelAction));
   Object* cont = ButtonRow(world, buttons, "ContinuePanel");
-  BuildTextButton(world, cont, "Continue", "Continue", wide, theme.affirm)
-      ->onClick.AddSceneBinding(Bind(warning, &Warning::DoAction));
+  DialogButton(world, cont, "Continue", theme.affirm)->onClick.AddSceneBinding(Bind(warning, &Warning::DoAction));
 
   warning->warningPanel = panel->handle();
   warning->description = Handle<Text>(text);
@@ -133,25 +78,17 @@ Warning* BuildDialog(World& world, Object* parent) {
 
 LoadingBar* BuildLoadingBar(World& world, Object* parent) {
   World::BuildScope scope(world);
-  const WidgetTheme& theme = DefaultWidgetTheme();
+  const Theme& theme = DefaultTheme();
 
-  Object* root = Box(world, parent, "LoadingBar");
-  root->GetComponent<RectTransform>()->Place(kCentre, {800, 130});
+  Object* root = Panel(world, parent, "LoadingBar", Place::At(Anchor::Centre, {800, 130}));
   auto* loading = root->AddComponent<LoadingBar>();
 
-  Object* detail = Box(world, root, "Detail");
-  detail->GetComponent<RectTransform>()->AlongTop(64);
-  auto* text = detail->AddComponent<Text>();
-  text->fontSize = 44;
-  text->wrap = false;
-  text->color = theme.ink;
+  Text* text = Label(world, root, "Detail", "", theme.caption.OneLine(), Place::TopStrip(64));
 
-  Object* barObject = Box(world, root, "Bar");
-  barObject->GetComponent<RectTransform>()->Place({0.5f, 0}, {800, 40});
-  Card(barObject, theme.track, 20, false);  // progress is shown, never dragged
-  Object* fill = Box(world, barObject, "Fill");
-  fill->GetComponent<RectTransform>()->Stretch();
-  Card(fill, theme.fill, 20, false);
+  Object* barObject = Panel(world, root, "Bar", Place::At(Anchor::Bottom, {800, 40}));
+  Card(barObject, theme.track, 20);  // progress is shown, never dragged
+  Object* fill = Panel(world, barObject, "Fill", Place::Fill());
+  Card(fill, theme.fill, 20);
   auto* slider = barObject->AddComponent<Slider>();
   slider->minValue = 0;
   slider->maxValue = 1;
@@ -163,7 +100,7 @@ LoadingBar* BuildLoadingBar(World& world, Object* parent) {
   return loading;
 }
 
-void AddTabLooks(Animator& animator, const WidgetTheme& theme) {
+void AddTabLooks(Animator& animator, const Theme& theme) {
   animator.AddTriggerClip("Normal", TintClip(theme.tabNormal, 0, 0.15f));
   animator.AddTriggerClip("Hover", TintClip(theme.tabHover, -1, 0.1f));
   animator.AddTriggerClip("Selected", TintClip(theme.tabSelected, 1, 0.2f));
@@ -171,31 +108,26 @@ void AddTabLooks(Animator& animator, const WidgetTheme& theme) {
 
 TabBtn* BuildTabButton(World& world, Object* parent, const TabButtonLook& look) {
   World::BuildScope scope(world);
-  const WidgetTheme& theme = DefaultWidgetTheme();
+  const Theme& theme = DefaultTheme();
 
-  Object* tab = Box(world, parent, look.name);
-  tab->GetComponent<RectTransform>()->Place(kCentre, look.size);
-  Card(tab, theme.tabNormal, 28);
+  Object* tab = Panel(world, parent, look.name, Place::At(Anchor::Centre, look.size));
+  Card(tab, theme.tabNormal, 28, true);
 
-  Object* mark = Box(world, tab, "Mark");
-  auto* markRect = mark->GetComponent<RectTransform>();
-  markRect->anchorMin = {0, 0};
-  markRect->anchorMax = {1, 0};
-  markRect->pivot = {0.5f, 0};
-  markRect->sizeDelta = {-look.size.y * 0.5f, 10};
-  markRect->SetAnchoredPosition({0, 10});
+  // A strip along the bottom edge, as wide as the tab less half its height.
+  Place strip = Place::At(Anchor::Bottom, {0, 10}, {0, 10});
+  strip.anchorMin = Anchor::BottomLeft;
+  strip.anchorMax = Anchor::BottomRight;
+  strip.size.x = -look.size.y * 0.5f;
+  Object* mark = Panel(world, tab, "Mark", strip);
   Color markColor = theme.accent;
   markColor.a = 0;
-  Card(mark, markColor, 5, false);
+  Card(mark, markColor, 5);
 
   if (look.icon) {
-    Object* icon = Box(world, tab, "Icon");
-    icon->GetComponent<RectTransform>()->Stretch(12, 24, 12, 12);
-    UiImage* image = Card(icon, Color{}, 0, false);
-    image->preserveAspect = true;
+    UiImage* image = Picture(Panel(world, tab, "Icon", Place::Fill({12, 24, 12, 12})), Color{});
     tab->AddComponent<ImgBtn>()->img = Handle<UiImage>(image);
   }
-  if (!look.label.empty()) Label(world, tab, "Label", look.label, look.fontSize);
+  if (!look.label.empty()) Label(world, tab, "Label", look.label, theme.body.Sized(look.fontSize), Place::Fill());
 
   AddTabLooks(*tab->AddComponent<Animator>(), theme);
   return tab->AddComponent<TabBtn>();
@@ -203,17 +135,16 @@ TabBtn* BuildTabButton(World& world, Object* parent, const TabButtonLook& look) 
 
 ScrollButtons BuildScrollButtons(World& world, Object* parent, ScrollControl& control, Vec2 size) {
   World::BuildScope scope(world);
-  const WidgetTheme& theme = DefaultWidgetTheme();
+  const Theme& theme = DefaultTheme();
   bool vertical = control.direction == Direction::Vertical;
 
   // Vertically "next" raises the content to show what lies below; horizontally
   // it moves the content left to show what lies to the right.
   auto make = [&](const std::string& name, const char* arrow, void (ScrollControl::*move)(),
                   Handle<Animator>& slot) {
-    Object* o = Box(world, parent, name);
-    o->GetComponent<RectTransform>()->Place(kCentre, size);
-    Card(o, theme.scrollIdle, size.y / 2);
-    Label(world, o, "Arrow", arrow, size.y * 0.45f);
+    Object* o = Panel(world, parent, name, Place::At(Anchor::Centre, size));
+    Card(o, theme.scrollIdle, size.y / 2, true);
+    Label(world, o, "Arrow", arrow, theme.body.Sized(size.y * 0.45f), Place::Fill());
     auto* animator = o->AddComponent<Animator>();
     animator->AddTriggerClip("Active", TintClip(theme.accent, -1, 0.1f));
     animator->AddTriggerClip("InActive", TintClip(theme.scrollIdle, -1, 0.2f));
@@ -227,20 +158,6 @@ ScrollButtons BuildScrollButtons(World& world, Object* parent, ScrollControl& co
   out.next = make("Next", vertical ? "\u25BC" : "\u25B6", &ScrollControl::MoveNext, control.nextBtn);
   out.prev = make("Prev", vertical ? "\u25B2" : "\u25C0", &ScrollControl::MovePrev, control.preBtn);
   return out;
-}
-
-Object* BuildBox(World& world, Object* parent, const std::string& name) {
-  Object* o = world.CreateObject(name, parent);
-  o->AddComponent<RectTransform>();
-  return o;
-}
-
-UiImage* AddRoundedImage(Object* object, Color color, float radius, bool takesPointer) {
-  auto* image = object->AddComponent<UiImage>();
-  image->color = color;
-  image->cornerRadius = radius;
-  image->raycastTarget = takesPointer;
-  return image;
 }
 
 }  // namespace plumora

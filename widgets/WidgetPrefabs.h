@@ -5,9 +5,9 @@
 // builder holds Awake back until its tree is complete, so they may be called
 // inside a scene builder or at run time alike.
 //
-// Looks are soft pastel rounded cards; sizes are canvas units. The trees use
-// plain Clone-able components, so World::Instantiate can copy a built tab
-// button as a template.
+// Looks are the theme's soft pastel rounded cards; sizes are canvas units. A
+// tree made here is not a template by itself: a template is a Prefab whose
+// build calls these builders (see widgets/Layout.h).
 //
 // Ownership: the objects belong to `parent` (a root when null).
 // \threadsafety main thread only.
@@ -22,35 +22,11 @@
 #include "widgets/LoadingBar.h"
 #include "widgets/ScrollControl.h"
 #include "widgets/TabBtn.h"
+#include "widgets/Layout.h"
+#include "widgets/Theme.h"
 #include "widgets/Warning.h"
 
 namespace plumora {
-
-// The shared colours of the widgets.
-struct WidgetTheme {
-  Color ink = Color::FromBytes(0x3b, 0x2a, 0x3f);          // text: dark plum
-  Color dim = Color::FromBytes(0x3b, 0x2a, 0x3f, 0x73);    // behind a dialog
-  Color card = Color::FromBytes(0xff, 0xf8, 0xfb);         // dialog card
-  Color affirm = Color::FromBytes(0xf7, 0xb8, 0xd2);       // yes, retry, continue, OK
-  Color negate = Color::FromBytes(0xd9, 0xd2, 0xf2);       // no
-  Color tabNormal = Color::FromBytes(0xff, 0xf1, 0xf6);
-  Color tabHover = Color::FromBytes(0xff, 0xe1, 0xec);
-  Color tabSelected = Color::FromBytes(0xf9, 0xb9, 0xd3);
-  Color accent = Color::FromBytes(0xe7, 0x6f, 0xa0);       // selection mark, active scroll button
-  Color track = Color::FromBytes(0xf3, 0xe6, 0xee);        // loading bar background
-  Color fill = Color::FromBytes(0xf7, 0xa9, 0xc8);         // loading bar fill
-  Color scrollIdle = Color::FromBytes(0xe8, 0xe0, 0xf5);
-};
-const WidgetTheme& DefaultWidgetTheme();
-
-// An empty interface object (a RectTransform, nothing drawn) under `parent`.
-Object* BuildBox(World& world, Object* parent, const std::string& name);
-// A plain rounded rectangle drawn on `object`'s rectangle.
-UiImage* AddRoundedImage(Object* object, Color color, float radius, bool takesPointer);
-
-// A rounded button with a centred label; its click is left to the caller.
-Button* BuildTextButton(World& world, Object* parent, const std::string& name, const std::string& label,
-                        Vec2 size, Color color);
 
 // The dialog: a full-screen object "Dialog" (stretched over `parent`) holding
 // the Warning, and under it, all hidden:
@@ -79,7 +55,7 @@ struct TabButtonLook {
 // The normal, hover and selected looks as trigger clips on `animator`: the
 // object's own UiImage tints towards the look's colour and a child "Mark"
 // (when present) fades in for the selected look. No clip exceeds 0.2 s.
-void AddTabLooks(Animator& animator, const WidgetTheme& theme = DefaultWidgetTheme());
+void AddTabLooks(Animator& animator, const Theme& theme = DefaultTheme());
 
 // A tab button: a rounded image taking the pointer, a "Mark" strip along the
 // bottom edge shown when selected, the optional icon and label, an Animator

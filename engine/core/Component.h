@@ -26,7 +26,6 @@ class World;
 class Component {
  public:
   Component() = default;
-  Component(const Component&) = delete;
   Component& operator=(const Component&) = delete;
   virtual ~Component();
 
@@ -55,12 +54,23 @@ class Component {
   void StopAllRoutines();
   bool IsRoutineRunning(RoutineHandle routine) const;
 
-  // A copy of this component's settings for a cloned object, or null when the
-  // component cannot be cloned (the object must then be copied through its prefab).
+  // A copy for a cloned leaf object, or null: the object must then be built
+  // again by its prefab. Only plain-value components (settings, no reference
+  // to another object, no binding) give a copy, and they give it through
+  // CopyOf, so a field added later is copied too.
   virtual std::unique_ptr<Component> Clone() const { return nullptr; }
 
   Registry::Id registryId() const { return id_; }
   bool destroyPending() const { return destroyPending_; }
+
+ protected:
+  // Copies the settings of a value component (its every field, through the
+  // derived class's implicit copy constructor); never its place in a world.
+  Component(const Component& other) : enabled(other.enabled) {}
+  template <class T>
+  static std::unique_ptr<Component> CopyOf(const T& self) {
+    return std::make_unique<T>(self);
+  }
 
  private:
   friend class Object;

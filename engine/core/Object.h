@@ -21,6 +21,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Math.h"
+#include "engine/core/Prefab.h"
 
 namespace plumora {
 
@@ -80,9 +81,6 @@ class PtrView {
 
 class Object {
  public:
-  // Builds a fresh copy of a template under `parent`; see SetPrefab.
-  using Prefab = std::function<Object*(World& world, Object* parent)>;
-
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
   ~Object();
@@ -155,14 +153,19 @@ class Object {
     CollectComponents<T>(out, includeInactive);
     return out;
   }
+<<<<<<< HEAD
   // The live components (those waiting for a deferred destroy left out).
   PtrView<Component> Components() const { return PtrView<Component>(components_); }
   // Attaches a component made elsewhere (for example by Component::Clone).
+=======
+  std::vector<Component*> Components() const;
+  // Attaches a component made elsewhere (a leaf copy's Component::Clone).
+>>>>>>> gw-scenes
   Component* Attach(std::unique_ptr<Component> component);
 
   // --- templates ---
-  // The function that builds a copy of this object's tree. World::Instantiate
-  // uses it so that bindings inside the copy refer to the copy.
+  // The prefab this object's tree was built by (Prefab::Instantiate sets it
+  // on the root of each copy). World::Instantiate builds copies with it.
   void SetPrefab(Prefab prefab) { prefab_ = std::move(prefab); }
   const Prefab& prefab() const { return prefab_; }
 

@@ -110,18 +110,31 @@ std::vector<Object*> World::Roots() const {
 
 Object* World::Instantiate(const Object& original, Object* parent) {
   BuildScope scope(*this);
-  Object* copy = nullptr;
   if (original.prefab_) {
-    copy = original.prefab_(*this, parent);
+    Object* copy = original.prefab_.Instantiate(*this, parent);
     if (!copy) return nullptr;
-    copy->prefab_ = original.prefab_;
     copy->name_ = original.name_;
     copy->localPosition = original.localPosition;
     copy->active_ = original.active_;
-  } else {
-    copy = CloneTree(original, parent);
+    return copy;
   }
-  return copy;
+  if (const Object* stuck = FirstUncopyable(original)) {
+    Log::Error("cannot copy object '" + original.name_ + "': '" + stuck->name_ +
+               "' has a component that only its prefab can build, and no prefab");
+    return nullptr;
+  }
+  return CloneTree(original, parent);
+}
+
+// A tree without a prefab is copied only when every component in it is a
+// plain value (Clone gives a copy); anything else must be built again.
+const Object* World::FirstUncopyable(const Object& object) {
+  for (auto& c : object.components_)
+    if (!c->destroyPending_ && !c->Clone()) return &object;
+  for (auto& ch : object.children_)
+    if (!ch->prefab_)
+      if (const Object* stuck = FirstUncopyable(*ch)) return stuck;
+  return nullptr;
 }
 
 Object* World::CloneTree(const Object& original, Object* parent) {
@@ -131,10 +144,6 @@ Object* World::CloneTree(const Object& original, Object* parent) {
   for (auto& c : original.components_) {
     if (c->destroyPending_) continue;
     std::unique_ptr<Component> clone = c->Clone();
-    if (!clone) {
-      Log::Error("cannot copy object '" + original.name_ + "': a component has no Clone and the object no prefab");
-      continue;
-    }
     clone->enabled = c->enabled;
     copy->Attach(std::move(clone));
   }

@@ -59,10 +59,14 @@ class World {
   // frame are not affected.
   void Destroy(Object* object);
   void Destroy(Component* component);
-  // A copy of a template under `parent`: through its prefab when it has one,
-  // otherwise a clone of the tree (names, positions, activity and every
-  // component's Clone()). Awake of the copy's components runs after the copy
-  // is complete.
+  // A copy of a template object under `parent`: built again by its prefab
+  // (name, local position and activity taken from the original). Only a tree
+  // of plain values (images, texts, rect transforms: components whose Clone
+  // gives a copy) may lack a prefab; it is cloned as it stands, children that
+  // carry a prefab being built by it. Awake of the copy's components runs
+  // after the copy is complete.
+  // \returns the copy, or null with an error logged when a component of a
+  // prefab-less tree cannot be cloned (nothing is made then).
   Object* Instantiate(const Object& original, Object* parent);
   // Keeps a root object (and its subtree) when a scene loads in single mode.
   void DontDestroyOnLoad(Object* root);
@@ -201,6 +205,7 @@ class World {
   void CompactLists();
   void BuildScene(const std::string& name);
   Object* CloneTree(const Object& original, Object* parent);
+  static const Object* FirstUncopyable(const Object& object);
 
   Clock* clock_;
   std::unique_ptr<Clock> ownClock_;

@@ -10,6 +10,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Screen.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/ui/LayoutGroup.h"
 #include "engine/ui/RectTransform.h"
 
 namespace plumora {
@@ -201,6 +202,9 @@ bool ScriptDriver::TargetPoint(World& world, std::string_view target, Vec2& out)
   Object* o = FindTarget(world, target);
   if (!o) return false;
   if (o->GetComponent<RectTransform>()) {
+    // Where the player will see it: an element shown this frame is placed by
+    // its layout group only at the end of the frame.
+    RebuildLayouts(world);
     Rect r = RectOf(*o);
     out = view.CanvasToScreen({r.x + r.width / 2, r.y + r.height / 2});
     return true;

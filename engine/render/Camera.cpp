@@ -67,15 +67,4 @@ Camera* Camera::Main(World& world) {
   return best;
 }
 
-std::unique_ptr<Component> Camera::Clone() const {
-  auto c = std::make_unique<Camera>();
-  c->orthographicSize = orthographicSize;
-  c->backgroundColor = backgroundColor;
-  c->clearBackground = clearBackground;
-  c->depth = depth;
-  c->targetTexture = targetTexture;
-  c->enabled = enabled;
-  return c;
-}
-
 }  // namespace plumora

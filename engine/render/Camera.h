@@ -52,7 +52,7 @@ class Camera : public Component {
   // (the first in hierarchy order among equals), or null.
   static Camera* Main(World& world);
 
-  std::unique_ptr<Component> Clone() const override;
+  std::unique_ptr<Component> Clone() const override { return CopyOf(*this); }
   void OnAttach() override;
 };
 

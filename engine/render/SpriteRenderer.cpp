@@ -11,13 +11,4 @@ Rect SpriteRenderer::WorldRect() const {
   return {p.x - w * s->pivotX, p.y - h * s->pivotY, w, h};
 }
 
-std::unique_ptr<Component> SpriteRenderer::Clone() const {
-  auto c = std::make_unique<SpriteRenderer>();
-  c->sprite = sprite;
-  c->material = material;
-  c->color = color;
-  c->enabled = enabled;
-  return c;
-}
-
 }  // namespace plumora

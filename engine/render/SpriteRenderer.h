@@ -25,7 +25,7 @@ class SpriteRenderer : public Component {
   // without a sprite.
   Rect WorldRect() const;
 
-  std::unique_ptr<Component> Clone() const override;
+  std::unique_ptr<Component> Clone() const override { return CopyOf(*this); }
 };
 
 }  // namespace plumora

@@ -2,6 +2,8 @@
 
 #include <SDL2/SDL_ttf.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -20,11 +22,19 @@ TextCache::~TextCache() {
   if (ttfReady_) TTF_Quit();
 }
 
+namespace {
+
+std::string FontPath(bool bold) {
+  const char* dir = std::getenv("PLUMORA_FONT_DIR");
+  return std::string(dir && *dir ? dir : TextCache::kFontDir) + (bold ? "/DejaVuSans-Bold.ttf" : "/DejaVuSans.ttf");
+}
+
+}  // namespace
+
 _TTF_Font* TextCache::Font(int pixelSize, bool bold) {
   auto key = std::make_pair(pixelSize, bold);
   if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
-  const char* dir = std::getenv("PLUMORA_FONT_DIR");
-  std::string path = std::string(dir && *dir ? dir : kFontDir) + (bold ? "/DejaVuSans-Bold.ttf" : "/DejaVuSans.ttf");
+  std::string path = FontPath(bold);
   TTF_Font* font = TTF_OpenFont(path.c_str(), pixelSize);
   if (!font) {
     if (!reportedMissing_) Log::Error("font " + path + " cannot be opened: " + TTF_GetError());
@@ -33,6 +43,34 @@ _TTF_Font* TextCache::Font(int pixelSize, bool bold) {
   }
   fonts_[key] = font;
   return font;
+}
+
+Vec2 TextCache::Measure(const std::string& text, float fontSize, bool bold, float wrapWidth) {
+  // Its own fonts (and its own TTF_Init, which SDL_ttf counts), so that
+  // measuring works before and without a renderer.
+  static const bool ready = TTF_Init() == 0;
+  static std::map<std::pair<int, bool>, TTF_Font*> fonts;
+  static bool reported = false;
+  int px = static_cast<int>(std::lround(fontSize));
+  if (text.empty() || px <= 0 || !ready) return {0, 0};
+  auto key = std::make_pair(px, bold);
+  auto it = fonts.find(key);
+  if (it == fonts.end()) {
+    TTF_Font* font = TTF_OpenFont(FontPath(bold).c_str(), px);
+    if (!font) {
+      if (!reported) Log::Error("font " + FontPath(bold) + " cannot be opened: " + TTF_GetError());
+      reported = true;
+      return {0, 0};
+    }
+    it = fonts.emplace(key, font).first;
+  }
+  // The size of what the labels draw: the same wrapped rendering.
+  SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(it->second, text.c_str(), SDL_Color{255, 255, 255, 255},
+                                                        static_cast<Uint32>(std::max(0.f, wrapWidth)));
+  if (!surface) return {0, 0};
+  Vec2 size{static_cast<float>(surface->w), static_cast<float>(surface->h)};
+  SDL_FreeSurface(surface);
+  return size;
 }
 
 const GlTexture* TextCache::Get(const std::string& text, int pixelSize, bool bold, int wrapWidth, int align) {

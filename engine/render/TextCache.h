@@ -32,6 +32,15 @@ class TextCache {
   // at line breaks), lines aligned left (-1), centred (0) or right (1).
   // \returns null for empty text or when the font is missing.
   const GlTexture* Get(const std::string& text, int pixelSize, bool bold, int wrapWidth, int align);
+  // The size `text` takes at `fontSize` (canvas units, measured at one pixel
+  // per unit), wrapped at `wrapWidth` (0: only at line breaks), with the
+  // fonts the labels are drawn with. Needs no renderer: scene builders size
+  // their labels with it, headless or not. Fonts opened for measuring stay
+  // open for the run.
+  // \returns {0, 0} for empty text or when the font is missing.
+  // \threadsafety main thread only.
+  static Vec2 Measure(const std::string& text, float fontSize, bool bold, float wrapWidth);
+
   // Ends a frame: entries unused for kKeepFrames frames are dropped.
   void EndFrame();
   std::size_t size() const { return entries_.size(); }

@@ -71,12 +71,4 @@ void Animator::Update() {
   if (t >= 1) playing_ = nullptr;
 }
 
-std::unique_ptr<Component> Animator::Clone() const {
-  auto c = std::make_unique<Animator>();
-  c->triggerClips_ = triggerClips_;
-  c->boolClips_ = boolClips_;
-  c->bools_ = bools_;
-  return c;
-}
-
 }  // namespace plumora

@@ -43,7 +43,6 @@ class Animator : public Component {
   bool playing() const { return playing_ != nullptr; }
 
   void Update() override;
-  std::unique_ptr<Component> Clone() const override;
 
   static constexpr float kMaxClipSeconds = 0.5f;
 

@@ -32,18 +32,12 @@ class CanvasGroup : public Component {
   float alpha = 1;
   bool interactable = true;
   bool blocksRaycasts = true;
-  std::unique_ptr<Component> Clone() const override {
-    auto c = std::make_unique<CanvasGroup>();
-    c->alpha = alpha;
-    c->interactable = interactable;
-    c->blocksRaycasts = blocksRaycasts;
-    return c;
-  }
+  std::unique_ptr<Component> Clone() const override { return CopyOf(*this); }
 };
 
 class RectMask : public Component {
  public:
-  std::unique_ptr<Component> Clone() const override { return std::make_unique<RectMask>(); }
+  std::unique_ptr<Component> Clone() const override { return CopyOf(*this); }
 };
 
 // How the reference canvas sits in a window: scaled to fit, centred, letterboxed.

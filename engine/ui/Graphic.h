@@ -26,13 +26,6 @@ class Graphic : public Component {
   Color EffectiveColor() const {
     return {color.r * stateTint.r, color.g * stateTint.g, color.b * stateTint.b, color.a * stateTint.a};
   }
-
- protected:
-  void CopyTo(Graphic& other) const {
-    other.color = color;
-    other.raycastTarget = raycastTarget;
-    other.enabled = enabled;
-  }
 };
 
 class UiImage : public Graphic {
@@ -43,7 +36,7 @@ class UiImage : public Graphic {
   // Rounded corners for plain rectangles (no sprite), in canvas units.
   float cornerRadius = 0;
 
-  std::unique_ptr<Component> Clone() const override;
+  std::unique_ptr<Component> Clone() const override { return CopyOf(*this); }
 };
 
 class RawImage : public Graphic {
@@ -52,7 +45,7 @@ class RawImage : public Graphic {
   Rect uvRect{0, 0, 1, 1};
   bool preserveAspect = false;
 
-  std::unique_ptr<Component> Clone() const override;
+  std::unique_ptr<Component> Clone() const override { return CopyOf(*this); }
 };
 
 enum class TextAlign { TopLeft, Top, TopRight, Left, Center, Right, BottomLeft, Bottom, BottomRight };
@@ -66,7 +59,7 @@ class Text : public Graphic {
   bool wrap = true;
   bool bold = false;
 
-  std::unique_ptr<Component> Clone() const override;
+  std::unique_ptr<Component> Clone() const override { return CopyOf(*this); }
 };
 
 }  // namespace plumora

@@ -66,7 +66,7 @@ void LayoutGroup::Rebuild() {
     cross = std::max(cross, row ? s.y : s.x);
   }
   float along = (row ? padding.left : padding.top);
-  if (centerChildren) along += std::max(0.f, ((row ? innerW : innerH) - total) / 2);
+  if (centerChildren && !runFromStart) along += std::max(0.f, ((row ? innerW : innerH) - total) / 2);
   for (RectTransform* rt : children) {
     Vec2 s = rt->Size();
     if (controlChildCross) (row ? s.y : s.x) = row ? innerH : innerW;
@@ -83,19 +83,6 @@ void LayoutGroup::Rebuild() {
   float needW = row ? padding.left + padding.right + total : padding.left + padding.right + cross;
   float needH = row ? padding.top + padding.bottom + cross : padding.top + padding.bottom + total;
   Fit(self, fitWidth, fitHeight, needW, needH);
-}
-
-std::unique_ptr<Component> LayoutGroup::Clone() const {
-  auto c = std::make_unique<LayoutGroup>(kind);
-  c->padding = padding;
-  c->spacing = spacing;
-  c->cellSize = cellSize;
-  c->columns = columns;
-  c->controlChildCross = controlChildCross;
-  c->fitWidth = fitWidth;
-  c->fitHeight = fitHeight;
-  c->centerChildren = centerChildren;
-  return c;
 }
 
 void RebuildLayouts(World& world) {

@@ -36,10 +36,11 @@ class LayoutGroup : public Component {
   bool fitWidth = false;       // grow or shrink the group's own width to its children
   bool fitHeight = false;      // and its height
   bool centerChildren = false; // centre a row (column) that is shorter than the group
+  bool runFromStart = false;   // with centerChildren: centre across only; the run starts at the top (left)
 
   void Rebuild();
   void LateUpdate() override { Rebuild(); }
-  std::unique_ptr<Component> Clone() const override;
+  std::unique_ptr<Component> Clone() const override { return CopyOf(*this); }
 };
 
 // Runs every layout group of the world, innermost first.

@@ -54,13 +54,4 @@ RectTransform& RectTransform::AlongTop(float height) {
   return *this;
 }
 
-std::unique_ptr<Component> RectTransform::Clone() const {
-  auto c = std::make_unique<RectTransform>();
-  c->anchorMin = anchorMin;
-  c->anchorMax = anchorMax;
-  c->pivot = pivot;
-  c->sizeDelta = sizeDelta;
-  return c;
-}
-
 }  // namespace plumora

@@ -41,7 +41,7 @@ class RectTransform : public Component {
   // a detail line); `height` 0 lets a layout group grow it.
   RectTransform& AlongTop(float height);
 
-  std::unique_ptr<Component> Clone() const override;
+  std::unique_ptr<Component> Clone() const override { return CopyOf(*this); }
 
   // The size of the whole canvas, in reference units.
   static constexpr Vec2 kCanvasSize{1080, 1920};

@@ -56,15 +56,6 @@ void Selectable::OnPointerUp(PointerEventData&) {
   ApplyTint();
 }
 
-void Selectable::CopySelectable(Selectable& other) const {
-  other.interactable = interactable;
-  other.hoveredTint = hoveredTint;
-  other.pressedTint = pressedTint;
-  other.disabledTint = disabledTint;
-  other.enabled = enabled;
-  // targetGraphic is found again on the copy's own object in Awake.
-}
-
 // -------------------------------------------------------------------- Button
 
 void Button::OnPointerClick(PointerEventData&) { Press(); }
@@ -72,12 +63,6 @@ void Button::OnPointerClick(PointerEventData&) { Press(); }
 void Button::Press() {
   if (!IsInteractable() || !object().activeInHierarchy()) return;
   onClick.Invoke();
-}
-
-std::unique_ptr<Component> Button::Clone() const {
-  auto c = std::make_unique<Button>();
-  CopySelectable(*c);
-  return c;  // bindings are not copied: copies are bound by their prefab or at run time
 }
 
 // -------------------------------------------------------------------- Slider
@@ -151,17 +136,6 @@ void Slider::LateUpdate() {
     }
 }
 
-std::unique_ptr<Component> Slider::Clone() const {
-  auto c = std::make_unique<Slider>();
-  CopySelectable(*c);
-  c->minValue = minValue;
-  c->maxValue = maxValue;
-  c->wholeNumbers = wholeNumbers;
-  c->direction = direction;
-  c->value_ = value_;
-  return c;
-}
-
 // ----------------------------------------------------------------- Scrollbar
 
 void Scrollbar::SetValue(float v) {
@@ -203,15 +177,6 @@ void Scrollbar::LateUpdate() {
     rt->anchorMin = {lo, 0};
     rt->anchorMax = {lo + s, 1};
   }
-}
-
-std::unique_ptr<Component> Scrollbar::Clone() const {
-  auto c = std::make_unique<Scrollbar>();
-  CopySelectable(*c);
-  c->direction = direction;
-  c->size = size;
-  c->value_ = value_;
-  return c;
 }
 
 }  // namespace plumora

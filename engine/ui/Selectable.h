@@ -41,7 +41,6 @@ class Selectable : public Component,
 
  protected:
   void ApplyTint();
-  void CopySelectable(Selectable& other) const;
   bool hovered_ = false;
   bool pressed_ = false;
 };
@@ -52,7 +51,6 @@ class Button : public Selectable, public PointerClickHandler {
   void OnPointerClick(PointerEventData&) override;
   // Clicks the button from code (what a tap does), when it is interactable.
   void Press();
-  std::unique_ptr<Component> Clone() const override;
 };
 
 enum class SliderDirection { LeftToRight, RightToLeft, BottomToTop, TopToBottom };
@@ -79,7 +77,6 @@ class Slider : public Selectable, public DragHandler {
   void OnPointerDown(PointerEventData& e) override;
   void OnDrag(PointerEventData& e) override;
   void LateUpdate() override;
-  std::unique_ptr<Component> Clone() const override;
 
  private:
   float Clean(float v) const;
@@ -103,7 +100,6 @@ class Scrollbar : public Selectable, public DragHandler {
 
   void OnDrag(PointerEventData& e) override;
   void LateUpdate() override;
-  std::unique_ptr<Component> Clone() const override;
 
  private:
   float value_ = 0;

@@ -70,20 +70,6 @@ TEST(ImgBtn, EachDrawnPictureGoesBehindThoseBeforeItAndImgIsHidden) {
   EXPECT_EQ(p.button->child(2)->GetComponent<UiImage>()->material, imgMaterial);
 }
 
-TEST(ImgBtn, ACopiedButtonDrawsIntoItsOwnPicture) {
-  Picture p;
-  Object* copy = p.w->Instantiate(*p.button, nullptr);
-  auto* copyBtn = copy->GetComponent<ImgBtn>();
-  ASSERT_NE(copyBtn, nullptr);
-  ASSERT_NE(copyBtn->img.get(), nullptr);
-  EXPECT_EQ(&copyBtn->img->object(), copy->child(0));
-
-  copyBtn->DrawImage(MakeSprite("x"));
-  EXPECT_EQ(copy->childCount(), 3u);
-  EXPECT_EQ(p.button->childCount(), 2u);
-  EXPECT_TRUE(p.img->enabled);
-}
-
 TEST(ImgBtn, WithoutPictureNothingIsDrawn) {
   testkit::HeadlessWorld w;
   Object* o = w->CreateObject("Button");

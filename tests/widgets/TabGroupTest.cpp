@@ -216,26 +216,5 @@ TEST(TabGroup, TabsWithoutAnimatorShowTheSceneSelectedMark) {
   EXPECT_EQ(t.group->selectedTab.get(), t.tabs[0]);
 }
 
-TEST(TabBtn, ACopiedTemplateKeepsGroupAndSceneBindingsAndTakesItsOwnAnimator) {
-  Tabs t(1);
-  TabBtn* tmpl = t.tabs[0];
-  int runtime = 0;
-  tmpl->onTabSelected.AddListener([&runtime] { ++runtime; });
-
-  Object* copyObject = t.w->Instantiate(tmpl->object(), tmpl->object().parent());
-  auto* copy = copyObject->GetComponent<TabBtn>();
-  ASSERT_NE(copy, nullptr);
-  EXPECT_EQ(copy->tabGroup.get(), t.group);
-  EXPECT_EQ(copy->animator.get(), copyObject->GetComponent<Animator>());
-
-  copy->Select();
-  EXPECT_THAT(t.events, ElementsAre("sel 0"));  // the template's scene binding came along
-  EXPECT_EQ(runtime, 0);                       // its run-time listener did not
-  t.group->AddTab(copy);
-  t.group->OnTabSelected(copy);
-  EXPECT_EQ(copyObject->GetComponent<Animator>()->history().back(), "set Selected");
-  EXPECT_EQ(t.History(0).back(), "set Normal");
-}
-
 }  // namespace
 }  // namespace plumora

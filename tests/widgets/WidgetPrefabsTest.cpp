@@ -33,7 +33,7 @@ struct Screen {
 
 TEST(WidgetPrefabs, TabButtonsAnimateTheirLooksWithinHalfASecond) {
   Screen s;
-  const WidgetTheme& theme = DefaultWidgetTheme();
+  const Theme& theme = DefaultTheme();
   Object* row = s.w->CreateObject("Row", s.canvas);
   row->AddComponent<RectTransform>()->Stretch();
   auto* group = row->AddComponent<TabGroup>();
@@ -66,16 +66,6 @@ TEST(WidgetPrefabs, TabButtonsAnimateTheirLooksWithinHalfASecond) {
   ASSERT_NE(b->object().GetComponent<ImgBtn>(), nullptr);
   EXPECT_EQ(b->object().GetComponent<ImgBtn>()->img->object().name(), "Icon");
   EXPECT_EQ(a->object().Find("Label")->GetComponent<Text>()->text, "Hair");
-}
-
-TEST(WidgetPrefabs, ACopiedTabButtonIsWiredToItself) {
-  Screen s;
-  TabBtn* tmpl = BuildTabButton(s.w.world(), s.canvas, {.name = "Template", .icon = true});
-  Object* copy = s.w->Instantiate(tmpl->object(), s.canvas);
-  auto* btn = copy->GetComponent<TabBtn>();
-  ASSERT_NE(btn, nullptr);
-  EXPECT_EQ(btn->animator.get(), copy->GetComponent<Animator>());
-  EXPECT_EQ(&copy->GetComponent<ImgBtn>()->img->object(), copy->Find("Icon"));
 }
 
 TEST(WidgetPrefabs, ScrollButtonsMoveWhileHeldAndStopOnRelease) {

@@ -151,15 +151,14 @@ TEST(Object, InstantiateThroughPrefabRebindsToTheCopy) {
     Handle<Object> label;
   };
   // The prefab builds the tree and binds the button to its own label.
-  Object::Prefab prefab = [](World& world, Object* parent) {
+  Prefab prefab = [](World& world, Object* parent) {
     Object* root = world.CreateObject("Tab", parent);
     Object* label = world.CreateObject("Label", root);
     root->AddComponent<Button>()->label = label;
     return root;
   };
   Object* list = w->CreateObject("list");
-  Object* tmpl = prefab(w.world(), list);
-  tmpl->SetPrefab(prefab);
+  Object* tmpl = prefab.Instantiate(w.world(), list);
   tmpl->localPosition = {4, 5, 6};
 
   Object* copy = w->Instantiate(*tmpl, list);
@@ -185,10 +184,14 @@ TEST(Object, InstantiateClonesLeafComponents) {
   ASSERT_NE(copy->Find("inner"), nullptr);
   EXPECT_FALSE(copy->Find("inner")->activeSelf());
 
+  // A component that only a prefab can build, deep in the tree: nothing is
+  // copied, not even the parts that could be.
   struct NoClone : Component {};
-  leaf->AddComponent<NoClone>();
-  w->Instantiate(*leaf, nullptr);
-  EXPECT_TRUE(w.log().ContainsPart("cannot copy object 'img'"));
+  child->AddComponent<NoClone>();
+  std::size_t roots = w->Roots().size();
+  EXPECT_EQ(w->Instantiate(*leaf, nullptr), nullptr);
+  EXPECT_EQ(w->Roots().size(), roots);
+  EXPECT_TRUE(w.log().ContainsPart("cannot copy object 'img': 'inner' has a component"));
 }
 
 TEST(Object, OnDestroyMayDestroyOthersInTheSamePass) {
