@@ -153,14 +153,9 @@ class Object {
     CollectComponents<T>(out, includeInactive);
     return out;
   }
-<<<<<<< HEAD
   // The live components (those waiting for a deferred destroy left out).
   PtrView<Component> Components() const { return PtrView<Component>(components_); }
-  // Attaches a component made elsewhere (for example by Component::Clone).
-=======
-  std::vector<Component*> Components() const;
   // Attaches a component made elsewhere (a leaf copy's Component::Clone).
->>>>>>> gw-scenes
   Component* Attach(std::unique_ptr<Component> component);
 
   // --- templates ---
