@@ -135,6 +135,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!Log::SetFile(settings.logFile)) std::cerr << "plumora: cannot write the log file " << settings.logFile << "\n";
+  else Log::Notice("Log: " + settings.logFile.string() + " (every line; the terminal shows errors and progress)");
 
   // The services, in the order they must be torn down in reverse.
   Preferences preferences(settings.dataFolder / "preferences.json");
@@ -151,7 +152,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     address = demoServer->BaseUrl() + "/plumora-4";
-    Log::Info("No content address set: serving the demo content from " + demo.string() + " at " + address);
+    Log::Notice("No content address set: serving the demo content from " + demo.string() + " at " + address);
   }
 
   World world;
@@ -173,7 +174,7 @@ int main(int argc, char** argv) {
               << "\n(without a display, run with SDL_VIDEODRIVER=offscreen or --headless)\n";
     return 1;
   }
-  if (flags.headless) Log::Info("Running headless: nothing is drawn.");
+  if (flags.headless) Log::Notice("Running headless: nothing is drawn.");
 
   RegisterScenes(world, SceneConfig{address});
   world.LoadScene(kStartScene);
