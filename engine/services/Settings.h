@@ -14,8 +14,9 @@
 namespace plumora {
 
 struct Settings {
-  // The content server's base address (the folder whose last segment is
-  // "plumora-4"). Empty: the game serves its packed demo content to itself.
+  // The content server's base address: where the packer's output folder is
+  // served (http:// or https://). Empty: the game serves its packed demo
+  // content to itself.
   std::string contentAddress;
   std::string bannerAdUnit = "house-banner";
   std::string interstitialAdUnit = "house-interstitial";
