@@ -54,6 +54,7 @@ struct Flags {
   bool headless = false;
   RunOptions run;
   fs::path settingsFile = Settings::DefaultFile();
+  bool settingsNamed = false;  // given with --settings: it must exist
 };
 
 // Pulls the program's own flags out of `args`; the rest are settings flags.
@@ -81,7 +82,7 @@ bool ParseFlags(std::vector<std::string>& args, Flags& flags, std::string& error
       char* end = nullptr;
       flags.run.screenshotAfter = std::strtod(v.c_str(), &end);
       if (!end || *end || flags.run.screenshotAfter < 0) {
-        error = "--after needs a number of seconds";
+        error = "bad value for --after: \"" + v + "\" (a number of seconds, 0 or more)";
         return false;
       }
     } else if (a == "--script") {
@@ -89,10 +90,17 @@ bool ParseFlags(std::vector<std::string>& args, Flags& flags, std::string& error
       flags.run.script = v;
     } else if (a == "--frames") {
       if (!value(v)) return false;
-      flags.run.maxFrames = std::strtoull(v.c_str(), nullptr, 10);
+      // strtoull would take "abc" as 0 (no limit) and "-1" as a huge number.
+      bool digits = !v.empty() && v.size() <= 9 && v.find_first_not_of("0123456789") == std::string::npos;
+      flags.run.maxFrames = digits ? std::strtoull(v.c_str(), nullptr, 10) : 0;
+      if (flags.run.maxFrames < 1) {
+        error = "bad value for --frames: \"" + v + "\" (a whole number of frames from 1 to 999999999)";
+        return false;
+      }
     } else if (a == "--settings") {
       if (!value(v)) return false;
       flags.settingsFile = v;
+      flags.settingsNamed = true;
     } else {
       rest.push_back(a);
     }
@@ -118,7 +126,7 @@ int main(int argc, char** argv) {
   }
   Settings settings;
   std::vector<std::string> unknown;
-  if (auto problem = settings.Load(flags.settingsFile, args, &unknown)) {
+  if (auto problem = settings.Load(flags.settingsFile, args, &unknown, flags.settingsNamed)) {
     std::cerr << "plumora: " << *problem << "\n";
     return 2;
   }
@@ -127,6 +135,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!Log::SetFile(settings.logFile)) std::cerr << "plumora: cannot write the log file " << settings.logFile << "\n";
+  else Log::Notice("Log: " + settings.logFile.string() + " (every line; the terminal shows errors and progress)");
 
   // The services, in the order they must be torn down in reverse.
   Preferences preferences(settings.dataFolder / "preferences.json");
@@ -143,7 +152,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     address = demoServer->BaseUrl() + "/plumora-4";
-    Log::Info("No content address set: serving the demo content from " + demo.string() + " at " + address);
+    Log::Notice("No content address set: serving the demo content from " + demo.string() + " at " + address);
   }
 
   World world;
@@ -165,7 +174,7 @@ int main(int argc, char** argv) {
               << "\n(without a display, run with SDL_VIDEODRIVER=offscreen or --headless)\n";
     return 1;
   }
-  if (flags.headless) Log::Info("Running headless: nothing is drawn.");
+  if (flags.headless) Log::Notice("Running headless: nothing is drawn.");
 
   RegisterScenes(world, SceneConfig{address});
   world.LoadScene(kStartScene);

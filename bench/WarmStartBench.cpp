@@ -102,7 +102,10 @@ int main(int argc, char** argv) {
   fs::path resources = argc > 3 ? fs::path(argv[3]) : source / "tests/fixtures/resources";
   Log::SetStderr(false);
   fs::path temp = fs::temp_directory_path() / ("plumora-warm-" + std::to_string(::getpid()));
-  pack::PackOptions options{tree, temp / "served" / "plumora-4", resources};
+  pack::PackOptions options;
+  options.content = tree;
+  options.output = temp / "served" / "plumora-4";
+  options.resources = resources;
   auto report = pack::Pack(options);
   if (!report.ok()) {
     std::fprintf(stderr, "packing failed: %s\n", report.problems.front().c_str());

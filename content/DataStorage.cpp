@@ -113,6 +113,7 @@ Routine DataStorage::LoadRoutine(std::string name, BundleAction completion, Acti
   }
 
   std::string error = request->error();
+  if (auto it = configs_.find(name); it != configs_.end()) it->second.storageFailed = request->storageFailed();
   std::shared_ptr<Bundle> bundle;
   if (error.empty()) {
     auto opened = Bundle::Open(request->path(), name);

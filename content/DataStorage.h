@@ -32,6 +32,9 @@ struct AssetConfig {
   bool isLoaded = false;
   std::shared_ptr<Bundle> bundle;  // the last loaded bundle; not usable once unloaded
   float progress = 0;              // 0..1 of the current or last load
+  // The last load failed because the device storage cannot hold the bundle
+  // (cache folder full or read-only), not because of the network.
+  bool storageFailed = false;
 
   // Whether `bundle` refers to a usable bundle.
   bool HasBundle() const { return bundle && bundle->IsLoaded(); }

@@ -18,6 +18,7 @@ namespace plumora {
 namespace {
 
 const char* kCatalogue = "gamesetting";
+const char* kStorageProblemText = "Not enough free space on the device, or its storage cannot be written";
 
 DataStorage& Store() { return *DataStorage::Instance; }
 
@@ -46,6 +47,7 @@ void StartControl::Start() { CallGameSetting(); }
 // ------------------------------------------------------------------ phase 1
 
 void StartControl::CallGameSetting() {
+  Log::Notice("Checking for update");
   if (LoadingBar* bar = Bar()) {
     bar->object().SetActive(true);
     bar->ProgressTitle("Checking for update");
@@ -65,7 +67,16 @@ void StartControl::CheckGameSetting(bool isCache) {
   }
 }
 
+void StartControl::ExplainFailure(const std::string& bundle) {
+  const AssetConfig* config = DataStorage::Instance ? DataStorage::Instance->Find(bundle) : nullptr;
+  if (!config || !config->storageFailed) return;
+  if (coroutine) StopRoutine(coroutine);
+  coroutine = {};
+  if (LoadingBar* bar = Bar()) bar->ProgressTitle(kStorageProblemText);
+}
+
 void StartControl::RetryLoadGameSetting() {
+  ExplainFailure(kCatalogue);
   Retry("unable to download GameSetting", Bind(this, &StartControl::DownloadGameSetting));
 }
 
@@ -76,6 +87,7 @@ void StartControl::DownloadGameSetting() {
 }
 
 void StartControl::LoadedGameSetting(std::shared_ptr<Bundle> bundle) {
+  Log::Notice("Downloaded GameSetting");
   if (LoadingBar* bar = Bar()) bar->ProgressTitle("Downloaded GameSetting");
   stages.clear();
   auto record = bundle->LoadRecord<GameSetting>(GameSetting::kRecordName);
@@ -172,11 +184,15 @@ void StartControl::CallDownloadAssets() {
   if (LoadingBar* bar = Bar()) bar->ActiveBar(true);
   if (currentLoadCover < static_cast<int>(coverAssetList.size())) {
     Log::Info("CallDownloadAssets loadCover");
+    Log::Notice("Downloading cover assets (" + std::to_string(currentLoadCover + 1) + "/" +
+                std::to_string(coverAssetList.size()) + ")");
     Store().CallManifest(CurrentCoverName(), CurrentCoverPath(),
                          BindTo(this, [](StartControl& s, bool c) { s.ManifestCover(c); }),
                          Bind(this, &StartControl::RetryLoadAssets));
   } else if (currentLoadbgBG < static_cast<int>(bgassetList.size())) {
     Log::Info("CallDownloadAssets loadBG");
+    Log::Notice("Downloading BG assets (" + std::to_string(currentLoadbgBG + 1) + "/" +
+                std::to_string(bgassetList.size()) + ")");
     Store().CallDownload(bgassetList[currentLoadbgBG],
                          BindTo(this, [](StartControl& s, std::shared_ptr<Bundle>) { s.LoadedBGAssets(); }),
                          Bind(this, &StartControl::RetryLoadAssets));
@@ -192,7 +208,13 @@ void StartControl::ManifestCover(bool /*isCache*/) {
   RestartProgress(CoverProgress());
 }
 
-void StartControl::RetryLoadAssets() { Retry("unable to download assets", Bind(this, &StartControl::CallDownloadAssets)); }
+void StartControl::RetryLoadAssets() {
+  if (currentLoadCover < static_cast<int>(coverAssetList.size()))
+    ExplainFailure(CurrentCoverName());
+  else if (currentLoadbgBG < static_cast<int>(bgassetList.size()))
+    ExplainFailure(bgassetList[currentLoadbgBG]);
+  Retry("unable to download assets", Bind(this, &StartControl::CallDownloadAssets));
+}
 
 void StartControl::LoadedCoverAssets() {
   std::string stagelc = ToLower(coverAssetList[currentLoadCover]);

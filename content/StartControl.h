@@ -64,6 +64,9 @@ class StartControl : public Component {
   std::string CurrentCoverName() const;
   std::string CurrentCoverPath() const;
   LoadingBar* Bar() const { return loadingBar.get(); }
+  // After a failed load of `bundle`: when the device storage was the cause,
+  // stops the progress line and says so on it (the dialog keeps its text).
+  void ExplainFailure(const std::string& bundle);
 };
 
 // p x 100 with exactly two decimals, as the loading bar shows it ("42.50").

@@ -13,6 +13,9 @@ struct LogState {
   bool toStderr = true;
   int silenced = 0;  // live captures that keep stderr quiet
   std::ofstream file;
+  std::filesystem::path filePath;
+  std::uintmax_t fileSize = 0;
+  std::uintmax_t fileLimit = 0;
   std::map<std::size_t, Log::Sink> sinks;
   std::size_t nextId = 1;
 };
@@ -25,18 +28,39 @@ LogState& State() {
 }  // namespace
 
 void Log::Info(std::string_view text) { Write(LogLevel::Info, text); }
+void Log::Notice(std::string_view text) { Write(LogLevel::Info, text, true); }
 void Log::Error(std::string_view text) { Write(LogLevel::Error, text); }
 
-void Log::Write(LogLevel level, std::string_view text) {
+namespace {
+
+// Under the lock. The file in use becomes "<file>.1"; a failed rename keeps
+// appending to the old file rather than losing lines.
+void Rotate(LogState& s) {
+  s.file.close();
+  std::error_code ec;
+  std::filesystem::path previous = s.filePath;
+  previous += ".1";
+  std::filesystem::rename(s.filePath, previous, ec);
+  if (ec) s.fileLimit = 0;  // cannot rotate here: keep appending, and stop trying
+  s.file.open(s.filePath, std::ios::app);
+  s.fileSize = 0;
+}
+
+}  // namespace
+
+void Log::Write(LogLevel level, std::string_view text, bool notice) {
   LogState& s = State();
   std::lock_guard lock(s.mutex);
   const char* tag = level == LogLevel::Error ? "[error] " : "";
-  if (s.toStderr && s.silenced == 0) {
+  bool terminal = level == LogLevel::Error || notice || !s.file.is_open();
+  if (terminal && s.toStderr && s.silenced == 0) {
     std::fprintf(stderr, "%s%.*s\n", tag, static_cast<int>(text.size()), text.data());
   }
   if (s.file.is_open()) {
+    if (s.fileLimit && s.fileSize >= s.fileLimit) Rotate(s);
     s.file << tag << text << '\n';
     s.file.flush();
+    s.fileSize += std::char_traits<char>::length(tag) + text.size() + 1;
   }
   if (!s.sinks.empty()) {
     LogLine line{level, std::string(text)};
@@ -44,14 +68,18 @@ void Log::Write(LogLevel level, std::string_view text) {
   }
 }
 
-bool Log::SetFile(const std::filesystem::path& file) {
+bool Log::SetFile(const std::filesystem::path& file, std::uintmax_t limit) {
   LogState& s = State();
   std::lock_guard lock(s.mutex);
   if (s.file.is_open()) s.file.close();
+  s.filePath = file;
+  s.fileLimit = limit;
   if (file.empty()) return true;
   std::error_code ec;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
   s.file.open(file, std::ios::app);
+  s.fileSize = std::filesystem::file_size(file, ec);
+  if (ec) s.fileSize = 0;
   return s.file.is_open();
 }
 

@@ -1,11 +1,14 @@
 #pragma once
-// The engine log: two levels, plain and error. Lines go to stderr, to an optional
-// file, and to any sinks a test attaches.
+// The engine log: two levels, plain and error. Every line goes to the log file
+// (when one is set) and to any sinks a test attaches. The terminal (stderr)
+// gets errors and notices (a few plain progress lines) only, while a log file
+// takes the rest; without a log file it gets every line.
 //
 // \threadsafety Every function may be called from any thread; lines are written
 // whole and in the order the calls took the log's lock.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -25,12 +28,18 @@ struct LogLine {
 class Log {
  public:
   static void Info(std::string_view text);
+  // A plain line that the terminal shows too (what the program is doing, in
+  // a few lines a run; never a line per frame).
+  static void Notice(std::string_view text);
   static void Error(std::string_view text);
-  static void Write(LogLevel level, std::string_view text);
+  static void Write(LogLevel level, std::string_view text, bool notice = false);
 
-  // Also appends every line to `file` (created if missing). An empty path stops it.
+  static constexpr std::uintmax_t kDefaultFileLimit = 4u << 20;
+  // Also appends every line to `file` (created if missing). An empty path stops
+  // it. Once the file holds `limit` bytes it is renamed to "<file>.1" (replacing
+  // the one before) and a new file is begun, so the log keeps one previous file.
   // \returns false when the file cannot be opened; the log keeps going without it.
-  static bool SetFile(const std::filesystem::path& file);
+  static bool SetFile(const std::filesystem::path& file, std::uintmax_t limit = kDefaultFileLimit);
 
   // Turns the copy on stderr on or off (tests silence it; on by default).
   static void SetStderr(bool on);

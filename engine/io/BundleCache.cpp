@@ -176,10 +176,11 @@ std::size_t BundleCache::SweepTemporaries() {
   return removed;
 }
 
-std::filesystem::path BundleCache::TemporaryPath(std::string_view name) {
+std::filesystem::path BundleCache::TemporaryPath(std::string_view name, std::string* error) {
   auto folder = FolderOf(name);
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
+  if (ec && error) *error = "cannot make the cache folder " + folder.string() + ": " + ec.message();
   return folder / (std::string(kTempPrefix) + UniqueSuffix());
 }
 

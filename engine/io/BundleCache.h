@@ -49,8 +49,9 @@ class BundleCache {
   // download into this cache is running (at start-up). \returns files removed.
   std::size_t SweepTemporaries();
 
-  // A fresh file name for a download inside the name's folder (made if missing).
-  std::filesystem::path TemporaryPath(std::string_view name);
+  // A fresh file name for a download inside the name's folder (made if missing;
+  // when it cannot be made, `error` says why and the name is still returned).
+  std::filesystem::path TemporaryPath(std::string_view name, std::string* error = nullptr);
   // Moves a complete, already verified download into place as version `hash`
   // of `name` and makes it the newest version. \returns an error text, empty on
   // success; on failure `file` is left where it was.

@@ -1,5 +1,6 @@
 #include "engine/io/BundleFetch.h"
 
+#include <atomic>
 #include <system_error>
 
 namespace plumora {
@@ -59,7 +60,18 @@ std::shared_ptr<BundleRequest> BundleFetch::Fetch(std::string name, const Hash12
     return request;
   }
 
-  auto temp = cache_.TemporaryPath(request->name_);
+  std::string folderError;
+  auto temp = cache_.TemporaryPath(request->name_, &folderError);
+  if (!folderError.empty()) {
+    // Without its folder the download could only fail on its first byte, with
+    // a reason ("no such file") that hides this one.
+    request->storageFailed_ = true;
+    queue_.Post([weak, folderError] {
+      if (auto r = weak.lock()) r->Complete(folderError);
+    });
+    return request;
+  }
+  auto commitFailed = std::make_shared<std::atomic<bool>>(false);
   HttpClient::FileCommit commit;
   if (hash.IsZero()) {
     request->path_ = temp;
@@ -67,17 +79,20 @@ std::shared_ptr<BundleRequest> BundleFetch::Fetch(std::string name, const Hash12
   } else {
     request->cached_ = true;
     request->path_ = cache_.PathOf(request->name_, hash);
-    commit = [cache = &cache_, name = request->name_, hash](const std::filesystem::path& file, const Hash128& got,
-                                                            std::uint64_t) -> std::string {
+    commit = [cache = &cache_, name = request->name_, hash, commitFailed](
+                 const std::filesystem::path& file, const Hash128& got, std::uint64_t) -> std::string {
       if (got != hash) return "hash mismatch: expected " + hash.ToHex() + ", got " + got.ToHex();
-      return cache->Commit(name, hash, file);
+      std::string error = cache->Commit(name, hash, file);
+      if (!error.empty()) commitFailed->store(true);
+      return error;
     };
   }
   request->http_ = http_.GetFile(request->url_, temp, std::move(commit));
-  request->http_->OnDone([weak] {
+  request->http_->OnDone([weak, commitFailed] {
     auto r = weak.lock();
     if (!r) return;
     const std::string& reason = r->http_->error();
+    r->storageFailed_ = !reason.empty() && (r->http_->storageFailed() || commitFailed->load());
     r->Complete(reason.empty() ? std::string() : r->url_ + ": " + reason);
   });
   return request;

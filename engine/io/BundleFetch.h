@@ -42,6 +42,9 @@ class BundleRequest {
   // Empty on success; otherwise the address and the reason
   // ("http://host/b: HTTP/1.1 404 Not Found", "...: hash mismatch: ...").
   const std::string& error() const { return error_; }
+  // The bundle could not be stored: the cache folder cannot be made or
+  // written (device storage full or read-only). error() says how.
+  bool storageFailed() const { return storageFailed_; }
   // The bundle file, once ok(). For a cached version it stays valid until the
   // version is removed from the cache; an uncached one lives with this request.
   const std::filesystem::path& path() const { return path_; }
@@ -66,6 +69,7 @@ class BundleRequest {
   std::shared_ptr<HttpRequest> http_;
   bool done_ = false;
   std::string error_;
+  bool storageFailed_ = false;
   std::filesystem::path path_;
   bool fromCache_ = false;
   bool cached_ = false;

@@ -44,6 +44,7 @@ struct HttpTransfer {
   long status = 0;
   std::uint64_t discarded = 0;
   std::string failure;  // our own reason, which wins over curl's
+  bool storageFailure = false;  // the local file could not be written
   char errorBuffer[CURL_ERROR_SIZE] = {};
 };
 
@@ -124,6 +125,7 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
       if (w < 0 && errno == EINTR) continue;
       if (w <= 0) {
         t->failure = "cannot write " + t->file.string() + ": " + std::strerror(errno);
+        t->storageFailure = true;
         return 0;
       }
       done += static_cast<std::size_t>(w);
@@ -217,6 +219,7 @@ struct HttpCore {
     if (t->kind == HttpTransfer::Kind::File) {
       t->fd = ::open(t->file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
       if (t->fd < 0) {
+        t->storageFailure = true;
         Finish(*t, "cannot write " + t->file.string() + ": " + std::strerror(errno));
         return;
       }
@@ -284,8 +287,10 @@ struct HttpCore {
     }
     Hash128 digest;
     if (t.kind == HttpTransfer::Kind::File) {
-      if (t.fd >= 0 && ::close(t.fd) != 0 && error.empty())
+      if (t.fd >= 0 && ::close(t.fd) != 0 && error.empty()) {
         error = "cannot write " + t.file.string() + ": " + std::strerror(errno);
+        t.storageFailure = true;
+      }
       t.fd = -1;
       digest = t.hash.Digest();
       if (error.empty() && t.commit) error = t.commit(t.file, digest, t.received);
@@ -296,10 +301,11 @@ struct HttpCore {
     }
     if (error.empty()) t.progress.store(1.0f);
     queue.Post([owner = t.owner, error = std::move(error), status = t.status, text = std::move(t.body), digest,
-                size = t.received]() mutable {
+                size = t.received, storage = t.storageFailure]() mutable {
       auto request = owner.lock();
       if (!request) return;
       request->error_ = std::move(error);
+      request->storageFailed_ = storage && !request->error_.empty();
       request->status_ = status;
       request->text_ = std::move(text);
       request->hash_ = digest;

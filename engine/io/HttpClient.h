@@ -58,6 +58,9 @@ class HttpRequest {
   // Empty on success. A non-2xx answer gives its status line
   // ("HTTP/1.1 404 Not Found"); other texts name the transport's reason.
   const std::string& error() const { return error_; }
+  // GetFile: the failure was writing the local file (storage full or
+  // read-only, folder missing), not the transfer.
+  bool storageFailed() const { return storageFailed_; }
   // Status of the last answer; 0 when none arrived.
   long status() const { return status_; }
   // GetText: the body.
@@ -85,6 +88,7 @@ class HttpRequest {
   std::weak_ptr<detail::HttpCore> wakeCore_;
   bool done_ = false;
   std::string error_;
+  bool storageFailed_ = false;
   long status_ = 0;
   std::string text_;
   std::filesystem::path file_;

@@ -1,5 +1,6 @@
 #include "engine/io/RecordReader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -21,9 +22,12 @@ void RecordReader::Fail(std::string_view key, std::string_view message) {
 }
 
 void RecordReader::FailHere(std::string_view message) {
-  if (!error_.empty()) return;
+  if (Stopped()) return;
   std::string where = PathText();
-  error_ = where.empty() ? std::string(message) : where + ": " + std::string(message);
+  std::string text = where.empty() ? std::string(message) : where + ": " + std::string(message);
+  if (std::find(errors_.begin(), errors_.end(), text) != errors_.end()) return;
+  if (error_.empty()) error_ = text;
+  errors_.push_back(std::move(text));
 }
 
 std::string RecordReader::PathText() const {
@@ -36,13 +40,13 @@ std::string RecordReader::PathText() const {
 }
 
 void RecordReader::Floats(std::string_view key, float* out, std::size_t count) {
-  if (!ok()) return;
+  if (Stopped()) return;
   const nlohmann::json* v = Find(key);
   if (!v) return;
   if (!v->is_array() || v->size() != count)
     return Fail(key, "expected a list of " + std::to_string(count) + " numbers");
   path_.emplace_back(key);
-  for (std::size_t i = 0; i < count && ok(); ++i) ReadValue((*v)[i], out[i]);
+  for (std::size_t i = 0; i < count && !Stopped(); ++i) ReadValue((*v)[i], out[i]);
   path_.pop_back();
 }
 

@@ -6,7 +6,9 @@
 //
 // Fields missing from the JSON keep their defaults; a field of the wrong JSON
 // type, or a picture that cannot be resolved, is an error naming the field's
-// path ("characters[0].icon: ..."). Only the first error is kept.
+// path ("characters[0].icon: ..."). By default reading stops at the first
+// error; a reader told to keep going reads every field it can and keeps every
+// error once, in document order (the packer reports them all in one run).
 //
 // Pictures: a sprite field holds the picture's entry name (or null / "" for no
 // picture). The lookup given to the reader resolves it; the bundle runs a record
@@ -40,6 +42,9 @@ class RecordReader {
   using PictureLookup = std::function<SpriteRef(const std::string& entry, std::string& error)>;
 
   RecordReader(const nlohmann::json& root, PictureLookup lookup);
+
+  // Read on past errors, collecting each one (see errors()).
+  void KeepGoing() { keepGoing_ = true; }
 
   // Reads the whole document as a T. The document must be a JSON object.
   template <ReadableRecord T>
@@ -77,7 +82,10 @@ class RecordReader {
   void Fail(std::string_view key, std::string_view message);
 
   bool ok() const { return error_.empty(); }
+  // The first error.
   const std::string& error() const { return error_; }
+  // Every error, in the order met; only the first unless KeepGoing() was called.
+  const std::vector<std::string>& errors() const { return errors_; }
 
   // The path of the field being read ("characters[0].icon"); a picture lookup
   // may use it to say where a reference came from.
@@ -86,7 +94,7 @@ class RecordReader {
  private:
   template <class T>
   void FieldImpl(std::string_view key, T& out) {
-    if (!ok()) return;
+    if (Stopped()) return;
     const nlohmann::json* value = Find(key);
     if (!value) return;
     path_.emplace_back(key);
@@ -124,7 +132,7 @@ class RecordReader {
     if (!v.is_array()) return FailHere("expected a list");
     out.clear();
     out.reserve(v.size());
-    for (std::size_t i = 0; i < v.size() && ok(); ++i) {
+    for (std::size_t i = 0; i < v.size() && !Stopped(); ++i) {
       path_.push_back("[" + std::to_string(i) + "]");
       out.emplace_back();
       ReadValue(v[i], out.back());
@@ -134,12 +142,15 @@ class RecordReader {
 
   void FailHere(std::string_view message);
   std::string PathText() const;
+  bool Stopped() const { return !keepGoing_ && !ok(); }
 
   const nlohmann::json& root_;
   const nlohmann::json* current_;
   PictureLookup lookup_;
   std::vector<std::string> path_;
   std::string error_;
+  std::vector<std::string> errors_;
+  bool keepGoing_ = false;
 };
 
 }  // namespace plumora

@@ -26,6 +26,7 @@ std::filesystem::path XdgOr(const char* var, const char* fallback) {
 struct Field {
   const char* name;  // the file's key; the flag is "--" + name with "_" -> "-"
   const char* help;
+  const char* allowed;  // what a good value looks like, for the line that refuses a bad one
   std::function<bool(Settings&, const std::string&)> set;
 };
 
@@ -41,29 +42,60 @@ bool ToInt(const std::string& text, int& out, int lo, int hi) {
   }
 }
 
+// "http://host[:port][/path]" or https; anything else would only be found out
+// by a first download that never succeeds.
+bool IsContentAddress(const std::string& v) {
+  std::size_t scheme = v.rfind("https://", 0) == 0 ? 8 : v.rfind("http://", 0) == 0 ? 7 : 0;
+  if (scheme == 0) return false;
+  std::size_t hostEnd = v.find_first_of("/?#", scheme);
+  std::string host = v.substr(scheme, hostEnd == std::string::npos ? std::string::npos : hostEnd - scheme);
+  if (host.empty() || host.front() == ':' || host.find_first_of(" \t@") != std::string::npos) return false;
+  return v.find_first_of("?# \t\r\n") == std::string::npos;
+}
+
+bool NotEmpty(const std::string& v) { return !v.empty(); }
+
 const std::vector<Field>& Fields() {
   static const std::vector<Field> fields = {
       {"content_address", "content server base address (empty: built-in demo content)",
-       [](Settings& s, const std::string& v) { s.contentAddress = v; while (!s.contentAddress.empty() && s.contentAddress.back() == '/') s.contentAddress.pop_back(); return true; }},
-      {"banner_ad_unit", "banner advertisement unit", [](Settings& s, const std::string& v) { s.bannerAdUnit = v; return true; }},
-      {"interstitial_ad_unit", "interstitial advertisement unit",
+       "an http:// or https:// address, or empty for the built-in demo content",
+       [](Settings& s, const std::string& v) {
+         std::string a = v;
+         while (!a.empty() && a.back() == '/') a.pop_back();
+         if (!a.empty() && !IsContentAddress(a)) return false;
+         s.contentAddress = a;
+         return true;
+       }},
+      {"banner_ad_unit", "banner advertisement unit", "any text",
+       [](Settings& s, const std::string& v) { s.bannerAdUnit = v; return true; }},
+      {"interstitial_ad_unit", "interstitial advertisement unit", "any text",
        [](Settings& s, const std::string& v) { s.interstitialAdUnit = v; return true; }},
-      {"app_open_ad_unit", "app-open advertisement unit", [](Settings& s, const std::string& v) { s.appOpenAdUnit = v; return true; }},
-      {"product_name", "the product name (gallery album, window title)",
-       [](Settings& s, const std::string& v) { s.productName = v; return !v.empty(); }},
-      {"data_folder", "preferences and log folder", [](Settings& s, const std::string& v) { s.dataFolder = v; return !v.empty(); }},
-      {"cache_folder", "bundle cache folder", [](Settings& s, const std::string& v) { s.cacheFolder = v; return !v.empty(); }},
-      {"pictures_folder", "gallery folder for saved pictures",
-       [](Settings& s, const std::string& v) { s.picturesFolder = v; return !v.empty(); }},
-      {"window_width", "window width in pixels", [](Settings& s, const std::string& v) { return ToInt(v, s.windowWidth, 90, 16384); }},
-      {"window_height", "window height in pixels", [](Settings& s, const std::string& v) { return ToInt(v, s.windowHeight, 160, 16384); }},
-      {"log_file", "log file (default <data folder>/plumora.log)", [](Settings& s, const std::string& v) { s.logFile = v; return true; }},
-      {"connect_timeout", "HTTP connect time-out in seconds",
+      {"app_open_ad_unit", "app-open advertisement unit", "any text",
+       [](Settings& s, const std::string& v) { s.appOpenAdUnit = v; return true; }},
+      {"product_name", "the product name (gallery album, window title)", "a text that is not empty",
+       [](Settings& s, const std::string& v) { s.productName = v; return NotEmpty(v); }},
+      {"data_folder", "preferences and log folder", "a folder",
+       [](Settings& s, const std::string& v) { s.dataFolder = v; return NotEmpty(v); }},
+      {"cache_folder", "bundle cache folder", "a folder",
+       [](Settings& s, const std::string& v) { s.cacheFolder = v; return NotEmpty(v); }},
+      {"pictures_folder", "gallery folder for saved pictures", "a folder",
+       [](Settings& s, const std::string& v) { s.picturesFolder = v; return NotEmpty(v); }},
+      {"window_width", "window width in pixels", "a whole number from 90 to 16384",
+       [](Settings& s, const std::string& v) { return ToInt(v, s.windowWidth, 90, 16384); }},
+      {"window_height", "window height in pixels", "a whole number from 160 to 16384",
+       [](Settings& s, const std::string& v) { return ToInt(v, s.windowHeight, 160, 16384); }},
+      {"log_file", "log file (default <data folder>/plumora.log)", "a file",
+       [](Settings& s, const std::string& v) { s.logFile = v; return true; }},
+      {"connect_timeout", "HTTP connect time-out in seconds", "a whole number of seconds from 1 to 3600",
        [](Settings& s, const std::string& v) { return ToInt(v, s.connectTimeoutSeconds, 1, 3600); }},
-      {"stall_timeout", "seconds a transfer may stall before it fails",
+      {"stall_timeout", "seconds a transfer may stall before it fails", "a whole number of seconds from 1 to 3600",
        [](Settings& s, const std::string& v) { return ToInt(v, s.stallSeconds, 1, 3600); }},
   };
   return fields;
+}
+
+std::string Refused(const std::string& where, const Field& f, const std::string& value) {
+  return "bad value for " + where + ": \"" + value + "\" (" + f.allowed + ")";
 }
 
 std::string Flag(const char* name) {
@@ -78,7 +110,7 @@ std::string Flag(const char* name) {
 std::filesystem::path Settings::DefaultFile() { return XdgOr("XDG_CONFIG_HOME", ".config") / "plumora" / "settings.json"; }
 
 std::optional<std::string> Settings::Load(const std::filesystem::path& file, const std::vector<std::string>& args,
-                                          std::vector<std::string>* rest) {
+                                          std::vector<std::string>* rest, bool fileRequired) {
   dataFolder = XdgOr("XDG_DATA_HOME", ".local/share") / "plumora";
   cacheFolder = XdgOr("XDG_CACHE_HOME", ".cache") / "plumora";
   picturesFolder = Home() / "Pictures";
@@ -88,17 +120,22 @@ std::optional<std::string> Settings::Load(const std::filesystem::path& file, con
     std::ifstream in(file);
     nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) return "settings file " + file.string() + " is not a JSON object";
-    for (const Field& f : Fields()) {
-      auto it = doc.find(f.name);
-      if (it == doc.end()) continue;
+    for (auto it = doc.begin(); it != doc.end(); ++it) {
+      const Field* field = nullptr;
+      for (const Field& f : Fields())
+        if (it.key() == f.name) field = &f;
+      // A misspelt key would leave its setting at the default without a word.
+      if (!field) return "settings file " + file.string() + ": unknown setting \"" + it.key() + "\" (see --help)";
       std::string value = it->is_string() ? it->get<std::string>() : it->dump();
-      if (!f.set(*this, value)) return "settings file " + file.string() + ": bad value for " + f.name;
+      if (!field->set(*this, value)) return "settings file " + file.string() + ": " + Refused(field->name, *field, value);
     }
+  } else if (fileRequired) {
+    return "settings file " + file.string() + " does not exist";
   }
   for (const Field& f : Fields()) {
     std::string var = "PLUMORA_" + ToUpper(f.name);
     if (const char* v = std::getenv(var.c_str()))
-      if (!f.set(*this, v)) return "bad value in " + var;
+      if (!f.set(*this, v)) return Refused(var, f, v);
   }
   for (std::size_t i = 0; i < args.size(); ++i) {
     const Field* match = nullptr;
@@ -121,7 +158,7 @@ std::optional<std::string> Settings::Load(const std::filesystem::path& file, con
       if (rest) rest->push_back(args[i]);
       continue;
     }
-    if (!match->set(*this, value)) return "bad value for " + Flag(match->name) + ": " + value;
+    if (!match->set(*this, value)) return Refused(Flag(match->name), *match, value);
   }
   if (logFile.empty()) logFile = dataFolder / "plumora.log";
   return std::nullopt;

@@ -14,8 +14,9 @@
 namespace plumora {
 
 struct Settings {
-  // The content server's base address (the folder whose last segment is
-  // "plumora-4"). Empty: the game serves its packed demo content to itself.
+  // The content server's base address: where the packer's output folder is
+  // served (http:// or https://). Empty: the game serves its packed demo
+  // content to itself.
   std::string contentAddress;
   std::string bannerAdUnit = "house-banner";
   std::string interstitialAdUnit = "house-interstitial";
@@ -34,11 +35,13 @@ struct Settings {
   // Where the settings file is looked for (XDG_CONFIG_HOME or ~/.config).
   static std::filesystem::path DefaultFile();
 
-  // Defaults, then the file (when present), the environment, and the flags
-  // (`args` without the program name; unknown flags are left in `rest`).
-  // \returns an error text for a file or flag that cannot be read, or nothing.
+  // Defaults, then the file (when present; `fileRequired`: it must be), the
+  // environment, and the flags (`args` without the program name; unknown flags
+  // are left in `rest`).
+  // \returns one line for a file, key, variable or flag that cannot be used
+  // (naming it, the value and what is allowed), or nothing.
   std::optional<std::string> Load(const std::filesystem::path& file, const std::vector<std::string>& args,
-                                  std::vector<std::string>* rest = nullptr);
+                                  std::vector<std::string>* rest = nullptr, bool fileRequired = false);
 
   // The lines of --help for the settings.
   static std::string Help();

@@ -216,6 +216,33 @@ TEST_F(StartSceneTest, EveryFailureOffersARetryThatReentersAtItsStep) {
   }
 }
 
+// A cache that cannot be written keeps the retry dialog's text; the detail
+// line blames the device storage, and the log names the real cause, not a
+// download problem. Once the storage is usable again, a retry goes through.
+TEST_F(StartSceneTest, AnUnwritableCacheSaysTheDeviceStorageIsTheProblem) {
+  namespace fs = std::filesystem;
+  fs::path bundles = net.cache().folder();
+  fs::remove_all(bundles);
+  fs::create_directories(bundles.parent_path());
+  net.prefs().SetInt(std::string(SaveKeys::kFirstRunMarker), 0);  // no first-run wipe of the cache
+  std::ofstream(bundles) << "a file where the cache's folder belongs";
+  ASSERT_TRUE(fs::is_regular_file(bundles)) << bundles;
+  Launch();
+  ASSERT_TRUE(RunUntil([&] { return DialogShows("RetryPanel"); }, 5)) << ::testing::PrintToString(net.log().Texts());
+  EXPECT_EQ(DialogText(), "unable to download GameSetting");
+  net.RunFor(0.2);  // the progress line must not come back over the explanation
+  auto* start = net.world().FindComponent<StartControl>();
+  EXPECT_EQ(start->loadingBar->loadDetail->text,
+            "Not enough free space on the device, or its storage cannot be written");
+  EXPECT_TRUE(net.log().ContainsPart("cannot make the cache folder " + (bundles / "gamesetting").string()))
+      << ::testing::PrintToString(net.log().Texts(LogLevel::Error));
+
+  fs::remove(bundles);
+  Press("Retry");
+  ASSERT_TRUE(RunUntil([&] { return DialogShows("ContinuePanel"); }));
+  EXPECT_EQ(net.cache().ListVersions("gamesetting").size(), 1u);
+}
+
 TEST_F(StartSceneTest, ACorruptPreferencesFileIsMovedAsideAndTreatedAsAFirstRun) {
   FirstRun();
   {

@@ -18,6 +18,7 @@
 #include "engine/io/Resources.h"
 #include "stage/StageRecords.h"
 #include "tools/pack/Manifest.h"
+#include "tools/pack/RasterCache.h"
 #include "tools/pack/SvgRasterizer.h"
 #include "tools/pack/ZipWriter.h"
 
@@ -109,7 +110,8 @@ struct SourceBundle {
 class Packing {
  public:
   Packing(const PackOptions& options, const PackProgress& progress, PackReport& report)
-      : options_(options), progress_(progress), report_(report), resources_(options.resources) {}
+      : options_(options), progress_(progress), report_(report), resources_(options.resources),
+        rasterCache_(options.rasterCache) {}
 
   void Run();
 
@@ -119,7 +121,10 @@ class Packing {
   }
   void Warning(const std::string& line) { report_.warnings.push_back(line); }
   void Say(const std::string& line) {
-    if (progress_) progress_(line);
+    if (progress_.detail) progress_.detail(line);
+  }
+  void Step(const std::string& line) {
+    if (progress_.stage) progress_.stage(line);
   }
 
   std::string Rel(const fs::path& p) const {
@@ -145,6 +150,7 @@ class Packing {
   const PackProgress& progress_;
   PackReport& report_;
   Resources resources_;
+  RasterCache rasterCache_;
   std::vector<SourceBundle> bundles_;
   std::map<std::string, std::int64_t> versions_;  // stage folder -> content version
   std::set<std::string> checkedResources_;
@@ -194,8 +200,9 @@ std::optional<T> Packing::ReadRecord(SourceBundle& bundle, const std::string& re
     return SpriteRef();
   });
   current = &reader;
+  reader.KeepGoing();  // every wrong field of the file in one run
   if (!reader.ReadRoot(record)) {
-    Problem(rel, "", reader.error());
+    for (const std::string& error : reader.errors()) Problem(rel, "", error);
     return std::nullopt;
   }
   record.name = recordName;
@@ -216,7 +223,10 @@ void Packing::CheckResource(const std::string& file, const std::string& field, c
 void Packing::CheckCharacter(const std::string& stageFile, const std::string& field,
                              const CharacterSetting& character,
                              const std::map<std::string, std::pair<std::string, CustomItem>>& entries) {
-  std::set<std::string> links(character.linkColors.begin(), character.linkColors.end());
+  // A misspelt name is reported once, where it is written; the entries and
+  // link layers that follow it are checked as if it were spelt right.
+  std::set<std::string> links;
+  for (const std::string& link : character.linkColors) links.insert(ToLower(link));
   for (std::size_t i = 0; i < character.linkColors.size(); ++i) {
     const std::string& link = character.linkColors[i];
     std::string f = field + ".linkColors[" + std::to_string(i) + "]";
@@ -450,6 +460,7 @@ void Packing::ReadPictures(SourceBundle& bundle) {
     Picture picture;
     Result<Image> image = Result<Image>::Fail("not rasterised");
     bool tooLarge = false;
+    bool cached = false;
   };
   std::vector<SvgJob> jobs;
 
@@ -488,11 +499,23 @@ void Packing::ReadPictures(SourceBundle& bundle) {
   auto work = [&] {
     for (std::size_t i = next++; i < jobs.size(); i = next++) {
       SvgJob& job = jobs[i];
+      auto source = ReadBytes(job.svg);
+      std::optional<Hash128> key;
+      if (source) {
+        key = RasterCache::Key(*source, job.picture.settings.svg, options_.rsvgConvert);
+        if (auto png = rasterCache_.Lookup(*key)) {
+          job.picture.png = std::move(*png);
+          job.cached = true;
+          continue;
+        }
+      }
       job.image = RasterizeSvg(job.svg, job.picture.settings.svg, options_.rsvgConvert);
       if (!job.image) continue;
       job.tooLarge = static_cast<std::uint32_t>(job.image->width) > PngLimits{}.maxWidth ||
                      static_cast<std::uint32_t>(job.image->height) > PngLimits{}.maxHeight;
-      if (!job.tooLarge) job.picture.png = EncodePng(job.image.value());
+      if (job.tooLarge) continue;
+      job.picture.png = EncodePng(job.image.value());
+      if (key) rasterCache_.Store(*key, job.picture.png);
     }
   };
   std::size_t workers = std::min<std::size_t>(jobs.size(), std::max(1u, std::thread::hardware_concurrency()));
@@ -502,6 +525,12 @@ void Packing::ReadPictures(SourceBundle& bundle) {
   for (auto& t : threads) t.join();
 
   for (SvgJob& job : jobs) {
+    if (job.cached) {
+      ++report_.fromRasterCache;
+      Say("  cached " + bundle.folderRel + "/" + job.svgRef);
+      bundle.pictures.emplace(job.ref, std::move(job.picture));
+      continue;
+    }
     Say("  rasterised " + bundle.folderRel + "/" + job.svgRef);
     if (!job.image) {
       Problem(bundle.folderRel + "/" + job.svgRef, "", job.image.error());
@@ -511,6 +540,7 @@ void Packing::ReadPictures(SourceBundle& bundle) {
       Problem(bundle.folderRel + "/" + job.svgRef, "", "rasterises larger than 8192x8192");
       continue;
     }
+    ++report_.rasterised;
     bundle.pictures.emplace(job.ref, std::move(job.picture));
   }
 }
@@ -617,10 +647,12 @@ void Packing::Run() {
     Problem(options_.resources.string(), "", "the resources folder does not exist");
     return;
   }
-  Say("reading " + options_.content.string());
+  Step("reading " + options_.content.string());
 
   // Catalogue.
   std::vector<Stage> stages;
+  bool catalogueRead = false;
+  std::set<std::string> named;  // every stage the catalogue names, packed or refused
   fs::path catalogueFolder = options_.content / "catalogue";
   if (!fs::is_directory(catalogueFolder)) {
     Problem("catalogue", "", "missing (the catalogue bundle gamesetting)");
@@ -628,11 +660,14 @@ void Packing::Run() {
     auto& catalogue = AddBundle(std::string(GameSetting::kBundleName), std::string(GameSetting::kBundleName),
                                 catalogueFolder, Role::Catalogue);
     std::string file = catalogue.folderRel + "/GameSetting.json";
-    if (auto game = ReadRecord<GameSetting>(catalogue, std::string(GameSetting::kRecordName), true)) {
+    auto game = ReadRecord<GameSetting>(catalogue, std::string(GameSetting::kRecordName), true);
+    catalogueRead = game.has_value();
+    if (game) {
       std::set<std::string> seen;
       for (std::size_t i = 0; i < game->gameStages.size(); ++i) {
         const auto& stage = game->gameStages[i];
         std::string field = "gameStages[" + std::to_string(i) + "].name";
+        named.insert(ToLower(stage.name));  // a refused name's folder needs no second line
         if (stage.name != ToLower(stage.name)) {
           Problem(file, field, "stage name \"" + stage.name + "\" must be lower case");
         } else if (!IsPlainName(stage.name)) {
@@ -648,18 +683,33 @@ void Packing::Run() {
     ReadRecord<NoteSetting>(catalogue, std::string(NoteSetting::kRecordName), true);
   }
 
+  std::error_code ec;
+  if (!catalogueRead) {
+    // Without a readable catalogue, check every stage folder anyway, so that
+    // one bad catalogue field does not hide the rest of the tree's problems.
+    std::vector<std::string> names;
+    for (const auto& child : fs::directory_iterator(options_.content / "stages", ec))
+      if (child.is_directory()) names.push_back(child.path().filename().string());
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+      Stage stage;
+      stage.name = name;
+      stages.push_back(std::move(stage));
+    }
+  }
+
   ReadBackgrounds();
   for (const auto& stage : stages) ReadStage(stage);
 
-  std::error_code ec;
-  std::set<std::string> listed;
-  for (const auto& s : stages) listed.insert(s.name);
+  for (const auto& s : stages) named.insert(s.name);
   for (const auto& child : fs::directory_iterator(options_.content / "stages", ec))
-    if (child.is_directory() && !listed.count(child.path().filename().string()))
+    if (child.is_directory() && !named.count(child.path().filename().string()))
       Warning(Rel(child.path()) + ": not in the catalogue; not packed");
 
+  Step("reading the pictures of " + std::to_string(bundles_.size()) + " bundles");
   for (auto& bundle : bundles_) ReadPictures(bundle);
   if (!report_.ok()) return;
+  Step(std::string(options_.checkOnly ? "checking " : "writing ") + std::to_string(bundles_.size()) + " bundles");
   if (!options_.checkOnly) {
     fs::create_directories(options_.output, ec);
     if (!fs::is_directory(options_.output)) {

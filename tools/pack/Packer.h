@@ -7,6 +7,7 @@
 // same sources give byte-identical bundles, and a bundle whose bytes did not
 // change is not rewritten (it keeps its hash and its file).
 
+#include <concepts>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -23,6 +24,8 @@ struct PackOptions {
   std::filesystem::path resources;  // the built-in resources (linked colours, odd-eye record)
   std::string rsvgConvert = "rsvg-convert";
   bool checkOnly = false;           // read and check, write nothing
+  // Rasterised SVG pictures kept between runs (RasterCache); empty: none.
+  std::filesystem::path rasterCache;
 };
 
 struct PackedBundle {
@@ -42,13 +45,28 @@ struct PackReport {
   std::vector<PackedBundle> bundles;
   std::size_t written = 0;
   std::size_t unchanged = 0;
+  std::size_t rasterised = 0;    // SVG pictures the rasteriser drew in this run
+  std::size_t fromRasterCache = 0;  // SVG pictures taken from the raster cache
   std::uint64_t bytesWritten = 0;  // bundle bytes written in this run
   std::uint64_t bytesTotal = 0;    // bundle bytes of the whole output
 
   bool ok() const { return problems.empty(); }
 };
 
-using PackProgress = std::function<void(const std::string& line)>;
+// Progress lines: one as each stage of the run begins, and details (a line
+// per picture and per bundle) in between. Either may be left empty; a single
+// function given for both gets every line.
+struct PackProgress {
+  std::function<void(const std::string& line)> stage;
+  std::function<void(const std::string& line)> detail;
+
+  PackProgress() = default;
+  template <class F>
+    requires std::invocable<F&, const std::string&>
+  PackProgress(F every) : stage(every), detail(every) {}
+  PackProgress(std::function<void(const std::string&)> s, std::function<void(const std::string&)> d)
+      : stage(std::move(s)), detail(std::move(d)) {}
+};
 
 PackReport Pack(const PackOptions& options, const PackProgress& progress = {});
 

@@ -41,28 +41,57 @@ TEST(Settings, FileThenEnvironmentThenFlags) {
 
 TEST(Settings, BadValuesAreReportedNotIgnored) {
   testkit::TempDir dir;
+  const std::string file = (dir / "s.json").string();
   struct Case {
     const char* what;
     std::string file;
     std::vector<std::string> args;
+    std::string expected;
   };
   const Case cases[] = {
-      {"not JSON", "{nope", {}},
-      {"not an object", "[1, 2]", {}},
-      {"width not a number", R"({"window_width": "wide"})", {}},
-      {"width out of range", "", {"--window-width", "5"}},
-      {"flag without value", "", {"--content-address"}},
-      {"empty product name", "", {"--product-name="}},
+      {"not JSON", "{nope", {}, "settings file " + file + " is not a JSON object"},
+      {"not an object", "[1, 2]", {}, "settings file " + file + " is not a JSON object"},
+      {"width not a number", R"({"window_width": "wide"})", {},
+       "settings file " + file + ": bad value for window_width: \"wide\" (a whole number from 90 to 16384)"},
+      {"unknown key", R"({"window_widht": 700})", {}, "settings file " + file + ": unknown setting \"window_widht\" (see --help)"},
+      {"width out of range", "", {"--window-width", "5"},
+       "bad value for --window-width: \"5\" (a whole number from 90 to 16384)"},
+      {"time-out out of range", "", {"--stall-timeout=0"},
+       "bad value for --stall-timeout: \"0\" (a whole number of seconds from 1 to 3600)"},
+      {"flag without value", "", {"--content-address"}, "--content-address needs a value"},
+      {"empty product name", "", {"--product-name="}, "bad value for --product-name: \"\" (a text that is not empty)"},
   };
   for (const Case& c : cases) {
-    auto file = dir / "s.json";
+    SCOPED_TRACE(c.what);
     std::filesystem::remove(file);
     if (!c.file.empty()) std::ofstream(file) << c.file;
     Settings s;
-    EXPECT_TRUE(s.Load(file, c.args).has_value()) << c.what;
+    EXPECT_EQ(s.Load(file, c.args), c.expected);
   }
   Settings missing;
   EXPECT_FALSE(missing.Load(dir / "absent.json", {}).has_value()) << "no settings file is fine";
+  EXPECT_EQ(missing.Load(dir / "absent.json", {}, nullptr, true),
+            "settings file " + (dir / "absent.json").string() + " does not exist")
+      << "unless it was named";
+}
+
+TEST(Settings, ContentAddressesAreCheckedAndTheEnvironmentsValueIsNamed) {
+  const std::pair<const char*, bool> addresses[] = {
+      {"http://127.0.0.1:8080/plumora-4", true}, {"https://cdn.example.org", true}, {"", true},
+      {"notaurl", false}, {"ftp://host/x", false}, {"http://", false}, {"http:///path", false},
+      {"http://host/a b", false}, {"http://:80/x", false},
+  };
+  for (auto [address, good] : addresses) {
+    Settings s;
+    auto problem = s.Load({}, {"--content-address", address});
+    EXPECT_EQ(!problem, good) << address;
+    if (!good)
+      EXPECT_EQ(*problem, std::string("bad value for --content-address: \"") + address +
+                              "\" (an http:// or https:// address, or empty for the built-in demo content)");
+  }
+  EnvVar env("PLUMORA_WINDOW_HEIGHT", "tall");
+  Settings s;
+  EXPECT_EQ(s.Load({}, {}), "bad value for PLUMORA_WINDOW_HEIGHT: \"tall\" (a whole number from 160 to 16384)");
 }
 
 }  // namespace

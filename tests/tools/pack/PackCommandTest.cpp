@@ -44,8 +44,8 @@ TEST(PackCommand, HelpAndBadArguments) {
 TEST(PackCommand, PacksThenReportsUnchanged) {
   testkit::TempDir dir;
   std::string args = "--content " + Q(FixtureContent()) + " --resources " + Q(FixtureResources()) + " --out " +
-                     Q(dir / "out");
-  auto first = RunPack(args);
+                     Q(dir / "out") + " --raster-cache " + Q(dir / "rasters");
+  auto first = RunPack(args + " --verbose");
   ASSERT_EQ(first.status, 0) << first.output;
   EXPECT_NE(first.output.find("packing forest_dress (1 records, 4 pictures)"), std::string::npos) << first.output;
   EXPECT_NE(first.output.find("plumora-pack: 18 bundles written, 0 bundles unchanged, "), std::string::npos)
@@ -61,7 +61,7 @@ TEST(PackCommand, RefusesBrokenContentWithProblemLines) {
   fs::copy(FixtureContent(), dir / "content", fs::copy_options::recursive);
   fs::remove(dir / "content/stages/forest/brow/Custom.json");
   EditJson(dir / "content/catalogue/GameSetting.json", [](auto& j) { j["gameStages"][1]["name"] = "Seaside"; });
-  auto run = RunPack("--quiet --content " + Q(dir / "content") + " --resources " + Q(FixtureResources()) +
+  auto run = RunPack("--quiet --no-raster-cache --content " + Q(dir / "content") + " --resources " + Q(FixtureResources()) +
                      " --out " + Q(dir / "out"));
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.output.find("catalogue/GameSetting.json: gameStages[1].name: stage name \"Seaside\" must be lower case\n"),

@@ -242,9 +242,7 @@ TEST_F(PackTest, BrokenContentIsRefusedWithOneLinePerProblem) {
        [](auto& c, auto&) {
          EditJson(c / "stages/forest/stagesetting/Stage.json", [](auto& j) { j["characters"][1]["linkColors"][1] = "Ribbon"; });
        },
-       {stageFile + ": characters[1].linkColors[1]: linked colour \"Ribbon\" must be written in lower case",
-        "stages/forest/dress/Custom.json: items[0].linkLayer[0].name: link layer \"Ribbon\" follows a linked colour "
-        "that is not in linkColors of character \"Cat\""}},
+       {stageFile + ": characters[1].linkColors[1]: linked colour \"Ribbon\" must be written in lower case"}},
       {"skin entry without defaultItem",
        [](auto& c, auto&) { EditJson(c / "stages/forest/skin/Custom.json", [](auto& j) { j["defaultItem"] = nullptr; }); },
        {"stages/forest/skin/Custom.json: defaultItem: a Skin entry needs a defaultItem"}},
@@ -266,6 +264,22 @@ TEST_F(PackTest, BrokenContentIsRefusedWithOneLinePerProblem) {
       {"field of the wrong type",
        [](auto& c, auto&) { EditJson(c / "stages/forest/eyes/Custom.json", [](auto& j) { j["removable"] = "yes"; }); },
        {"stages/forest/eyes/Custom.json: removable: expected true or false"}},
+      {"every wrong field of one file",
+       [](auto& c, auto&) {
+         EditJson(c / "stages/forest/eyes/Custom.json", [](auto& j) {
+           j["removable"] = "yes";
+           j["underSilhouette"] = 3;
+         });
+       },
+       {"stages/forest/eyes/Custom.json: removable: expected true or false",
+        "stages/forest/eyes/Custom.json: underSilhouette: expected true or false"}},
+      {"a catalogue field of the wrong type hides nothing else",
+       [](auto& c, auto&) {
+         EditJson(c / "catalogue/GameSetting.json", [](auto& j) { j["gameStages"][0]["version"] = "2"; });
+         fs::remove(c / "stages/seaside/stage.json");
+       },
+       {"catalogue/GameSetting.json: gameStages[0].version: expected a whole number",
+        "stages/seaside/stage.json: missing (it holds the stage's content version)"}},
       {"unknown entry type",
        [](auto& c, auto&) { EditJson(c / "stages/forest/oldeye/Custom.json", [](auto& j) { j["type"] = 9; }); },
        {"stages/forest/oldeye/Custom.json: type: unknown entry type 9"}},
@@ -309,7 +323,70 @@ TEST_F(PackTest, BrokenContentIsRefusedWithOneLinePerProblem) {
     for (std::size_t i = 0; i < c.expected.size(); ++i)
       EXPECT_EQ(report.problems[i].rfind(c.expected[i], 0), 0u) << report.problems[i];
     EXPECT_FALSE(fs::exists(work / "out")) << "nothing is written while problems remain";
+    EXPECT_TRUE(report.warnings.empty()) << "no follow-on warnings: " << ::testing::PrintToString(report.warnings);
   }
+}
+
+// A re-pack takes unchanged SVG pictures from the raster cache; an edited
+// picture, a new size or a damaged entry is rasterised again, and the bundles
+// are the same bytes either way.
+TEST_F(PackTest, UnchangedSvgPicturesComeFromTheRasterCache) {
+  fs::copy(FixtureContent(), dir / "content", fs::copy_options::recursive);
+  auto options = OptionsFor(dir / "content", dir / "out");
+  options.rasterCache = dir / "rasters";
+  auto first = Pack(options);
+  ASSERT_TRUE(first.ok()) << first.problems.front();
+  EXPECT_EQ(first.rasterised, 3u);
+  EXPECT_EQ(first.fromRasterCache, 0u);
+  auto packed = AllFiles(dir / "out");
+
+  auto again = Pack(options);
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(again.rasterised, 0u);
+  EXPECT_EQ(again.fromRasterCache, 3u);
+  EXPECT_EQ(again.written, 0u);
+  EXPECT_EQ(AllFiles(dir / "out"), packed) << "the cached pictures pack to the same bytes";
+
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"an edited SVG",
+       [&] {
+         std::string svg = ReadText(dir / "content/stages/forest/skin/skin_btn.svg");
+         svg.insert(svg.rfind("</svg>"), "<rect width=\"1\" height=\"1\"/>");
+         std::ofstream(dir / "content/stages/forest/skin/skin_btn.svg", std::ios::trunc) << svg;
+       }},
+      {"a new size for one SVG",
+       [&] {
+         EditJson(dir / "content/catalogue/pictures.json", [](auto& j) { j["pictures"]["close.png"]["width"] = 40; });
+       }},
+      {"a damaged cache entry",
+       [&] {
+         for (const auto& e : fs::recursive_directory_iterator(dir / "rasters"))
+           if (e.is_regular_file() && e.path().extension() == ".png") {
+             auto bytes = ReadBytes(e.path());
+             fs::resize_file(e.path(), bytes.size() / 2);
+             break;
+           }
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    auto report = Pack(options);
+    ASSERT_TRUE(report.ok()) << report.problems.front();
+    EXPECT_EQ(report.rasterised, 1u);
+    EXPECT_EQ(report.fromRasterCache, 2u);
+  }
+
+  // Without a cache every picture is rasterised, and the bytes are the same.
+  auto uncached = OptionsFor(dir / "content", dir / "out2");
+  auto plain = Pack(uncached);
+  ASSERT_TRUE(plain.ok());
+  EXPECT_EQ(plain.rasterised, 3u);
+  EXPECT_EQ(AllFiles(dir / "out2"), AllFiles(dir / "out"));
 }
 
 TEST_F(PackTest, UnusedFoldersAreWarnedAboutNotPacked) {

@@ -26,12 +26,13 @@ struct Child {
   int out = -1;
 };
 
-Child Spawn(const std::vector<std::string>& args) {
+// `stream`: the output to read, 1 (stdout) or 2 (stderr).
+Child Spawn(const std::vector<std::string>& args, int stream = 1) {
   int pipeFds[2];
   EXPECT_EQ(::pipe(pipeFds), 0);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], stream);
   posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
   std::vector<char*> argv;
   std::string exe = PLUMORA_SERVE_EXE;
@@ -94,12 +95,34 @@ TEST(ServeCommand, HelpAndBadArguments) {
   EXPECT_EQ(WaitExit(help.pid), 0);
   ::close(help.out);
 
-  for (std::vector<std::string> bad : {std::vector<std::string>{}, {"--root"}, {"--root", "/", "--port", "70000"},
-                                       {"--bogus"}, {"--root", "/definitely/not/here"}}) {
-    Child c = Spawn(bad);
-    EXPECT_NE(WaitExit(c.pid), 0);
-    ::close(c.out);
+  // Each mistake is said once, in one line that names it.
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{}, 2, "plumora-serve: --root DIR is required: the folder to serve (see --help)"},
+      {{"--root"}, 2, "plumora-serve: --root needs a value (see --help)"},
+      {{"--root", "/", "--port", "70000"}, 2, "plumora-serve: bad port '70000' (a number from 0 to 65535)"},
+      {{"--bogus"}, 2, "plumora-serve: unknown argument '--bogus' (see --help)"},
+      {{"--root", "/definitely/not/here"}, 1, "plumora-serve: not a folder: /definitely/not/here"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    Child child = Spawn(c.args, 2);
+    std::string all;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(child.out, buf, sizeof buf)) > 0;) all.append(buf, static_cast<std::size_t>(n));
+    EXPECT_EQ(WaitExit(child.pid), c.status);
+    EXPECT_EQ(all, c.error + "\n");
+    ::close(child.out);
   }
+  Child usage = Spawn({"--help"});
+  std::string first = ReadLine(usage.out);
+  EXPECT_EQ(first, "usage: plumora-serve --root DIR [--host H] [--port N] [--quiet]");
+  WaitExit(usage.pid);
+  ::close(usage.out);
 }
 
 }  // namespace

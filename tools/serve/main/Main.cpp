@@ -7,13 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/Log.h"
 #include "tools/serve/ContentServer.h"
 
 namespace {
 
 void Usage(std::FILE* to) {
   std::fputs(
-      "usage: plumora-serve --root DIR [--host H] [--port N]\n"
+      "usage: plumora-serve --root DIR [--host H] [--port N] [--quiet]\n"
       "  Serves DIR over HTTP (GET and HEAD) until interrupted.\n"
       "  --root DIR   folder to serve (required)\n"
       "  --host H     address to listen on (default 127.0.0.1)\n"
@@ -33,7 +34,7 @@ int main(int argc, char** argv) {
     std::string_view arg = argv[i];
     auto value = [&](const char* flag) -> const char* {
       if (i + 1 >= argc) {
-        std::fprintf(stderr, "plumora-serve: %s needs a value\n", flag);
+        std::fprintf(stderr, "plumora-serve: %s needs a value (see --help)\n", flag);
         std::exit(2);
       }
       return argv[++i];
@@ -51,20 +52,19 @@ int main(int argc, char** argv) {
       char* end = nullptr;
       long port = std::strtol(text.c_str(), &end, 10);
       if (text.empty() || *end != '\0' || port < 0 || port > 65535) {
-        std::fprintf(stderr, "plumora-serve: bad port '%s'\n", text.c_str());
+        std::fprintf(stderr, "plumora-serve: bad port '%s' (a number from 0 to 65535)\n", text.c_str());
         return 2;
       }
       options.port = static_cast<std::uint16_t>(port);
     } else if (arg == "--quiet") {
       options.logRequests = false;
     } else {
-      std::fprintf(stderr, "plumora-serve: unknown argument '%s'\n", argv[i]);
-      Usage(stderr);
+      std::fprintf(stderr, "plumora-serve: unknown argument '%s' (see --help)\n", argv[i]);
       return 2;
     }
   }
   if (!haveRoot) {
-    Usage(stderr);
+    std::fputs("plumora-serve: --root DIR is required: the folder to serve (see --help)\n", stderr);
     return 2;
   }
 
@@ -80,7 +80,11 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
   plumora::ContentServer server(options);
-  if (!server.Start()) {
+  // The server logs why it cannot start, and so does this line: say it once.
+  plumora::Log::SetStderr(false);
+  bool started = server.Start();
+  plumora::Log::SetStderr(true);
+  if (!started) {
     std::fprintf(stderr, "plumora-serve: %s\n", server.error().c_str());
     return 1;
   }
