@@ -7,6 +7,7 @@
 #include "content/StageHandoff.h"
 #include "content/StartControl.h"
 #include "engine/core/Log.h"
+#include "engine/core/Text.h"
 #include "engine/core/World.h"
 #include "engine/io/Bundle.h"
 #include "engine/io/IoServices.h"
@@ -37,7 +38,7 @@ std::string UpdateStage::Counter() const {
 }
 
 void UpdateStage::Start() {
-  stage = SaveKeys::Lower(GameControl::Instance ? GameControl::Instance->currentStage : std::string());
+  stage = ToLower(GameControl::Instance ? GameControl::Instance->currentStage : std::string());
   Log::Info(stage);
   Store().ReloadAssetBundle(SaveKeys::CoverBundle(stage),
                             BindTo(this, [](UpdateStage& s, std::shared_ptr<Bundle> b) { s.AddTitle(b); }));
@@ -128,7 +129,7 @@ void UpdateStage::PresetAssets(AssetRef<StageSetting> setting) {
   };
   for (const CharacterSetting& character : setting->characters)
     for (const CategorySetting& category : character.categories)
-      for (const MenuSetting& entry : category.customItems) visit(stage + "_" + SaveKeys::Lower(entry.title), entry.title);
+      for (const MenuSetting& entry : category.customItems) visit(stage + "_" + ToLower(entry.title), entry.title);
   if (setting->bgasset) visit(stage + "_subbg", "subbg");
   if (setting->propasset) visit(stage + "_subprop", "subprop");
   if (setting->effectasset) visit(stage + "_subeffect", "subeffect");

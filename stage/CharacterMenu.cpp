@@ -4,6 +4,7 @@
 #include "content/DataStorage.h"
 #include "content/GameControl.h"
 #include "engine/core/Log.h"
+#include "engine/core/Text.h"
 #include "engine/core/World.h"
 #include "engine/io/Bundle.h"
 #include "engine/io/IoServices.h"
@@ -45,7 +46,7 @@ void Attach(Event& event, const Action& action) {
 }  // namespace
 
 Component* CharacterMenu::GetLinkControl(const std::string& title) const {
-  auto it = linkDict.find(SaveKeys::Lower(title));
+  auto it = linkDict.find(ToLower(title));
   return it == linkDict.end() ? nullptr : it->second.get();
 }
 
@@ -82,7 +83,7 @@ Routine CharacterMenu::DrawMenu(std::shared_ptr<const CharacterSetting> characte
     co_return;
   }
   Handle<TabGroup> boxHandle(box);
-  const std::string stagelc = SaveKeys::Lower(CurrentStage());
+  const std::string stagelc = ToLower(CurrentStage());
 
   for (const MenuSetting& entry : category.customItems) {
     TabBtn* entryTab = CopyEntryTab(*boxHandle, entry.icon);
@@ -91,7 +92,7 @@ Routine CharacterMenu::DrawMenu(std::shared_ptr<const CharacterSetting> characte
     target->localPosition = {0, 0, static_cast<float>(depth)};
     Log::Info(entry.title);
 
-    std::string bundleName = stagelc + "_" + SaveKeys::Lower(entry.title);
+    std::string bundleName = stagelc + "_" + ToLower(entry.title);
     if (DataStorage::Instance) DataStorage::Instance->ReloadAssetBundle(bundleName, nullptr);
     Handle<TabBtn> tabHandle(entryTab);
     Handle<Object> targetHandle(target);
@@ -160,7 +161,7 @@ Routine CharacterMenu::SetupBG(AssetRef<StageSetting> stageSetting) {
     co_return;
   }
   Handle<TabGroup> boxHandle(box);
-  const std::string stagelc = SaveKeys::Lower(CurrentStage());
+  const std::string stagelc = ToLower(CurrentStage());
 
   struct Slot {
     const char* name;

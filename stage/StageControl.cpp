@@ -5,6 +5,7 @@
 #include "content/GameControl.h"
 #include "content/UpdateStage.h"
 #include "engine/core/Log.h"
+#include "engine/core/Text.h"
 #include "engine/core/World.h"
 #include "engine/io/Bundle.h"
 #include "engine/io/IoServices.h"
@@ -31,7 +32,7 @@ void StageControl::OnDestroy() {
 
 std::string StageControl::SettingBundle() const {
   std::string stage = GameControl::Instance ? GameControl::Instance->currentStage : std::string();
-  return SaveKeys::Lower(stage) + "_stagesetting";
+  return ToLower(stage) + "_stagesetting";
 }
 
 void StageControl::AddAssetsList(std::vector<std::string> names) { assets = std::move(names); }
