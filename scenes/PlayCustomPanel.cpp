@@ -3,12 +3,14 @@
 // the item box: a scrolling grid with the take-off button first and stepping
 // buttons beside it.
 
+#include "engine/core/Prefab.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
 #include "scenes/PlayPanels.h"
 #include "scenes/SceneArt.h"
+#include "widgets/Layout.h"
 #include "widgets/WidgetPrefabs.h"
 
 namespace plumora::play_scene {
@@ -40,8 +42,7 @@ TabBtn* TemplateTab(World& world, Object* parent, const std::string& name, TabGr
   look.name = name;
   look.size = {170, 130};
   look.icon = true;
-  TabBtn* tab = BuildTabButton(world, parent, look);
-  tab->object().GetComponent<RectTransform>()->Place({0, 1}, look.size);
+  TabBtn* tab = TemplateTabButton(world, parent, look);
   tab->tabGroup = Handle<TabGroup>(&group);
   tab->object().SetActive(false);
   group.selectedTab = Handle<TabBtn>(tab);
@@ -51,24 +52,21 @@ TabBtn* TemplateTab(World& world, Object* parent, const std::string& name, TabGr
 // One category's row of entry tabs; copied once per category.
 Object* BuildEntryBox(World& world, Object* parent) {
   World::BuildScope scope(world);
-  Object* box = BuildBox(world, parent, "EntryBox");
-  box->GetComponent<RectTransform>()->Stretch();
+  Object* box = Panel(world, parent, "EntryBox", Place::Fill());
   TabRow(box);
   auto* group = box->AddComponent<TabGroup>();
   TemplateTab(world, box, "EntryTab", *group);
   AddActiveClips(*box->AddComponent<Animator>(), {0, 0});
-  box->SetPrefab(&BuildEntryBox);
   return box;
 }
 
 // One character's menu; copied once per character and for the background.
 Object* BuildCharacterMenu(World& world, Object* parent) {
   World::BuildScope scope(world);
-  Object* root = BuildBox(world, parent, "CharacterMenu");
-  root->GetComponent<RectTransform>()->Stretch();
+  Object* root = Panel(world, parent, "CharacterMenu", Place::Fill());
   auto* menu = root->AddComponent<CharacterMenu>();
 
-  Object* categories = BuildBox(world, root, "CategoryPanel");
+  Object* categories = Panel(world, root, "CategoryPanel", Place::Fill());
   Strip(categories, kCategoryBottom - kBanner, kRow);
   auto* categoryAnimator = categories->AddComponent<Animator>();
   AddActiveClips(*categoryAnimator, {0, -80});
@@ -76,32 +74,29 @@ Object* BuildCharacterMenu(World& world, Object* parent) {
   auto* categoryGroup = categories->AddComponent<TabGroup>();
   TemplateTab(world, categories, "CategoryTab", *categoryGroup);
 
-  Object* entries = BuildBox(world, root, "CustomMenuPanel");
+  Object* entries = Panel(world, root, "CustomMenuPanel", Place::Fill());
   Strip(entries, kEntryBottom - kBanner, kRow);
   auto* entryAnimator = entries->AddComponent<Animator>();
   AddActiveClips(*entryAnimator, {0, -80});
-  Object* box = BuildEntryBox(world, entries);
+  Object* box = Prefab(&BuildEntryBox).Instantiate(world, entries);
 
   menu->categoryPanel = Handle<Animator>(categoryAnimator);
   menu->customMenuPanel = Handle<Animator>(entryAnimator);
   menu->categoryBox = Handle<TabGroup>(categoryGroup);
   menu->customMenuBox = Handle<TabGroup>(box->GetComponent<TabGroup>());
-  root->SetPrefab(&BuildCharacterMenu);
   return root;
 }
 
 void BuildItemBox(World& world, Object* panel, StageControl& stage) {
-  const WidgetTheme& theme = DefaultWidgetTheme();
-  Object* area = BuildBox(world, panel, "ItemArea");
+  const Theme& theme = DefaultTheme();
+  Object* area = Panel(world, panel, "ItemArea", Place::Fill());
   Strip(area, 0, kItemBox);
 
-  Object* view = BuildBox(world, area, "ItemScroll");
-  view->GetComponent<RectTransform>()->Stretch(20, 10, 190, 10);
-  AddRoundedImage(view, Color::FromBytes(255, 255, 255, 200), 32, true);
+  Object* view = Panel(world, area, "ItemScroll", Place::Fill({20, 10, 190, 10}));
+  Card(view, theme.glass, 32, true);
   auto* scroll = view->AddComponent<ScrollRect>();
 
-  Object* content = BuildBox(world, view, "ItemContent");
-  content->GetComponent<RectTransform>()->AlongTop(0);
+  Object* content = Panel(world, view, "ItemContent", Place::TopStrip(0));
   auto* grid = content->AddComponent<LayoutGroup>(LayoutKind::Grid);
   grid->cellSize = {140, 140};
   grid->spacing = {16, 16};
@@ -110,19 +105,17 @@ void BuildItemBox(World& world, Object* panel, StageControl& stage) {
   auto* items = content->AddComponent<TabGroup>();
   scroll->content = content->handle();
 
-  Button* takeOff = BuildTextButton(world, content, "TakeOff", "\xE2\x9C\x95", {140, 140}, theme.negate);
-  takeOff->object().Find("Label")->GetComponent<Text>()->fontSize = 72;
+  Button* takeOff = RoundButton(world, content, "TakeOff", "\xE2\x9C\x95", Place::Flow({140, 140}), theme.negate,
+                                theme.button.Sized(72));
   takeOff->object().SetActive(false);
 
   TabButtonLook look;
   look.name = "ItemBtn";
   look.size = {140, 140};
   look.icon = true;
-  TabBtn* itemTemplate = BuildTabButton(world, view, look);
-  itemTemplate->object().SetActive(false);
+  TabBtn* itemTemplate = TemplateTabButton(world, view, look);
 
-  Object* barObject = BuildBox(world, area, "ItemBar");
-  barObject->GetComponent<RectTransform>()->Place({1, 0.5f}, {14, kItemBox - 40}, {-176, 0});
+  Object* barObject = Panel(world, area, "ItemBar", Place::At(Anchor::Right, {14, kItemBox - 40}, {176, 0}));
   auto* bar = barObject->AddComponent<Scrollbar>();
   bar->direction = ScrollbarDirection::BottomToTop;
   scroll->verticalScrollbar = Handle<Scrollbar>(bar);
@@ -133,8 +126,8 @@ void BuildItemBox(World& world, Object* panel, StageControl& stage) {
   stepper->direction = Direction::Vertical;
   stepper->speed = 12;
   ScrollButtons buttons = BuildScrollButtons(world, area, *stepper, {140, 140});
-  buttons.prev->object().GetComponent<RectTransform>()->Place({1, 1}, {140, 140}, {-20, -12});
-  buttons.next->object().GetComponent<RectTransform>()->Place({1, 0}, {140, 140}, {-20, 12});
+  Place::At(Anchor::TopRight, {140, 140}, {20, 12}).ApplyTo(*buttons.prev->object().GetComponent<RectTransform>());
+  Place::At(Anchor::BottomRight, {140, 140}, {20, 12}).ApplyTo(*buttons.next->object().GetComponent<RectTransform>());
 
   stage.removeBtn = Handle<Button>(takeOff);
   stage.itemScroll = Handle<ScrollRect>(scroll);
@@ -146,22 +139,20 @@ void BuildItemBox(World& world, Object* panel, StageControl& stage) {
 }  // namespace
 
 void BuildCustomPanel(World& world, Object* canvas, StageControl& stage) {
-  Object* panel = BuildBox(world, canvas, "CustomPanel");
+  Object* panel = Panel(world, canvas, "CustomPanel", Place::Fill());
   Strip(panel, kBanner, kPanelTop - kBanner);
-  AddRoundedImage(panel, Color::FromBytes(0xff, 0xf8, 0xfb, 0xf0), 48, true);
+  Card(panel, DefaultTheme().card, DefaultTheme().cardRadius, true);
 
-  Object* menus = BuildBox(world, panel, "Menus");
-  menus->GetComponent<RectTransform>()->Stretch();
-  Object* menu = BuildCharacterMenu(world, menus);
+  Object* menus = Panel(world, panel, "Menus", Place::Fill());
+  Object* menu = Prefab(&BuildCharacterMenu).Instantiate(world, menus);
   stage.characterMenu = Handle<CharacterMenu>(menu->GetComponent<CharacterMenu>());
 
   // Filled by the palettes: one paint slot per colour of the shown item.
-  Object* slots = BuildBox(world, panel, "PaintSlots");
+  Object* slots = Panel(world, panel, "PaintSlots", Place::Fill());
   Strip(slots, kSlotBottom - kBanner, kRow).sizeDelta.x = -200;
   slots->GetComponent<RectTransform>()->SetAnchoredPosition({-100, kSlotBottom - kBanner});
   TabRow(slots);
-  Object* random = BuildBox(world, panel, "RandomColorPlace");
-  random->GetComponent<RectTransform>()->Place({1, 0}, {150, 130}, {-20, kSlotBottom - kBanner + 10});
+  Panel(world, panel, "RandomColorPlace", Place::At(Anchor::BottomRight, {150, 130}, {20, kSlotBottom - kBanner + 10}));
 
   BuildItemBox(world, panel, stage);
 }

@@ -22,6 +22,7 @@
 #include "engine/ui/Animator.h"
 #include "stage/ResetStage.h"
 #include "stage/StageControl.h"
+#include "widgets/WidgetPrefabs.h"
 
 namespace plumora::play_scene {
 
@@ -39,6 +40,8 @@ inline constexpr float kPanelTop = kCategoryBottom + kRow;
 // "Active" true slides the object in from `offset` and fades it in; false
 // slides it out and lets presses through. Starts hidden.
 void AddActiveClips(Animator& animator, Vec2 offset);
+// A template tab button made by its prefab (so copies are rebuilt), inactive.
+TabBtn* TemplateTabButton(World& world, Object* parent, const TabButtonLook& look);
 
 // The stage download screen over the play area: title picture, the checking
 // line, the download offer with its button, the loading bar.

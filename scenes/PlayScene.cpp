@@ -2,6 +2,7 @@
 // controller and stage download screen), the stage reset, and the canvas with
 // the panels of PlayPanels.h, the dialog last so that it covers them all.
 
+#include "engine/core/Prefab.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
@@ -49,6 +50,13 @@ AnimClip Slide(bool in) {
 }
 
 }  // namespace
+
+TabBtn* TemplateTabButton(World& world, Object* parent, const TabButtonLook& look) {
+  Prefab prefab([look](World& w, Object* p) { return &BuildTabButton(w, p, look)->object(); });
+  Object* tab = prefab.Instantiate(world, parent);
+  tab->SetActive(false);
+  return tab->GetComponent<TabBtn>();
+}
 
 void AddActiveClips(Animator& animator, Vec2 offset) {
   Object& o = animator.object();

@@ -7,6 +7,7 @@
 #include "engine/ui/RectTransform.h"
 #include "scenes/PlayPanels.h"
 #include "scenes/SceneArt.h"
+#include "widgets/Layout.h"
 #include "widgets/WidgetPrefabs.h"
 
 namespace plumora::play_scene {
@@ -14,37 +15,28 @@ namespace plumora::play_scene {
 using namespace scene_art;
 
 void BuildTopBar(World& world, Object* canvas, StageControl& stage) {
-  const WidgetTheme& theme = DefaultWidgetTheme();
-  Object* bar = BuildBox(world, canvas, "TopBar");
-  bar->GetComponent<RectTransform>()->AlongTop(kTopBar);
+  const Theme& t = DefaultTheme();
+  Object* bar = Panel(world, canvas, "TopBar", Place::TopStrip(kTopBar));
 
-  Button* home = BuildTextButton(world, bar, "Home", "\xE2\x8C\x82 Home", {300, 130}, Color::FromBytes(255, 255, 255, 235));
-  home->object().GetComponent<RectTransform>()->Place({0, 0.5f}, {300, 130}, {30, 0});
-  home->object().Find("Label")->GetComponent<Text>()->fontSize = 52;
+  Button* home = PillButton(world, bar, "Home", "\xE2\x8C\x82 Home", Place::At(Anchor::Left, {300, 130}, {t.margin, 0}),
+                            t.glass, t.button.Sized(52));
   home->onClick.AddSceneBinding(Bind(&stage, &StageControl::GotoMainMenu));
 
-  Object* cameraPlace = BuildBox(world, bar, "CameraPlace");
-  cameraPlace->GetComponent<RectTransform>()->Place({1, 0.5f}, {150, 130}, {-200, 0});
-  Object* zoomPlace = BuildBox(world, canvas, "ZoomPlace");
-  zoomPlace->GetComponent<RectTransform>()->Place({1, 1}, {130, 760}, {-20, -(kTopBar + 20)});
-  (void)theme;
+  Panel(world, bar, "CameraPlace", Place::At(Anchor::Right, {150, 130}, {200, 0}));
+  Panel(world, canvas, "ZoomPlace", Place::At(Anchor::TopRight, {130, 760}, {20, kTopBar + 20}));
 }
 
 void BuildCharacterColumn(World& world, Object* canvas, StageControl& stage) {
-  Object* column = BuildBox(world, canvas, "CharacterTabs");
-  column->GetComponent<RectTransform>()->Place({0, 1}, {170, 900}, {20, -(kTopBar + 20)});
-  auto* layout = column->AddComponent<LayoutGroup>(LayoutKind::Vertical);
-  layout->spacing = {0, 24};
+  Object* column = Column(world, canvas, "CharacterTabs", Place::At(Anchor::TopLeft, {170, 900}, {20, kTopBar + 20}),
+                          {.gap = 24, .fromStart = true});
   auto* group = column->AddComponent<TabGroup>();
 
   TabButtonLook look;
   look.name = "CharacterTab";
   look.size = {160, 160};
   look.icon = true;
-  TabBtn* tabTemplate = BuildTabButton(world, column, look);
-  tabTemplate->object().GetComponent<RectTransform>()->Place({0, 1}, look.size);
+  TabBtn* tabTemplate = TemplateTabButton(world, column, look);
   tabTemplate->tabGroup = Handle<TabGroup>(group);
-  tabTemplate->object().SetActive(false);
   group->selectedTab = Handle<TabBtn>(tabTemplate);
   stage.characterGroup = Handle<TabGroup>(group);
 }
