@@ -108,6 +108,7 @@ TEST_F(MainMenuTest, ReturningFromAStageShowsItsPageAndAStageNotInTheCatalogueSh
 
   ASSERT_TRUE(m.net.RunUntil([&] { return m.Uncovered() && m.Find("Home"); }));
   m.Tap("Home");
+  m.TapAndStep("Yes");
   ASSERT_TRUE(m.BackInMenu(Handle<MainMenu>()));
   EXPECT_EQ(m.Page(), "3/4");
   EXPECT_TRUE(m.ShowsStage(2));
@@ -393,6 +394,7 @@ TEST_F(MainMenuTest, TheNoteOpensOnceAfterANewCatalogueAndItsLinksGoToTheOpener)
   m.Tap("Play");
   ASSERT_TRUE(m.net.RunUntil([&] { return m.net.world().sceneName() == kPlayScene && m.Uncovered(); }));
   m.Tap("Home");
+  m.TapAndStep("Yes");
   ASSERT_TRUE(m.BackInMenu(Handle<MainMenu>()));
   m.net.RunFor(0.3);
   EXPECT_EQ(m.Find("NotePopup"), nullptr);

@@ -72,8 +72,9 @@ class MenuWorld {
   // The fixture's two stages, with coded title pictures.
   MenuWorld() { UseStages(NumberedStages(2)); }
 
-  // Serves a catalogue of these stages (forest and seaside first, as in the fixture).
-  void UseStages(std::vector<StageSpec> list) {
+  // Serves a catalogue of these stages (forest and seaside first, as in the
+  // fixture); `edit` may change the content tree before it is packed.
+  void UseStages(std::vector<StageSpec> list, const std::function<void(const std::filesystem::path&)>& edit = {}) {
     stages = std::move(list);
     auto tree = net.CopyFixture("catalogue-" + std::to_string(stages.size()));
     std::string json = R"({"gameStages": [)";
@@ -89,6 +90,7 @@ class MenuWorld {
     }
     json += "]}";
     std::ofstream(tree / "catalogue/GameSetting.json", std::ios::trunc) << json;
+    if (edit) edit(tree);
     net.Repack(tree);
   }
 

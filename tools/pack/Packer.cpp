@@ -399,7 +399,6 @@ void Packing::ReadStage(const Stage& stage) {
       }
     }
   }
-  if (setting->characters.empty()) Problem(stageFile, "characters", "a stage needs at least one character");
   for (std::size_t c = 0; c < setting->characters.size(); ++c)
     CheckCharacter(stageFile, "characters[" + std::to_string(c) + "]", setting->characters[c], entries);
 

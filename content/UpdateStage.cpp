@@ -1,0 +1,248 @@
+#include "content/UpdateStage.h"
+
+#include "catalogue/SaveKeys.h"
+#include "content/DataStorage.h"
+#include "content/GameControl.h"
+#include "content/SceneControl.h"
+#include "content/StageHandoff.h"
+#include "content/StartControl.h"
+#include "engine/core/Log.h"
+#include "engine/core/Text.h"
+#include "engine/core/World.h"
+#include "engine/io/Bundle.h"
+#include "engine/io/IoServices.h"
+#include "engine/io/Preferences.h"
+#include "stage/StageRecords.h"
+#include "widgets/Warning.h"
+
+namespace plumora {
+namespace {
+
+DataStorage& Store() { return *DataStorage::Instance; }
+
+void Retry(const std::string& text, Action action) {
+  if (Warning::Instance) Warning::Instance->CallRetry(text, std::move(action));
+}
+
+}  // namespace
+
+std::string UpdateStage::SettingBundle() const { return stage + "_stagesetting"; }
+
+std::string UpdateStage::CurrentName() const {
+  return currentCheck < static_cast<int>(assetList.size()) ? assetList[static_cast<std::size_t>(currentCheck)]
+                                                            : std::string();
+}
+
+std::string UpdateStage::Counter() const {
+  return "Download Stage Assets (" + std::to_string(currentCheck) + "/" + std::to_string(assetList.size()) + ")";
+}
+
+void UpdateStage::Start() {
+  stage = ToLower(GameControl::Instance ? GameControl::Instance->currentStage : std::string());
+  Log::Info(stage);
+  Store().ReloadAssetBundle(SaveKeys::CoverBundle(stage),
+                            BindTo(this, [](UpdateStage& s, std::shared_ptr<Bundle> b) { s.AddTitle(b); }));
+}
+
+void UpdateStage::End() {
+  if (Object* panel = enterPanel.get()) world().Destroy(panel);
+  world().Destroy(this);
+}
+
+void UpdateStage::AddTitle(std::shared_ptr<Bundle> bundle) {
+  Log::Info("AddTitle");
+  if (auto sprite = bundle->LoadSprite("Title")) {
+    if (UiImage* image = title.get()) image->sprite = sprite.value();
+  }
+  Store().UnloadAssetBundle(SaveKeys::CoverBundle(stage), false);
+  if (SceneControl::Instance) SceneControl::Instance->CallEndLoadScene();
+  Store().CallCheckCurrentVersion(BindTo(this, [](UpdateStage& s, int version) { s.CheckedVersion(version); }));
+}
+
+void UpdateStage::CheckedVersion(int version) {
+  targetVersion = version;
+  Preferences& prefs = IoServices::Prefs();
+  std::string key = SaveKeys::StageVersion(stage);
+  if (prefs.HasKey(key)) {
+    if (prefs.GetInt(key) >= targetVersion) {
+      CallSettingCache();
+      return;
+    }
+    if (Text* label = buttonText.get()) label->text = "Update";
+  }
+  CallStageSettingManifest();
+}
+
+void UpdateStage::CallSettingCache() {
+  settingCache = Store().CallCheckCache(SettingBundle(), SaveKeys::StageBundlePath(stage, SettingBundle()));
+  if (!settingCache) {
+    CallStageSettingManifest();
+    return;
+  }
+  Store().ReloadAssetBundle(SettingBundle(),
+                            BindTo(this, [](UpdateStage& s, std::shared_ptr<Bundle> b) { s.LoadedStageSetting(b); }));
+}
+
+void UpdateStage::CallStageSettingManifest() {
+  Store().CallManifest(SettingBundle(), SaveKeys::StageBundlePath(stage, SettingBundle()),
+                       BindTo(this, [](UpdateStage& s, bool cached) { s.CheckStageSetting(cached); }),
+                       Bind(this, &UpdateStage::RetryCallStageSettingManifest));
+}
+
+void UpdateStage::RetryCallStageSettingManifest() {
+  Retry("unable to check for update", Bind(this, &UpdateStage::CallStageSettingManifest));
+}
+
+void UpdateStage::CheckStageSetting(bool /*isCache*/) { DownloadStageSetting(); }
+
+void UpdateStage::DownloadStageSetting() {
+  Store().CallDownload(SettingBundle(),
+                       BindTo(this, [](UpdateStage& s, std::shared_ptr<Bundle> b) { s.LoadedStageSetting(b); }),
+                       Bind(this, &UpdateStage::RetryLoadStageSetting));
+}
+
+void UpdateStage::RetryLoadStageSetting() {
+  Retry("unable to download StageSetting", Bind(this, &UpdateStage::DownloadStageSetting));
+}
+
+void UpdateStage::LoadedStageSetting(std::shared_ptr<Bundle> bundle) {
+  Log::Info("LoadedStageSetting");
+  if (LoadingBar* bar = loadingBar.get()) bar->ProgressTitle("Downloaded StageSetting");
+  auto record = bundle->LoadRecord<StageSetting>(stage_records::kStageRecord);
+  Store().UnloadAssetBundle(SettingBundle(), false);
+  if (!record) {
+    Log::Error("the stage settings hold no readable Stage record: " + record.error());
+    return;
+  }
+  PresetAssets(record.value());
+}
+
+void UpdateStage::PresetAssets(AssetRef<StageSetting> setting) {
+  Log::Info("PresetAssets");
+  std::vector<std::string> needed;
+  auto visit = [&](const std::string& name, const std::string& logText) {
+    allAssetsList.push_back(name);
+    if (!settingCache || !Store().CallCheckCache(name, SaveKeys::StageBundlePath(stage, name))) {
+      Log::Info(logText);
+      needed.push_back(name);
+    }
+  };
+  for (const CharacterSetting& character : setting->characters)
+    for (const CategorySetting& category : character.categories)
+      for (const MenuSetting& entry : category.customItems) visit(stage + "_" + ToLower(entry.title), entry.title);
+  if (setting->bgasset) visit(stage + "_subbg", "subbg");
+  if (setting->propasset) visit(stage + "_subprop", "subprop");
+  if (setting->effectasset) visit(stage + "_subeffect", "subeffect");
+
+  assetList = std::move(needed);
+  if (auto* next = object().GetComponent<StageHandoff>()) next->AddAssetsList(allAssetsList);
+  if (!assetList.empty()) {
+    ShowDownload();
+    return;
+  }
+  IoServices::Prefs().SetInt(SaveKeys::StageVersion(stage), targetVersion);
+  HandOver();
+}
+
+void UpdateStage::ShowDownload() {
+  if (Text* label = checkText.get()) label->object().SetActive(false);
+  if (Object* panel = downloadPanel.get()) panel->SetActive(true);
+  if (Button* button = downloadButton.get()) {
+    button->onClick.AddListener(Bind(this, &UpdateStage::ActiveLoad));
+    button->onClick.AddListener(Bind(this, &UpdateStage::CallManifests));
+  }
+}
+
+void UpdateStage::ActiveLoad() {
+  if (LoadingBar* bar = loadingBar.get()) {
+    bar->object().SetActive(true);
+    bar->ActiveBar(true);
+  }
+  if (Button* button = downloadButton.get()) button->object().SetActive(false);
+}
+
+void UpdateStage::CallManifests() {
+  std::string name = CurrentName();
+  Log::Info("CallManifests " + name);
+  if (LoadingBar* bar = loadingBar.get()) {
+    bar->ProgressTitle(Counter());
+    bar->UpdateProgress(0);
+  }
+  Store().CallManifest(name, SaveKeys::StageBundlePath(stage, name),
+                       BindTo(this, [](UpdateStage& s, bool cached) { s.LoadedManifests(cached); }),
+                       Bind(this, &UpdateStage::RetryManifests));
+}
+
+void UpdateStage::RetryManifests() { Retry("unable to check assets", Bind(this, &UpdateStage::CallManifests)); }
+
+void UpdateStage::LoadedManifests(bool isCache) {
+  Log::Info("LoadedManifests " + CurrentName());
+  if (!isCache) {
+    CallDownloadAssets();
+    return;
+  }
+  ++currentCheck;
+  if (currentCheck < static_cast<int>(assetList.size()))
+    CallManifests();
+  else
+    Finish();
+}
+
+void UpdateStage::CallDownloadAssets() {
+  Log::Info("CallDownloadAssets");
+  Store().CallDownload(CurrentName(), BindTo(this, [](UpdateStage& s, std::shared_ptr<Bundle> b) { s.LoadedAssets(b); }),
+                       Bind(this, &UpdateStage::RetryLoadAssets));
+  if (coroutine) StopRoutine(coroutine);
+  coroutine = StartRoutine(UpdatProgress());
+}
+
+void UpdateStage::RetryLoadAssets() { Retry("unable to download assets", Bind(this, &UpdateStage::CallDownloadAssets)); }
+
+void UpdateStage::LoadedAssets(std::shared_ptr<Bundle> /*bundle*/) {
+  Store().UnloadAssetBundle(CurrentName(), true);
+  ++currentCheck;
+  if (currentCheck < static_cast<int>(assetList.size()))
+    CallManifests();
+  else
+    Finish();
+}
+
+void UpdateStage::Finish() {
+  // The last download's progress routine would go on writing its counter
+  // over the closing line.
+  if (coroutine) StopRoutine(coroutine);
+  coroutine = {};
+  if (LoadingBar* bar = loadingBar.get()) {
+    bar->ProgressTitle("Download complete");
+    bar->UpdateProgress(1);
+  }
+  IoServices::Prefs().SetInt(SaveKeys::StageVersion(stage), targetVersion);
+  HandOver();
+}
+
+void UpdateStage::HandOver() {
+  if (auto* next = object().GetComponent<StageHandoff>()) next->GetReady();
+}
+
+Routine UpdateStage::UpdatProgress() {
+  std::string watched = CurrentName();
+  Log::Info("UpdateProgress()" + watched);
+  if (LoadingBar* bar = loadingBar.get()) {
+    bar->UpdateProgress(0);
+    bar->ActiveBar(true);
+  }
+  while (true) {
+    const AssetConfig* config = DataStorage::Instance ? DataStorage::Instance->Find(watched) : nullptr;
+    if (!config || config->isLoaded) break;
+    float p = config->progress;
+    if (LoadingBar* bar = loadingBar.get()) {
+      bar->ProgressTitle(Counter() + PercentText(p) + "%");
+      bar->UpdateProgress(p);
+    }
+    co_await NextFrame();
+  }
+  if (LoadingBar* bar = loadingBar.get()) bar->UpdateProgress(1);
+  co_await NextFrame();
+}
+
+}  // namespace plumora

@@ -1,0 +1,47 @@
+// The stage download screen: it covers the play area (the top bar stays on
+// top, so Home still leads back) until the stage is built.
+
+#include "engine/ui/RectTransform.h"
+#include "scenes/PlayPanels.h"
+#include "scenes/SceneArt.h"
+#include "widgets/Layout.h"
+#include "widgets/WidgetPrefabs.h"
+
+namespace plumora::play_scene {
+
+using namespace scene_art;
+
+void BuildDownloadScreen(World& world, Object* canvas, UpdateStage& screen) {
+  const Theme& t = DefaultTheme();
+  Object* panel = Panel(world, canvas, "EnterPanel", Place::Fill({0, kBanner, 0, 0}));
+  // Takes the pointer: nothing behind the screen reacts while it is shown.
+  FillImage(world, panel, "Backdrop", Gradient(t.skyTop, t.skyBottom));
+
+  UiImage* titleImage = Picture(Panel(world, panel, "Title", Place::At(Anchor::Top, {900, 300}, {0, kTopBar + 170})));
+
+  Text* check = Label(world, panel, "CheckText", "Checking for new content\xE2\x80\xA6", t.body.Sized(52),
+                      Place::At(Anchor::Centre, {900, 100}, {0, 120}));
+
+  Object* offer = Panel(world, panel, "DownloadPanel", Place::At(Anchor::Centre, {860, 520}, {0, 20}));
+  Card(offer, t.card, t.cardRadius, true);
+  Label(world, offer, "Message", "New outfits are waiting for this stage.\nDownload them to start dressing up.",
+        t.body.Wrapped(), Place::At(Anchor::Top, {760, 220}, {0, 60}));
+  Button* download = PillButton(world, offer, "Download", "Download", Place::At(Anchor::Bottom, {600, 160}, {0, 70}),
+                                t.accent, t.button.Sized(64).Coloured(t.white));
+  Text* label = download->object().Find("Label")->GetComponent<Text>();
+  offer->SetActive(false);
+
+  LoadingBar* bar = BuildLoadingBar(world, panel);
+  bar->object().GetComponent<RectTransform>()->SetAnchoredPosition({0, -380});
+  bar->object().SetActive(false);
+
+  screen.title = Handle<UiImage>(titleImage);
+  screen.enterPanel = panel->handle();
+  screen.loadingBar = Handle<LoadingBar>(bar);
+  screen.downloadPanel = offer->handle();
+  screen.checkText = Handle<Text>(check);
+  screen.downloadButton = Handle<Button>(download);
+  screen.buttonText = Handle<Text>(label);
+}
+
+}  // namespace plumora::play_scene

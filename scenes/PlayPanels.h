@@ -1,0 +1,59 @@
+#pragma once
+// The panels of "PlayScene", one builder each (PlayScene.cpp puts them
+// together). Canvas units, y up; the bottom kBanner units stay free for the
+// banner advertisement.
+//
+//   +--------------------------------+
+//   | [home]          [camera]  Z    |  top bar (kTopBar high)
+//   | (c1)                           |  character tabs: a column, background last
+//   | (bg)      the stage            |
+//   |--------------------------------|  custom-mode panel, from kBanner to kPanelTop:
+//   | [cat][cat][cat]                |    category tabs
+//   | [entry][entry][odd]            |    entry tabs of the current category
+//   | [slot][slot][slot]       [dice]|    paint slots, random-colour button
+//   | [x][item][item][item]    [<][>]|    item box: take-off first, stepping buttons
+//   |__________ banner ______________|
+//
+// Colour mode slides the category and entry rows away and the palette row and
+// colour grid in; the paint-slot row stays.
+
+#include "content/UpdateStage.h"
+#include "engine/core/World.h"
+#include "engine/ui/Animator.h"
+#include "stage/ResetStage.h"
+#include "stage/StageControl.h"
+#include "widgets/WidgetPrefabs.h"
+
+namespace plumora::play_scene {
+
+inline constexpr float kBanner = 150;
+inline constexpr float kTopBar = 170;
+inline constexpr float kRow = 150;      // one row of tabs
+inline constexpr float kItemBox = 330;  // the item box
+// Heights of the panel's rows, from the bottom up, above the banner.
+inline constexpr float kItemBottom = kBanner;
+inline constexpr float kSlotBottom = kItemBottom + kItemBox;
+inline constexpr float kEntryBottom = kSlotBottom + kRow;
+inline constexpr float kCategoryBottom = kEntryBottom + kRow;
+inline constexpr float kPanelTop = kCategoryBottom + kRow;
+
+// "Active" true slides the object in from `offset` and fades it in; false
+// slides it out and lets presses through. Starts hidden.
+void AddActiveClips(Animator& animator, Vec2 offset);
+// A template tab button made by its prefab (so copies are rebuilt), inactive.
+TabBtn* TemplateTabButton(World& world, Object* parent, const TabButtonLook& look);
+
+// The stage download screen over the play area: title picture, the checking
+// line, the download offer with its button, the loading bar.
+void BuildDownloadScreen(World& world, Object* canvas, UpdateStage& screen);
+// Home (asks "Go to main menu ?") and the places of the camera button and the zoom slider.
+void BuildTopBar(World& world, Object* canvas, StageControl& stage);
+// The column of character tabs with its template tab.
+void BuildCharacterColumn(World& world, Object* canvas, StageControl& stage);
+// The custom-mode panel: the template character menu, the paint-slot row and
+// random-colour places, the item box with the take-off button and stepping buttons.
+void BuildCustomPanel(World& world, Object* canvas, StageControl& stage);
+// The colour-mode panels (palette row, colour grid) and the colour-mode object.
+void BuildColorPanels(World& world, Object* canvas, StageControl& stage);
+
+}  // namespace plumora::play_scene

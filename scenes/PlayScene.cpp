@@ -1,0 +1,104 @@
+// "PlayScene": the world camera over the stage, the controller object (stage
+// controller and stage download screen), the stage reset, and the canvas with
+// the panels of PlayPanels.h, the dialog last so that it covers them all.
+
+#include "engine/core/Prefab.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+#include "scenes/PlayPanels.h"
+#include "scenes/SceneArt.h"
+#include "scenes/Scenes.h"
+#include "wardrobe/StandInControls.h"
+#include "widgets/WidgetPrefabs.h"
+
+namespace plumora {
+namespace play_scene {
+
+namespace {
+
+// Where a sliding panel rests when shown, and where it hides.
+class SlidePlace : public Component {
+ public:
+  Vec2 rest;
+  Vec2 offset;
+  std::unique_ptr<Component> Clone() const override {
+    auto c = std::make_unique<SlidePlace>();
+    c->rest = rest;
+    c->offset = offset;
+    return c;
+  }
+};
+
+AnimClip Slide(bool in) {
+  AnimClip clip;
+  clip.duration = 0.25f;
+  clip.apply = [in](Object& self, float t) {
+    float shown = in ? t : 1 - t;
+    if (auto* group = self.GetComponent<CanvasGroup>()) {
+      group->alpha = shown;
+      group->blocksRaycasts = in;
+    }
+    auto* place = self.GetComponent<SlidePlace>();
+    auto* rect = self.GetComponent<RectTransform>();
+    if (place && rect) {
+      float ease = 1 - (1 - shown) * (1 - shown);
+      rect->SetAnchoredPosition({place->rest.x + place->offset.x * (1 - ease), place->rest.y + place->offset.y * (1 - ease)});
+    }
+  };
+  return clip;
+}
+
+}  // namespace
+
+TabBtn* TemplateTabButton(World& world, Object* parent, const TabButtonLook& look) {
+  Prefab prefab([look](World& w, Object* p) { return &BuildTabButton(w, p, look)->object(); });
+  Object* tab = prefab.Instantiate(world, parent);
+  tab->SetActive(false);
+  return tab->GetComponent<TabBtn>();
+}
+
+void AddActiveClips(Animator& animator, Vec2 offset) {
+  Object& o = animator.object();
+  auto* place = o.AddComponent<SlidePlace>();
+  place->offset = offset;
+  if (auto* rect = o.GetComponent<RectTransform>()) {
+    place->rest = rect->anchoredPosition();
+    rect->SetAnchoredPosition({place->rest.x + offset.x, place->rest.y + offset.y});
+  }
+  auto* group = o.GetComponent<CanvasGroup>();
+  if (!group) group = o.AddComponent<CanvasGroup>();
+  group->alpha = 0;
+  group->blocksRaycasts = false;
+  animator.AddBoolClip("Active", true, Slide(true));
+  animator.AddBoolClip("Active", false, Slide(false));
+}
+
+}  // namespace play_scene
+
+void BuildPlayScene(World& world) {
+  using namespace play_scene;
+  using namespace scene_art;
+
+  Object* view = world.CreateObject("Main Camera");
+  view->localPosition = {0, 0, -10};
+  auto* camera = view->AddComponent<Camera>();
+  camera->orthographicSize = 7.15f;
+  camera->backgroundColor = Color::FromBytes(0xfd, 0xf1, 0xf6);
+
+  Object* controller = world.CreateObject("StageControl");
+  auto* stage = controller->AddComponent<StageControl>();
+  auto* screen = controller->AddComponent<UpdateStage>();
+  stage->controls = std::make_shared<StandInControls>();
+  world.CreateObject("ResetStage")->AddComponent<ResetStage>();
+
+  Object* canvas = MakeCanvas(world, "PlayCanvas", 0);
+  BuildCustomPanel(world, canvas, *stage);
+  BuildColorPanels(world, canvas, *stage);
+  BuildCharacterColumn(world, canvas, *stage);
+  BuildDownloadScreen(world, canvas, *screen);
+  BuildTopBar(world, canvas, *stage);
+  BuildDialog(world, canvas);
+}
+
+}  // namespace plumora

@@ -1,0 +1,50 @@
+#include "stage/ResetStage.h"
+
+#include "catalogue/SaveKeys.h"
+#include "content/GameControl.h"
+#include "content/SceneControl.h"
+#include "engine/core/World.h"
+#include "engine/io/IoServices.h"
+#include "engine/io/Preferences.h"
+#include "widgets/Warning.h"
+
+namespace plumora {
+
+ResetStage* ResetStage::instance = nullptr;
+
+void ResetStage::Awake() { instance = this; }
+
+void ResetStage::OnDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+void ResetStage::CallReset() {
+  std::string key = SaveKeys::PlayedBefore(GameControl::Instance ? GameControl::Instance->currentStage : std::string());
+  Preferences& prefs = IoServices::Prefs();
+  if (!prefs.HasKey(key)) {
+    prefs.SetInt(key, 0);
+    return;
+  }
+  if (!Warning::Instance) return;
+  Warning::Instance->CallAskWarning("Would you like to [RESET] character ?",
+                                    BindTo(this, [](ResetStage& r) { r.StartRoutine(r.GetReset()); }),
+                                    Bind(this, &ResetStage::GetEnd));
+}
+
+Routine ResetStage::GetReset() {
+  if (SceneControl::Instance) SceneControl::Instance->CallLoadScene();
+  co_await WaitSeconds(0.5);
+  // Actions may append (they never should); index so that a growing list is safe.
+  for (std::size_t i = 0; i < resetActions.size(); ++i) {
+    Action action = resetActions[i];
+    if (action) action();
+    co_await NextFrame();
+  }
+  co_await WaitSeconds(0.5);
+  if (SceneControl::Instance) SceneControl::Instance->CallEndLoadScene();
+  GetEnd();
+}
+
+void ResetStage::GetEnd() { world().Destroy(&object()); }
+
+}  // namespace plumora

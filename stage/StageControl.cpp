@@ -1,0 +1,212 @@
+#include "stage/StageControl.h"
+
+#include "catalogue/SaveKeys.h"
+#include "content/DataStorage.h"
+#include "content/GameControl.h"
+#include "content/UpdateStage.h"
+#include "engine/core/Log.h"
+#include "engine/core/Text.h"
+#include "engine/core/World.h"
+#include "engine/io/Bundle.h"
+#include "engine/io/IoServices.h"
+#include "engine/io/Resources.h"
+#include "stage/ResetStage.h"
+#include "stage/StageRecords.h"
+#include "widgets/ImgBtn.h"
+#include "widgets/Warning.h"
+
+namespace plumora {
+
+StageControl* StageControl::Instance = nullptr;
+
+Action StageControl::MakeCurrent(CharacterMenu* menu) {
+  Handle<CharacterMenu> target(menu);
+  return BindTo(this, [target](StageControl& s) { s.UpdateCharacter(target.get()); });
+}
+
+void StageControl::Awake() { Instance = this; }
+
+void StageControl::OnDestroy() {
+  if (Instance == this) Instance = nullptr;
+}
+
+std::string StageControl::SettingBundle() const {
+  std::string stage = GameControl::Instance ? GameControl::Instance->currentStage : std::string();
+  return ToLower(stage) + "_stagesetting";
+}
+
+void StageControl::AddAssetsList(std::vector<std::string> names) { assets = std::move(names); }
+
+void StageControl::GetReady() {
+  Log::Info("GetReady");
+  if (!DataStorage::Instance) return;
+  DataStorage::Instance->ReloadAssetBundle(
+      SettingBundle(), BindTo(this, [](StageControl& s, std::shared_ptr<Bundle> b) { s.CallDrawStage(b); }));
+}
+
+void StageControl::CallDrawStage(std::shared_ptr<Bundle> bundle) {
+  Log::Info("CallDrawStage");
+  StartRoutine(DrawStage(std::move(bundle)));
+}
+
+Routine StageControl::DrawStage(std::shared_ptr<Bundle> bundle) {
+  auto record = bundle->LoadRecord<StageSetting>(stage_records::kStageRecord);
+  if (!record) {
+    Log::Error("the stage settings hold no readable Stage record: " + record.error());
+    co_return;
+  }
+  AssetRef<StageSetting> stage = record.value();
+  sorting = stage->sorting;
+
+  for (const CharacterSetting& character : stage->characters) {
+    // Shares the stage record's ownership: the menu keeps what it reads alive.
+    std::shared_ptr<const CharacterSetting> shared(stage.Shared(), &character);
+    Handle<CharacterMenu> menu(CreateCharacter(shared));
+    co_await WaitUntil([menu] { return menu.get() && menu->ready(); });
+  }
+  Handle<CharacterMenu> bg(LoadedMainBG(stage));
+  co_await WaitUntil([bg] { return bg.get() && bg->ready(); });
+
+  if (DataStorage::Instance) DataStorage::Instance->UnloadAssetBundle(SettingBundle(), false);
+  if (ResetStage::instance)
+    ResetStage::instance->resetActions.push_back(BindTo(this, [](StageControl& s) {
+      if (CharacterMenu* current = s.characterMenu.get()) current->ActiveCharacter(true);
+    }));
+  TabGroup* group = characterGroup.get();
+  if (CharacterMenu* menuTemplate = characterMenu.get()) world().Destroy(&menuTemplate->object());
+  if (group)
+    if (TabBtn* tabTemplate = group->selectedTab.get()) world().Destroy(&tabTemplate->object());
+  if (group && !group->tabButtons.empty())
+    if (TabBtn* first = group->tabButtons.front().get()) first->GetActiveSelect();
+  if (group && group->tabButtons.size() < 2) group->object().SetActive(false);
+  if (showInterstitial) showInterstitial();
+  if (auto* screen = object().GetComponent<UpdateStage>()) screen->End();
+  if (ResetStage::instance) ResetStage::instance->CallReset();
+  isPlay = true;
+}
+
+std::pair<TabBtn*, CharacterMenu*> StageControl::CopyCharacter(SpriteRef icon, const std::string& name) {
+  TabGroup* group = characterGroup.get();
+  TabBtn* tabTemplate = group ? group->selectedTab.get() : nullptr;
+  CharacterMenu* menuTemplate = characterMenu.get();
+  if (!tabTemplate || !menuTemplate) {
+    Log::Error("the play scene lacks its template character tab or menu");
+    return {nullptr, nullptr};
+  }
+  Object* tabObject = world().Instantiate(tabTemplate->object(), tabTemplate->object().parent());
+  tabObject->SetActive(true);
+  if (auto* image = tabObject->GetComponent<ImgBtn>()) image->AddIcon(icon);
+  Object* menuObject = world().Instantiate(menuTemplate->object(), menuTemplate->object().parent());
+  menuObject->SetName(name);
+  menuObject->SetActive(true);
+  TabBtn* tab = tabObject->GetComponent<TabBtn>();
+  group->AddTab(tab);
+  return {tab, menuObject->GetComponent<CharacterMenu>()};
+}
+
+CharacterMenu* StageControl::CreateCharacter(std::shared_ptr<const CharacterSetting> character) {
+  Log::Info("CreateCharacter");
+  auto [tab, menu] = CopyCharacter(character->icon, character->name);
+  if (!tab || !menu) return nullptr;
+  tab->onTabSelected.AddListener(Bind(menu, &CharacterMenu::ActiveCharacter, true));
+  tab->onTabSelected.AddListener(MakeCurrent(menu));
+  tab->onTabSelected.AddListener(Bind(this, &StageControl::GoToCustom));
+  tab->onTabDeSelected.AddListener(Bind(menu, &CharacterMenu::ActiveCharacter, false));
+  menu->Setup(std::move(character));
+  return menu;
+}
+
+CharacterMenu* StageControl::LoadedMainBG(AssetRef<StageSetting> stage) {
+  Log::Info("LoadedMainBG");
+  auto icons = IoServices::BuiltIn().Load<BGIcon>(stage_records::kBGIconPath);
+  SpriteRef icon = icons ? icons.value()->categoryIcon : SpriteRef();
+  auto [tab, menu] = CopyCharacter(icon, "BG");
+  if (!tab || !menu) return nullptr;
+  // No GoToCustom: choosing the background in colour mode keeps colour mode on.
+  tab->onTabSelected.AddListener(Bind(menu, &CharacterMenu::ActiveCharacter, true));
+  tab->onTabSelected.AddListener(MakeCurrent(menu));
+  tab->onTabDeSelected.AddListener(Bind(menu, &CharacterMenu::ActiveCharacter, false));
+  StartRoutine(menu->SetupBG(std::move(stage)));
+  return menu;
+}
+
+int StageControl::GetSort(const std::string& custom) const {
+  for (std::size_t i = 0; i < sorting.size(); ++i)
+    if (sorting[i] == custom) return static_cast<int>(i);
+  return -1;
+}
+
+Object* StageControl::CreateItemBtn() {
+  Object* prefab = itemBtnPrefab.get();
+  TabGroup* box = itemBox.get();
+  if (!prefab || !box) return nullptr;
+  Object* button = world().Instantiate(*prefab, &box->object());
+  button->SetActive(true);
+  box->AddTab(button->GetComponent<TabBtn>());
+  return button;
+}
+
+void StageControl::ClearItemBtn() {
+  if (TabGroup* box = itemBox.get()) box->ClearButton();
+}
+
+void StageControl::RemoveSelected() {
+  if (TabGroup* box = itemBox.get()) box->ResetSelected();
+}
+
+void StageControl::ActiveTakeOff(Action action) {
+  Button* button = removeBtn.get();
+  if (!button) return;
+  button->onClick.RemoveAllListeners();
+  bool shown = static_cast<bool>(action);
+  if (shown) button->onClick.AddListener(std::move(action));
+  button->object().SetActive(shown);
+}
+
+void StageControl::GoToCustom() {
+  if (!isColorMode) return;
+  isColorMode = false;
+  for (auto& panel : colorPanels)
+    if (Animator* a = panel.get()) a->SetBool("Active", false);
+  if (Object* o = colorMode.get()) o->SetActive(false);
+  if (CharacterMenu* menu = characterMenu.get()) menu->ActiveCharacter(true);
+}
+
+void StageControl::GoToColor() {
+  if (isColorMode) return;
+  isColorMode = true;
+  for (auto& panel : colorPanels)
+    if (Animator* a = panel.get()) a->SetBool("Active", true);
+  if (Object* o = colorMode.get()) o->SetActive(true);
+  if (CharacterMenu* menu = characterMenu.get()) menu->ActiveCharacter(false);
+}
+
+void StageControl::UpdateCharacter(CharacterMenu* getCurrent) { characterMenu = Handle<CharacterMenu>(getCurrent); }
+
+void StageControl::GotoMainMenu() {
+  if (Warning::Instance)
+    Warning::Instance->CallAskWarning("Go to main menu ?", Bind(this, &StageControl::UnloadAssetsAndQuit), nullptr);
+}
+
+void StageControl::UnloadAssetsAndQuit() {
+  if (GameControl::Instance) GameControl::Instance->GoToMainMenu(Bind(this, &StageControl::UnloadAll));
+}
+
+void StageControl::UnloadAll() {
+  DataStorage* store = DataStorage::Instance;
+  if (!store) return;
+  store->StopAllRoutines();
+  if (auto* screen = object().GetComponent<UpdateStage>()) screen->StopAllRoutines();
+  store->UnloadAssetBundle(SettingBundle(), true);
+  if (!assets) return;
+  for (const char* shared : {"bgasset", "propasset", "effectasset"}) store->UnloadAssetBundle(shared, true);
+  for (const std::string& name : *assets) store->ClearAsset(name);
+}
+
+void StageControl::OnApplicationFocus(bool hasFocus) {
+  if (hasFocus && isPlay && callShowAppAd) callShowAppAd();
+}
+
+void StageControl::OnApplicationQuit() { UnloadAll(); }
+
+}  // namespace plumora

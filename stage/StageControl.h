@@ -1,0 +1,105 @@
+#pragma once
+// The play scene's controller. Once the stage download screen has made sure
+// every bundle of the stage is present, it reads the stage record and builds
+// the stage: one character tab and menu per character, strictly one after
+// another, and last the background tab and menu; then it selects the first
+// character, closes the download screen and asks the reset question. While
+// the stage is played it switches between custom mode (the current menu
+// shown) and colour mode (the colour panels shown), owns the take-off button
+// and the item box that the category controls fill, gives every category its
+// depth, and leads back to the main menu, unloading the stage's bundles.
+//
+// Ownership: a component of the play scene; every reference is weak and set
+// in the scene. `controls` makes the category controls (shared with the scene
+// builder that sets it).
+// \threadsafety main thread only.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "content/StageHandoff.h"
+#include "engine/core/Event.h"
+#include "engine/core/Handle.h"
+#include "engine/core/Object.h"
+#include "engine/io/AssetRef.h"
+#include "engine/ui/Animator.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/Selectable.h"
+#include "stage/CategoryControls.h"
+#include "stage/CharacterMenu.h"
+#include "stage/StageSetting.h"
+#include "widgets/TabGroup.h"
+
+namespace plumora {
+
+class Bundle;
+
+class StageControl : public Component, public StageHandoff {
+ public:
+  static StageControl* Instance;
+
+  bool isPlay = false;
+  // The stage's bundles (AddAssetsList); none until given.
+  std::optional<std::vector<std::string>> assets;
+  std::vector<std::string> sorting;
+  // Set in the scene: no buttons listed; selectedTab is the template character tab.
+  Handle<TabGroup> characterGroup;
+  // The template character menu, then the current menu.
+  Handle<CharacterMenu> characterMenu;
+  std::vector<Handle<Animator>> colorPanels;  // bool "Active"
+  Handle<Object> colorMode;                   // shown in colour mode only
+  bool isColorMode = false;
+  Handle<Button> removeBtn;                   // the take-off button
+  Handle<ScrollRect> itemScroll;
+  Handle<RectTransform> itemContentPanel;
+  Handle<Object> itemBtnPrefab;               // with a TabBtn and an ImgBtn
+  Handle<TabGroup> itemBox;
+  // Makes the controls behind the entries; set in the scene.
+  std::shared_ptr<CategoryControls> controls;
+  // Advertising, set in the scene while no advertising controller exists:
+  // after the stage is built, and on regaining focus during play.
+  Action showInterstitial;
+  Action callShowAppAd;
+
+  void Awake() override;
+  void OnDestroy() override;
+  void OnApplicationFocus(bool hasFocus) override;
+  void OnApplicationQuit() override;
+
+  void AddAssetsList(std::vector<std::string> names) override;
+  void GetReady() override;
+  // The position of the first entry of `sorting` equal to the title; -1 when none.
+  int GetSort(const std::string& custom) const;
+  // A copy of itemBtnPrefab in the item box, active and added to it.
+  Object* CreateItemBtn();
+  void ClearItemBtn();
+  void RemoveSelected();
+  // The take-off button runs `action` (shown), or is hidden when none.
+  void ActiveTakeOff(Action action);
+  void GoToColor();
+  void GoToCustom();
+  void UpdateCharacter(CharacterMenu* getCurrent);
+  // Asks "Go to main menu ?".
+  void GotoMainMenu();
+  // Stops the loading, unloads the stage settings, the shared background
+  // bundles and every stage bundle with their records (forgotten by the store).
+  void UnloadAll();
+
+ private:
+  void CallDrawStage(std::shared_ptr<Bundle> bundle);
+  Routine DrawStage(std::shared_ptr<Bundle> bundle);
+  CharacterMenu* CreateCharacter(std::shared_ptr<const CharacterSetting> character);
+  CharacterMenu* LoadedMainBG(AssetRef<StageSetting> stage);
+  // A copy of the template character tab showing the icon, and of the
+  // template menu named `name`; the tab is added to characterGroup.
+  std::pair<TabBtn*, CharacterMenu*> CopyCharacter(SpriteRef icon, const std::string& name);
+  // The tab action that makes `menu` the current one.
+  Action MakeCurrent(CharacterMenu* menu);
+  void UnloadAssetsAndQuit();
+  std::string SettingBundle() const;
+};
+
+}  // namespace plumora

@@ -1,0 +1,329 @@
+// End-to-end tests of the real play scene: stage download, building, modes,
+// the reset question and leaving, driven by presses from the main menu.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+
+#include "catalogue/SaveKeys.h"
+#include "engine/io/BundleCache.h"
+#include "tests/scenes/PlayWorld.h"
+
+namespace plumora {
+namespace {
+
+using testkit::PlayWorld;
+using Strings = std::vector<std::string>;
+
+const Strings kForestBundles = {"forest_skin",  "forest_eyes",    "forest_hair",  "forest_brow",  "forest_oldeye",
+                                "forest_dress", "forest_catskin", "forest_dress", "forest_subbg", "forest_subeffect"};
+
+class PlaySceneTest : public ::testing::Test {
+ protected:
+  PlayWorld m;
+  void SetUp() override {
+    // meadow: a stage without characters and without stage background bundles.
+    m.UseStages({{"forest", {"cute"}}, {"seaside", {"blue"}}, {"meadow", {"green"}}}, [](const std::filesystem::path& tree) {
+      std::ofstream(tree / "stages/meadow/stagesetting/Stage.json", std::ios::trunc)
+          << R"({ "stageName": "Meadow", "characters": [], "sorting": [] })";
+    });
+    m.Launch();
+  }
+  // A first visit of forest, downloaded and built.
+  void FirstVisit() {
+    m.EnterStage("forest");
+    ASSERT_TRUE(m.net.RunUntil([&] { return m.PanelShown(); }));
+    m.Tap("Download");
+    ASSERT_TRUE(m.Built());
+  }
+  TabGroup& Characters() { return *m.stage().characterGroup; }
+  CharacterMenu* Menu(const std::string& name) {
+    Object* o = m.net.world().FindActive(name);
+    return o ? o->GetComponent<CharacterMenu>() : nullptr;
+  }
+};
+
+TEST_F(PlaySceneTest, FirstVisitOffersTheDownloadFetchesEveryBundleAndBuildsTheStage) {
+  m.EnterStage("forest");
+  ASSERT_TRUE(m.net.RunUntil([&] { return m.PanelShown(); }));
+  UpdateStage* screen = m.Screen();
+  EXPECT_EQ(screen->allAssetsList, kForestBundles) << "two entries titled Dress: listed twice";
+  EXPECT_EQ(screen->assetList, kForestBundles);
+  EXPECT_EQ(screen->buttonText->text, "Download");
+  EXPECT_FALSE(m.Find("LoadingBar")) << "the bar waits for the press";
+
+  m.Tap("Download");
+  EXPECT_TRUE(m.Find("LoadingBar"));
+  EXPECT_FALSE(m.Find("Download"));
+  // Every frame until the stage is handed over: the counter and, while a
+  // bundle downloads, its percentage; the version only after the last bundle.
+  std::set<std::string> seen;
+  bool versionEarly = false;
+  ASSERT_TRUE(m.net.RunUntil([&] {
+    seen.insert(m.Detail());
+    if (!m.net.log().Contains("GetReady") && m.net.prefs().HasKey("forest_version")) versionEarly = true;
+    return m.net.log().Contains("CallDrawStage");
+  }));
+  EXPECT_FALSE(versionEarly);
+  EXPECT_EQ(m.net.prefs().GetInt("forest_version"), 3);
+  EXPECT_TRUE(seen.count("Download Stage Assets (0/10)"));
+  EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](auto& t) { return t.rfind("Download Stage Assets (9/10)", 0) == 0; }));
+  bool percent = false;
+  for (auto& s : seen) percent = percent || (s.rfind("Download Stage Assets (", 0) == 0 && s.find(".") != std::string::npos && s.back() == '%');
+  EXPECT_TRUE(percent) << "a percentage with two decimals";
+  // Each bundle: its manifest, then its download; the second Dress is cached by then.
+  Strings manifests = m.Logged("CallManifests ");
+  ASSERT_EQ(manifests.size(), 10u);
+  EXPECT_EQ(manifests[7], "CallManifests forest_dress");
+  EXPECT_EQ(m.net.log().Count("CallDownloadAssets"), 9u);
+  // The stage is being built now; the last progress line is not written over.
+  m.net.headless().Step(2);
+  EXPECT_EQ(m.Detail(), "Download complete");
+
+  ASSERT_TRUE(m.Built());
+  EXPECT_FALSE(m.Find("EnterPanel")) << "the screen is closed";
+  EXPECT_FALSE(m.Screen());
+  EXPECT_FALSE(m.DialogShows("Would you like to [RESET] character ?")) << "no question on a first visit";
+  EXPECT_TRUE(m.net.prefs().HasKey("forest_save"));
+  EXPECT_EQ(m.net.prefs().GetInt("forest_save"), 0);
+}
+
+TEST_F(PlaySceneTest, BuildingMakesEveryMenuInOrderAtItsDepthAndShowsTheFirstCharacter) {
+  FirstVisit();
+  const Strings links = {"skin", "hair", "eyebrow", "eyeliner", "eyeball", "subeyeball", "whiteeye", "subwhiteeye", "ribbon"};
+  Strings expected;
+  for (auto& l : links) expected.push_back("Link forest_Girl_" + l);
+  expected.insert(expected.end(), {"Skin Girl/Skin", "Eyes Girl/Eyes @Eyes", "Item Girl/Hair+hair @Hair",
+                                   "Item Girl/Brow+eyebrow @Brow", "Item Girl/Dress @Dress", "Link forest_Cat_skin",
+                                   "Link forest_Cat_ribbon", "Skin Cat/CatSkin", "Item Cat/Dress @Dress", "BG bgasset"});
+  Strings calls = m.controls->calls;
+  ASSERT_GE(calls.size(), expected.size());
+  EXPECT_EQ(Strings(calls.begin(), calls.begin() + static_cast<long>(expected.size())), expected);
+  EXPECT_EQ(calls[expected.size()].rfind("CreateBG BG/bgasset own=forest_subbg items=", 0), 0u) << calls[expected.size()];
+  EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](auto& c) { return c.rfind("CreateBG BG/propasset own= ", 0) == 0; }), 1)
+      << "no stage props: no stage bundle";
+  EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](auto& c) { return c.rfind("CreateBG BG/effectasset own=forest_subeffect", 0) == 0; }), 1);
+
+  // Category objects at their sorting depths; the slots around them (n = 6).
+  struct Depth {
+    const char* name;
+    float z;
+  };
+  for (Depth d : {Depth{"Hair", 0}, {"Brow", 1}, {"Eyes", 2}, {"Skin", 4}, {"CatSkin", 5}, {"OldEye", -1},
+                  {"bgasset", 7}, {"propasset", 6}, {"effectasset", -1}}) {
+    Object* o = m.Find(d.name);
+    ASSERT_TRUE(o) << d.name;
+    EXPECT_EQ(o->parent(), nullptr) << d.name << " is a root";
+    EXPECT_EQ(o->localPosition.z, d.z) << d.name;
+  }
+
+  // Tabs: Girl, Cat and the background last; templates gone.
+  ASSERT_EQ(Characters().tabButtons.size(), 3u);
+  EXPECT_EQ(Characters().selectedTab.get(), Characters().tabButtons[0].get());
+  EXPECT_EQ(m.stage().characterMenu.get(), Menu("Girl"));
+  EXPECT_FALSE(m.Find("CharacterMenu")) << "the template menu is destroyed";
+  EXPECT_EQ(Characters().object().childCount(), 3u) << "the template tab is destroyed";
+  CharacterMenu* girl = Menu("Girl");
+  ASSERT_TRUE(girl && Menu("Cat") && Menu("BG"));
+  EXPECT_EQ(girl->categoryBox->tabButtons.size(), 3u);
+  // Body: Skin, Eyes, then the odd-eye tab; the first category's box is the current one.
+  TabGroup* body = girl->customMenuBox.get();
+  ASSERT_TRUE(body);
+  ASSERT_EQ(body->tabButtons.size(), 3u);
+  m.controls->ran.clear();
+  m.Tap(&body->tabButtons[2]->object());
+  ASSERT_FALSE(m.controls->ran.empty());
+  EXPECT_EQ(m.controls->ran.back(), "oddeye Eyes") << "the odd-eye tab follows the eye entry's tab";
+  // Each menu finds only its own linked colours.
+  EXPECT_NE(girl->GetLinkControl("skin"), nullptr);
+  EXPECT_NE(girl->GetLinkControl("skin"), Menu("Cat")->GetLinkControl("skin"));
+  EXPECT_EQ(Menu("Cat")->GetLinkControl("hair"), nullptr);
+  // Only one menu is shown: the first character's, listing its first entry.
+  EXPECT_TRUE(girl->categoryPanel->GetBool("Active"));
+  EXPECT_FALSE(Menu("Cat")->categoryPanel->GetBool("Active"));
+}
+
+TEST_F(PlaySceneTest, ModesSwitchOnceAndTheBackgroundTabKeepsColourMode) {
+  FirstVisit();
+  StageControl& s = m.stage();
+  s.GoToColor();
+  auto history = s.colorPanels[0]->history();
+  s.GoToColor();
+  EXPECT_EQ(s.colorPanels[0]->history(), history) << "a second GoToColor changes nothing";
+  EXPECT_TRUE(s.isColorMode);
+  EXPECT_TRUE(s.colorMode->activeSelf());
+  EXPECT_FALSE(Menu("Girl")->categoryPanel->GetBool("Active"));
+
+  m.Tap(&Characters().tabButtons[2]->object());  // the background
+  EXPECT_TRUE(s.isColorMode);
+  EXPECT_EQ(s.characterMenu.get(), Menu("BG"));
+  m.Tap(&Characters().tabButtons[1]->object());  // Cat: back to custom mode
+  EXPECT_FALSE(s.isColorMode);
+  EXPECT_FALSE(s.colorMode->activeSelf());
+  EXPECT_FALSE(s.colorPanels[1]->GetBool("Active"));
+  EXPECT_TRUE(Menu("Cat")->categoryPanel->GetBool("Active"));
+  EXPECT_FALSE(Menu("BG")->categoryPanel->GetBool("Active"));
+  m.controls->ran.clear();
+  s.GoToCustom();
+  EXPECT_TRUE(m.controls->ran.empty()) << "custom mode already: nothing runs";
+}
+
+TEST_F(PlaySceneTest, LaterVisitsAskToResetAndYesRunsTheListOneActionPerFrameUnderTheCover) {
+  FirstVisit();
+  m.Leave();
+  // Everything current: no panel, no bar, built at once; then the question.
+  m.net.server().ResetCounts();
+  m.net.log().Clear();
+  m.EnterStage("forest");
+  bool offered = false;
+  ASSERT_TRUE(m.net.RunUntil([&] {
+    offered = offered || m.Find("DownloadPanel") || m.Find("LoadingBar");
+    return m.DialogShows("Would you like to [RESET] character ?");
+  }));
+  EXPECT_FALSE(offered) << "no panel and no bar";
+  EXPECT_FALSE(m.net.log().Contains("CallManifests forest_hair"));
+  EXPECT_EQ(m.Requests("forest/forest_hair"), 0u);
+  m.controls->ran.clear();
+  m.TapAndStep("No");
+  m.net.RunFor(1.5);
+  EXPECT_TRUE(m.controls->ran.empty()) << "no leaves everything";
+  EXPECT_FALSE(ResetStage::instance) << "the stage reset is gone";
+  m.Leave();
+
+  m.EnterStage("forest");
+  ASSERT_TRUE(m.net.RunUntil([&] { return m.DialogShows("Would you like to [RESET] character ?"); }));
+  m.controls->ran.clear();
+  auto yesFrame = m.net.world().time().frameCount;
+  double yesTime = m.net.world().time().time;
+  m.Tap("Yes");
+  ASSERT_TRUE(m.net.RunUntil([&] { return !ResetStage::instance; }));
+  Strings resets;
+  for (auto& r : m.controls->ran)
+    if (r.rfind("reset ", 0) == 0) resets.push_back(r);
+  Strings expected;
+  for (auto l : {"skin", "hair", "eyebrow", "eyeliner", "eyeball", "subeyeball", "whiteeye", "subwhiteeye", "ribbon"})
+    expected.push_back(std::string("reset link forest_Girl_") + l);
+  expected.insert(expected.end(), {"reset eyes Eyes", "reset item Hair", "reset item Brow", "reset item Dress",
+                                   "reset link forest_Cat_skin", "reset link forest_Cat_ribbon", "reset item Dress",
+                                   "reset slot bgasset", "reset slot propasset", "reset slot effectasset"});
+  EXPECT_EQ(resets, expected);
+  auto& frames = m.controls->resetFrames;
+  ASSERT_EQ(frames.size(), expected.size());
+  for (std::size_t i = 1; i < frames.size(); ++i) EXPECT_EQ(frames[i], frames[i - 1] + 1) << "one action per frame";
+  EXPECT_GE(static_cast<double>(frames[0] - yesFrame) * m.net.headless().delta(), 0.5 - 1e-6);
+  // The last action shows the current menu again: its entry lists afresh.
+  EXPECT_EQ(m.controls->ran.back(), "show Skin");
+  (void)yesTime;
+}
+
+TEST_F(PlaySceneTest, OnlyMissingOrChangedBundlesAreDownloaded) {
+  FirstVisit();
+  m.Leave();
+  // One category bundle gone from the cache: only it is listed.
+  m.net.cache().RemoveAll("forest_hair");
+  m.net.server().ResetCounts();
+  m.EnterStage("forest");
+  ASSERT_TRUE(m.net.RunUntil([&] { return m.PanelShown(); }));
+  EXPECT_EQ(m.Screen()->assetList, Strings{"forest_hair"});
+  m.Tap("Download");
+  ASSERT_TRUE(m.net.RunUntil([&] { return m.DialogShows("Would you like to [RESET] character ?"); }));
+  EXPECT_EQ(m.Requests("forest/forest_hair"), 1u);
+  EXPECT_EQ(m.Requests("forest/forest_dress"), 0u);
+  m.TapAndStep("No");
+  m.Leave();
+
+  // A raised server version: "Update"; every bundle checked, none downloaded again.
+  std::ofstream(m.net.served() / "forest/version", std::ios::binary | std::ios::trunc) << "version:4\n";
+  m.net.server().ResetCounts();
+  m.EnterStage("forest");
+  ASSERT_TRUE(m.net.RunUntil([&] { return m.PanelShown(); }));
+  EXPECT_EQ(m.Screen()->buttonText->text, "Update");
+  EXPECT_EQ(m.Screen()->assetList, kForestBundles);
+  m.Tap("Download");
+  ASSERT_TRUE(m.net.RunUntil([&] { return m.DialogShows("Would you like to [RESET] character ?"); }));
+  EXPECT_EQ(m.Requests("forest/forest_hair.manifest"), 1u);
+  for (auto& b : kForestBundles) EXPECT_EQ(m.Requests("forest/" + b), 0u) << b;
+  EXPECT_EQ(m.net.prefs().GetInt("forest_version"), 4);
+}
+
+TEST_F(PlaySceneTest, EveryFailureAsksForARetryThatReentersAtItsStep) {
+  struct Case {
+    const char* path;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"forest/version", "cannot check for update : "},
+      {"forest/forest_stagesetting.manifest", "unable to check for update"},
+      {"forest/forest_stagesetting", "unable to download StageSetting"},
+      {"forest/forest_brow.manifest", "unable to check assets"},
+      {"forest/forest_brow", "unable to download assets"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    m.net.server().SetFault(testkit::ContentWorld::UrlPath(c.path), Fault::WithStatus(503), 1);
+    m.EnterStage("forest");
+    auto shown = [&] {
+      return Warning::Instance && Warning::Instance->retryPanel->activeSelf() &&
+             Warning::Instance->description->text.rfind(c.text, 0) == 0 && m.Uncovered();
+    };
+    ASSERT_TRUE(m.net.RunUntil([&] { return shown() || m.PanelShown(); }));
+    if (!shown()) {
+      m.Tap("Download");
+      ASSERT_TRUE(m.net.RunUntil(shown));
+    }
+    m.net.server().ResetCounts();
+    m.TapAndStep("Retry");
+    ASSERT_TRUE(m.net.RunUntil([&] { return m.PanelShown() || (StageControl::Instance && StageControl::Instance->isPlay); }));
+    if (m.PanelShown() && m.Find("Download")) m.Tap("Download");
+    ASSERT_TRUE(m.Built());
+    EXPECT_EQ(m.Requests(c.path), 1u) << "the failed step runs again";
+    // Start afresh for the next row.
+    if (m.DialogShows("Would you like to [RESET] character ?")) m.TapAndStep("No");
+    m.Leave();
+    m.net.prefs().DeleteAll();
+    m.net.cache().ClearAll();
+  }
+}
+
+TEST_F(PlaySceneTest, AStageWithoutCharactersShowsTheBackgroundAloneAndNoFlagsAskNoStageBundle) {
+  m.EnterStage("meadow");
+  ASSERT_TRUE(m.Built());
+  EXPECT_FALSE(m.stage().characterGroup->object().activeSelf()) << "no character tabs";
+  EXPECT_EQ(m.stage().characterMenu.get(), Menu("BG"));
+  EXPECT_TRUE(Menu("BG")->categoryPanel->GetBool("Active"));
+  EXPECT_EQ(m.Requests("meadow/meadow_subbg.manifest"), 0u);
+  m.Leave();
+
+  m.EnterStage("seaside");
+  ASSERT_TRUE(m.net.RunUntil([&] { return m.PanelShown(); }));
+  EXPECT_EQ(m.Screen()->allAssetsList, Strings{"seaside_swimsuit"});
+}
+
+TEST_F(PlaySceneTest, LeavingAsksFirstThenUnloadsTheStageAndTheMenuShowsIt) {
+  m.EnterStage("seaside");  // not the menu's first page: the menu must come back to it
+  ASSERT_TRUE(m.net.RunUntil([&] { return m.PanelShown(); }));
+  m.Tap("Download");
+  ASSERT_TRUE(m.Built());
+  m.Tap("Home");
+  ASSERT_TRUE(m.DialogShows("Go to main menu ?"));
+  m.TapAndStep("No");
+  m.net.RunFor(0.7);
+  EXPECT_EQ(m.net.world().sceneName(), kPlayScene);
+  EXPECT_TRUE(DataStorage::Instance->Find("seaside_swimsuit")) << "no changes nothing";
+
+  m.Tap("Home");
+  m.TapAndStep("Yes");
+  ASSERT_TRUE(m.BackInMenu(Handle<MainMenu>()));
+  EXPECT_FALSE(DataStorage::Instance->Find("seaside_swimsuit")) << "forgotten with its records";
+  EXPECT_FALSE(DataStorage::Instance->Find("bgasset")->isLoaded);
+  EXPECT_FALSE(DataStorage::Instance->Find("seaside_stagesetting")->isLoaded);
+  EXPECT_EQ(m.Page(), "2/3");
+  EXPECT_TRUE(m.ShowsStage(1));
+  // Saved before leaving: a fresh store reads the visit's keys.
+  Preferences reread(m.net.dataDir() / "prefs.json");
+  EXPECT_TRUE(reread.HasKey("seaside_save"));
+}
+
+}  // namespace
+}  // namespace plumora
