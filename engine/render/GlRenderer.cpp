@@ -237,9 +237,10 @@ std::uint64_t GlRenderer::Signature(World& world, int drawableWidth, int drawabl
 }
 
 void GlRenderer::SignUiNode(const Object& o, SignatureHash& h) {
+  if (o.destroyPending()) return;  // not drawn now, nor once it is gone
   h.Add(static_cast<const void*>(&o));
-  h.Add(o.activeSelf() && !o.destroyPending());
-  if (!o.activeSelf() || o.destroyPending()) return;
+  h.Add(o.activeSelf());
+  if (!o.activeSelf()) return;
   h.Add(RectOf(o));
   for (const Component* c : o.Components()) {
     h.Add(static_cast<const void*>(c));
