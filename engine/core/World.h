@@ -69,6 +69,8 @@ class World {
   // The first active object with the name, searching every root depth first.
   Object* FindActive(std::string_view name) const;
   std::vector<Object*> Roots() const;
+  std::size_t RootCount() const { return roots_.size(); }
+  Object* Root(std::size_t index) const { return index < roots_.size() ? roots_[index].get() : nullptr; }
   template <class T>
   T* FindComponent(bool includeInactive = false) const {
     for (auto& r : roots_)
