@@ -10,6 +10,7 @@
 //   5. routines waiting for the next frame, for time or for a condition
 //   6. LateUpdate
 //   7. drawing and presenting                           -- FramePlatform::Draw
+//      (a platform may skip a frame that looks like the last one)
 //   8. routines waiting for the end of the frame
 //   9. deferred destroys; a scene load that was asked for completes
 //

@@ -9,6 +9,10 @@
 // Headless mode opens no window and draws nothing; pointer actions injected by
 // a script still reach the interface through the same path.
 //
+// Each frame drawn is finished (glFinish) before the next is queued. With
+// skipUnchangedFrames a frame that would look like the last one presented is
+// neither drawn nor presented, so a still screen costs no drawing at all.
+//
 // Ownership and lifetime: one per run, outliving the World frames it serves;
 // install it with World::SetPlatform. Opening it makes its renderer the current
 // RenderDevice until it closes.
