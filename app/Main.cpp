@@ -168,6 +168,10 @@ int main(int argc, char** argv) {
   platformOptions.height = settings.windowHeight;
   platformOptions.headless = flags.headless;
   platformOptions.title = settings.productName;
+  // A player's run draws only what changes; scripted, captured and counted
+  // runs draw every frame, as their checks expect.
+  const bool driven = !flags.run.script.empty() || !flags.run.screenshot.empty() || flags.run.maxFrames > 0;
+  platformOptions.skipUnchangedFrames = !driven;
   Platform platform(platformOptions);
   if (!platform.Open()) {
     std::cerr << "plumora: cannot open the window: " << platform.error()
@@ -175,6 +179,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (flags.headless) Log::Notice("Running headless: nothing is drawn.");
+  if (platform.offscreen() && !driven)
+    Log::Notice("Running offscreen without --script, --screenshot or --frames: nothing will be visible.");
 
   RegisterScenes(world, SceneConfig{address});
   world.LoadScene(kStartScene);

@@ -1,12 +1,13 @@
 // Frame time of the engine drawing 200 world sprites (half with their own
 // four-tone materials) under the demo interface, offscreen, next to a bare GL
 // loop drawing the same 200 textured quads with one draw call each. Prints
-// both medians and their ratio.
+// both medians and their ratio, and the engine's main-thread CPU time per frame.
 //
 //   bench_render_frame [frames]     (SDL_VIDEODRIVER defaults to offscreen)
 
 #include <GLES2/gl2.h>
 #include <SDL2/SDL.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -38,6 +39,12 @@ struct Placement {
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double ThreadMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
 double Now() {
@@ -142,8 +149,10 @@ int main(int argc, char** argv) {
     places.push_back({Random::Range(-380, 380) / 100.f, Random::Range(-680, 680) / 100.f,
                       static_cast<float>(kSprites - i), i % kPictures});
 
+  std::vector<double> cpuWithUi, cpuSpritesOnly;
   auto runEngine = [&](bool withUi) {
     std::vector<double> engine;
+    std::vector<double>& cpu = withUi ? cpuWithUi : cpuSpritesOnly;
     World world;
     world.SetPlatform(&platform);
     Object* cam = world.CreateObject("Camera");
@@ -166,10 +175,11 @@ int main(int argc, char** argv) {
     if (withUi) demo::BuildUi(world, false);
     for (int f = 0; f < 10; ++f) world.Frame();  // textures and text made once
     for (int f = 0; f < frames; ++f) {
-      double t0 = Now();
+      double t0 = Now(), c0 = ThreadMs();
       world.Frame();
       glFinish();
       engine.push_back(Now() - t0);
+      cpu.push_back(ThreadMs() - c0);
     }
     world.SetPlatform(nullptr);
     return engine;
@@ -183,6 +193,8 @@ int main(int argc, char** argv) {
   std::printf("window %dx%d, %d frames each\n", width, height, frames);
   std::printf("engine: 200 sprites (100 four-tone) + demo interface: median %.3f ms\n", me);
   std::printf("engine: the 200 sprites alone:                         median %.3f ms\n", Median(spritesOnly));
+  std::printf("engine main thread CPU per frame: %.3f ms with the interface, %.3f ms sprites alone\n",
+              Median(cpuWithUi), Median(cpuSpritesOnly));
   std::printf("bare GL loop: the same 200 textured quads:            median %.3f ms\n", mb);
   std::printf("ratio engine / bare: %.2f (goal <= 1.2)\n", mb > 0 ? me / mb : 0);
   return 0;

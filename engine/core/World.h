@@ -10,6 +10,7 @@
 //   5. routines waiting for the next frame, for time or for a condition
 //   6. LateUpdate
 //   7. drawing and presenting                           -- FramePlatform::Draw
+//      (a platform may skip a frame that looks like the last one)
 //   8. routines waiting for the end of the frame
 //   9. deferred destroys; a scene load that was asked for completes
 //
@@ -73,6 +74,8 @@ class World {
   // The first active object with the name, searching every root depth first.
   Object* FindActive(std::string_view name) const;
   std::vector<Object*> Roots() const;
+  std::size_t RootCount() const { return roots_.size(); }
+  Object* Root(std::size_t index) const { return index < roots_.size() ? roots_[index].get() : nullptr; }
   template <class T>
   T* FindComponent(bool includeInactive = false) const {
     for (auto& r : roots_)

@@ -34,7 +34,8 @@ class GameLoop {
   // One frame, with the script and screenshot bookkeeping around it.
   // \returns false once the run is over.
   bool Step();
-  // Prepare, then Step until the run is over.
+  // Prepare, then Step until the run is over, one frame per display refresh
+  // (Platform::refreshRate) at most.
   // \returns the exit status: 0, or 1 when the script failed or the screenshot could not be written.
   int Run();
 

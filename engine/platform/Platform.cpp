@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <fstream>
+#include <string_view>
 
 #include "engine/core/Log.h"
 #include "engine/io/Png.h"
@@ -177,7 +178,9 @@ void Platform::PollEvents(World& world) {
   float toDrawX = windowWidth_ > 0 ? static_cast<float>(drawableWidth_) / windowWidth_ : 1;
   float toDrawY = windowHeight_ > 0 ? static_cast<float>(drawableHeight_) / windowHeight_ : 1;
   SDL_Event e;
+  eventsSeen_ = false;
   while (SDL_PollEvent(&e)) {
+    eventsSeen_ = true;
     switch (e.type) {
       case SDL_QUIT:
         Quit(world);
@@ -237,9 +240,34 @@ void Platform::Draw(World& world) {
     }
     return;
   }
+  if (options_.skipUnchangedFrames) {
+    std::uint64_t signature = renderer_->Signature(world, drawableWidth_, drawableHeight_);
+    bool mustDraw = !drawnOnce_ || eventsSeen_ || screenshotFile_.has_value();
+    if (!mustDraw && signature == lastSignature_) {
+      ++framesSkipped_;
+      return;
+    }
+    lastSignature_ = signature;
+  }
+  drawnOnce_ = true;
   renderer_->DrawFrame(world, drawableWidth_, drawableHeight_);
   if (screenshotFile_) WriteScreenshot();
   SDL_GL_SwapWindow(window_);
+  // The next frame is queued only once this one is done: a software
+  // rasteriser would otherwise pile frames up (and memory with them).
+  glFinish();
+  ++framesDrawn_;
+}
+
+bool Platform::offscreen() const {
+  const char* driver = window_ ? SDL_GetCurrentVideoDriver() : nullptr;
+  return driver && std::string_view(driver) == "offscreen";
+}
+
+int Platform::refreshRate() const {
+  SDL_DisplayMode mode{};
+  if (window_ && SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) return mode.refresh_rate;
+  return 60;
 }
 
 std::optional<Image> Platform::CaptureFrame(World& world) {

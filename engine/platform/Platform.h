@@ -9,11 +9,16 @@
 // Headless mode opens no window and draws nothing; pointer actions injected by
 // a script still reach the interface through the same path.
 //
+// Each frame drawn is finished (glFinish) before the next is queued. With
+// skipUnchangedFrames a frame that would look like the last one presented is
+// neither drawn nor presented, so a still screen costs no drawing at all.
+//
 // Ownership and lifetime: one per run, outliving the World frames it serves;
 // install it with World::SetPlatform. Opening it makes its renderer the current
 // RenderDevice until it closes.
 // \threadsafety main thread only.
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -35,6 +40,10 @@ struct PlatformOptions {
   int height = 960;
   bool headless = false;
   bool vsync = true;
+  // Draw and present only frames that would look different from the last one
+  // presented (see GlRenderer::Signature), or that follow input or a
+  // screenshot request. Off: every frame is drawn (scripts, benchmarks).
+  bool skipUnchangedFrames = false;
   std::string title = "Plumora";
 };
 
@@ -53,6 +62,8 @@ class Platform final : public FramePlatform {
   void Close();
   bool isOpen() const { return open_; }
   bool headless() const { return options_.headless; }
+  // Whether the window is drawn by SDL's offscreen driver (no one can see it).
+  bool offscreen() const;
   const std::string& error() const { return error_; }
 
   void PollEvents(World& world) override;
@@ -81,6 +92,11 @@ class Platform final : public FramePlatform {
   UiInput* uiInput() { return ui_.get(); }
   UiInput& UiInputFor(World& world);
   GlRenderer* renderer() { return renderer_.get(); }
+  // Frames drawn and presented, and frames left undrawn because nothing changed.
+  std::uint64_t framesDrawn() const { return framesDrawn_; }
+  std::uint64_t framesSkipped() const { return framesSkipped_; }
+  // The display's refresh rate in frames a second (60 when it is not known or headless).
+  int refreshRate() const;
   int drawableWidth() const { return drawableWidth_; }
   int drawableHeight() const { return drawableHeight_; }
   std::uint32_t windowId() const;
@@ -110,6 +126,12 @@ class Platform final : public FramePlatform {
   bool pointerDown_ = false;
   long long touchFinger_ = -1;  // the finger that drives the pointer, or -1
   bool quitSent_ = false;
+
+  bool eventsSeen_ = false;  // this frame's poll found window events
+  bool drawnOnce_ = false;
+  std::uint64_t lastSignature_ = 0;
+  std::uint64_t framesDrawn_ = 0;
+  std::uint64_t framesSkipped_ = 0;
 
   std::optional<std::filesystem::path> screenshotFile_;
   int screenshotsWritten_ = 0;

@@ -1,8 +1,28 @@
 #include "engine/render/DrawOrder.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace plumora {
+namespace {
+
+struct Entry {
+  float z;
+  std::size_t sequence;  // hierarchy order, for equal z
+  SpriteRenderer* renderer;
+};
+
+// Depth first through active objects. (The z is the object's own Position().z,
+// summed as everything else sums it, so equal positions compare equal.)
+void Walk(const Object& o, std::vector<Entry>& entries) {
+  if (!o.activeSelf()) return;
+  for (Component* c : o.Components())
+    if (auto* r = dynamic_cast<SpriteRenderer*>(c); r && r->enabled && r->sprite)
+      entries.push_back({o.Position().z, entries.size(), r});
+  for (const Object* child : o.Children()) Walk(*child, entries);
+}
+
+}  // namespace
 
 std::vector<SpriteRenderer*> CollectSprites(World& world) {
   std::vector<SpriteRenderer*> out;
@@ -11,18 +31,17 @@ std::vector<SpriteRenderer*> CollectSprites(World& world) {
 }
 
 void CollectSprites(World& world, std::vector<SpriteRenderer*>& out) {
-  struct Entry {
-    float z;
-    SpriteRenderer* renderer;
-  };
-  std::vector<Entry> entries;
-  for (Object* root : world.Roots())
-    for (SpriteRenderer* r : root->GetComponentsInChildren<SpriteRenderer>())
-      if (r->enabled && r->sprite) entries.push_back({r->object().Position().z, r});
-  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.z > b.z; });
+  // Kept between frames (main thread only), so a warm frame allocates nothing.
+  static std::vector<Entry> entries;
+  entries.clear();
+  for (std::size_t i = 0, n = world.RootCount(); i < n; ++i) Walk(*world.Root(i), entries);
+  // Greater z first; the sequence makes the order total, so no stable sort is needed.
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    return a.z != b.z ? a.z > b.z : a.sequence < b.sequence;
+  });
   out.clear();
   out.reserve(entries.size());
-  for (auto& e : entries) out.push_back(e.renderer);
+  for (const Entry& e : entries) out.push_back(e.renderer);
 }
 
 }  // namespace plumora

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string_view>
 
 #include "engine/core/Log.h"
 #include "engine/render/DrawOrder.h"
@@ -72,6 +76,62 @@ std::shared_ptr<GlTexture> MakeShapes(const std::shared_ptr<GlReleaseQueue>& que
 
 }  // namespace
 
+// FNV-style mixing of the values a frame is drawn from.
+struct SignatureHash {
+  std::uint64_t value = 1469598103934665603ull;
+  void Add(std::uint64_t v) {
+    value ^= v + 0x9e3779b97f4a7c15ull + (value << 6) + (value >> 2);
+    value *= 1099511628211ull;
+  }
+  void Add(const void* p) { Add(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p))); }
+  void Add(bool b) { Add(static_cast<std::uint64_t>(b ? 1 : 2)); }
+  void Add(int i) { Add(static_cast<std::uint64_t>(static_cast<std::int64_t>(i))); }
+  void Add(float f) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    Add(static_cast<std::uint64_t>(bits));
+  }
+  void Add(Vec3 v) {
+    Add(v.x);
+    Add(v.y);
+    Add(v.z);
+  }
+  void Add(Rect r) {
+    Add(r.x);
+    Add(r.y);
+    Add(r.width);
+    Add(r.height);
+  }
+  void Add(Color c) {
+    Add(c.r);
+    Add(c.g);
+    Add(c.b);
+    Add(c.a);
+  }
+  void Add(std::string_view text) {
+    Add(static_cast<std::uint64_t>(std::hash<std::string_view>{}(text)));
+    Add(static_cast<std::uint64_t>(text.size()));
+  }
+  void Add(const Sprite* s) {
+    Add(static_cast<const void*>(s));
+    if (!s) return;
+    Add(static_cast<const void*>(s->image.get()));
+    Add(s->revision);
+  }
+  void Add(const Material* m) {
+    Add(static_cast<const void*>(m));
+    if (m) Add(m->revision());
+  }
+  void Add(const Texture* t) {
+    Add(static_cast<const void*>(t));
+    if (!t) return;
+    Add(t->width);
+    Add(t->height);
+    Add(t->revision);
+    Add(static_cast<const void*>(t->image.get()));
+  }
+};
+
 GlRenderer::GlRenderer() : queue_(std::make_shared<GlReleaseQueue>()) {}
 
 GlRenderer::~GlRenderer() { Shutdown(); }
@@ -138,6 +198,76 @@ void GlRenderer::DrawFrame(World& world, int drawableWidth, int drawableHeight) 
   DrawUi(world);
   text_->EndFrame();
   stats_.drawCalls = batch_.drawCalls();
+}
+
+std::uint64_t GlRenderer::Signature(World& world, int drawableWidth, int drawableHeight) {
+  SignatureHash h;
+  h.Add(drawableWidth);
+  h.Add(drawableHeight);
+  world.CollectTracked(cameraScratch_);
+  bool anyCamera = false;
+  for (const Camera* c : cameraScratch_) {
+    h.Add(static_cast<const void*>(c));
+    h.Add(c->enabled);
+    if (!c->enabled) continue;
+    anyCamera = true;
+    h.Add(c->targetTexture.get());
+    h.Add(c->depth);
+    h.Add(c->orthographicSize);
+    h.Add(c->backgroundColor);
+    h.Add(c->clearBackground);
+    h.Add(c->object().Position());
+  }
+  if (anyCamera) {
+    CollectSprites(world, spriteScratch_);
+    for (const SpriteRenderer* r : spriteScratch_) {
+      h.Add(static_cast<const void*>(r));
+      h.Add(r->sprite.get());
+      h.Add(r->material.get());
+      h.Add(r->color);
+      h.Add(r->WorldRect());
+    }
+  }
+  Canvas::CollectTopLevel(world, canvasScratch_);
+  for (const Canvas* c : canvasScratch_) {
+    h.Add(c->sortOrder);
+    SignUiNode(c->object(), h);
+  }
+  return h.value;
+}
+
+void GlRenderer::SignUiNode(const Object& o, SignatureHash& h) {
+  if (o.destroyPending()) return;  // not drawn now, nor once it is gone
+  h.Add(static_cast<const void*>(&o));
+  h.Add(o.activeSelf());
+  if (!o.activeSelf()) return;
+  h.Add(RectOf(o));
+  for (const Component* c : o.Components()) {
+    h.Add(static_cast<const void*>(c));
+    h.Add(c->enabled);
+    if (auto* img = dynamic_cast<const UiImage*>(c)) {
+      h.Add(img->EffectiveColor());
+      h.Add(img->sprite.get());
+      h.Add(img->material.get());
+      h.Add(img->preserveAspect);
+      h.Add(img->cornerRadius);
+    } else if (auto* raw = dynamic_cast<const RawImage*>(c)) {
+      h.Add(raw->EffectiveColor());
+      h.Add(raw->texture.get());
+      h.Add(raw->uvRect);
+      h.Add(raw->preserveAspect);
+    } else if (auto* text = dynamic_cast<const Text*>(c)) {
+      h.Add(text->EffectiveColor());
+      h.Add(std::string_view(text->text));
+      h.Add(text->fontSize);
+      h.Add(static_cast<int>(text->alignment));
+      h.Add(text->wrap);
+      h.Add(text->bold);
+    } else if (auto* group = dynamic_cast<const CanvasGroup*>(c)) {
+      h.Add(group->alpha);
+    }
+  }
+  for (const Object* child : o.Children()) SignUiNode(*child, h);
 }
 
 void GlRenderer::RenderCamera(Camera& camera) {

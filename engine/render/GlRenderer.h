@@ -44,6 +44,11 @@ class GlRenderer final : public RenderDevice {
   // The whole frame into the default framebuffer of the given size: letterbox
   // bars, render-texture cameras, window cameras by depth, then the UI.
   void DrawFrame(World& world, int drawableWidth, int drawableHeight);
+  // A digest of everything DrawFrame would read (cameras, sprites, the
+  // interface trees, the drawable size): two frames with the same signature
+  // look the same, so a frame whose signature did not change need not be drawn.
+  // Walks what DrawFrame walks, without GL and without allocating once warm.
+  std::uint64_t Signature(World& world, int drawableWidth, int drawableHeight);
   // The default framebuffer as RGBA8, top row first.
   Image ReadScreen(int drawableWidth, int drawableHeight);
 
@@ -67,6 +72,7 @@ class GlRenderer final : public RenderDevice {
   void DrawRawImage(const RawImage& image, Rect rect, float alpha);
   void DrawText(const Text& text, Rect rect, float alpha);
   void SetScissor(Rect canvasClip);
+  void SignUiNode(const Object& object, struct SignatureHash& hash);
 
   std::shared_ptr<GlReleaseQueue> queue_;
   GlPrograms programs_;

@@ -17,7 +17,7 @@ namespace plumora::testkit {
 
 class OffscreenTest : public ::testing::Test {
  protected:
-  void Open(int width, int height) {
+  void Open(int width, int height, bool skipUnchangedFrames = false) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     // Keeps SDL's video (and the GL driver) loaded for the whole test program,
     // so that driver-held memory is attributed to the driver at exit.
@@ -27,6 +27,7 @@ class OffscreenTest : public ::testing::Test {
     o.width = width;
     o.height = height;
     o.vsync = false;
+    o.skipUnchangedFrames = skipUnchangedFrames;
     platform_ = std::make_unique<Platform>(o);
     if (!platform_->Open()) GTEST_SKIP() << "no offscreen OpenGL ES 2 context here: " << platform_->error();
     world_->SetPlatform(platform_.get());
