@@ -17,7 +17,7 @@ using namespace scene_art;
 class SceneShown : public Component {
  public:
   void Start() override {
-    if (SceneControl::Instance) SceneControl::Instance->CallEndLoadScene();
+    if (SceneControl* flow = SceneControl::Get()) flow->CallEndLoadScene();
   }
 };
 
@@ -32,7 +32,7 @@ void BuildPlayScene(World& world) {
   Label(world, column, "Heading", "Stage", t.heading.Sized(96), Place::Flow({1000, 160}));
   Button* home = PillButton(world, column, "Home", "Home", Place::Flow({360, 150}), t.affirm, t.button);
   home->onClick.AddSceneBinding([] {
-    if (GameControl::Instance) GameControl::Instance->GoToMainMenu(nullptr);
+    if (GameControl* game = GameControl::Get()) game->GoToMainMenu(nullptr);
   });
   BuildDialog(world, canvas);
 }
