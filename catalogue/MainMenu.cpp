@@ -18,20 +18,12 @@
 
 namespace plumora {
 
-MainMenu* MainMenu::Instance = nullptr;
-
-void MainMenu::Awake() { Instance = this; }
-
-void MainMenu::OnDestroy() {
-  if (Instance == this) Instance = nullptr;
-}
-
 void MainMenu::Start() {
-  if (!DataStorage::Instance) return;
-  DataStorage::Instance->ReloadAssetBundle(std::string(GameSetting::kBundleName),
-                                           BindTo(this, [](MainMenu& m, std::shared_ptr<Bundle> b) {
-                                             m.LoadedGameSetting(std::move(b));
-                                           }));
+  DataStorage* store = DataStorage::Get();
+  if (!store) return;
+  store->ReloadAssetBundle(
+      std::string(GameSetting::kBundleName),
+      BindTo(this, [](MainMenu& m, std::shared_ptr<Bundle> b) { m.LoadedGameSetting(std::move(b)); }));
 }
 
 void MainMenu::LoadedGameSetting(std::shared_ptr<Bundle> bundle) {
@@ -41,10 +33,11 @@ void MainMenu::LoadedGameSetting(std::shared_ptr<Bundle> bundle) {
     stageList = setting.value()->gameStages;
   else
     Log::Error("the catalogue cannot be read: " + setting.error());
-  DataStorage::Instance->UnloadAssetBundle(name, false);
+  if (DataStorage* store = DataStorage::Get()) store->UnloadAssetBundle(name, false);
   currentStage = -1;
 
-  std::string current = GameControl::Instance ? GameControl::Instance->currentStage : std::string();
+  GameControl* game = GameControl::Get();
+  std::string current = game ? game->currentStage : std::string();
   if (current.empty()) {
     if (!stageList.empty()) CallStage(0);
   } else {
@@ -52,10 +45,10 @@ void MainMenu::LoadedGameSetting(std::shared_ptr<Bundle> bundle) {
       if (stageList[i].name == current) CallStage(i);
   }
 
-  if (SceneControl::Instance) SceneControl::Instance->CallEndLoadScene();
-  if (GameControl::Instance && GameControl::Instance->callNote) {
+  if (SceneControl* flow = SceneControl::Get()) flow->CallEndLoadScene();
+  if (game && game->callNote) {
     CallNote();
-    GameControl::Instance->callNote = false;
+    game->callNote = false;
   }
 }
 
@@ -64,14 +57,12 @@ void MainMenu::CallStage(int index) {
   currentStage = index;
   const Stage& stage = stageList[index];
   const std::string stagelc = ToLower(stage.name);
-  if (Text* page = pageText.get())
-    page->text = std::to_string(index + 1) + "/" + std::to_string(stageList.size());
+  if (Text* page = pageText.get()) page->text = std::to_string(index + 1) + "/" + std::to_string(stageList.size());
 
-  if (DataStorage::Instance)
-    DataStorage::Instance->ReloadAssetBundle(SaveKeys::CoverBundle(stagelc),
-                                             BindTo(this, [index](MainMenu& m, std::shared_ptr<Bundle> b) {
-                                               m.GetCoverAsset(index, std::move(b));
-                                             }));
+  if (DataStorage* store = DataStorage::Get())
+    store->ReloadAssetBundle(
+        SaveKeys::CoverBundle(stagelc),
+        BindTo(this, [index](MainMenu& m, std::shared_ptr<Bundle> b) { m.GetCoverAsset(index, std::move(b)); }));
 
   Preferences& prefs = IoServices::Prefs();
   const std::string fav = SaveKeys::Favourite(stagelc);
@@ -94,7 +85,7 @@ void MainMenu::GetCoverAsset(int index, std::shared_ptr<Bundle> bundle) {
         cover->sprite = sprite.value();
     }
   }
-  if (DataStorage::Instance) DataStorage::Instance->UnloadAssetBundle(SaveKeys::CoverBundle(stagelc), false);
+  if (DataStorage* store = DataStorage::Get()) store->UnloadAssetBundle(SaveKeys::CoverBundle(stagelc), false);
   if (index == currentStage) CreateTags(stageList[index].tags);
 }
 
@@ -152,7 +143,7 @@ void MainMenu::OpenTag(const std::string& word) {
   std::vector<std::string> names;
   for (const Stage& stage : stageList)
     if (CheckTag(word, stage)) names.push_back(ToLower(stage.name));
-  if (SubMenu::Instance) SubMenu::Instance->ShowTagPanel(names, word);
+  if (SubMenu* list = SubMenu::Get()) list->ShowTagPanel(names, word);
 }
 
 bool MainMenu::CheckTag(const std::string& word, const Stage& stage) {
@@ -182,8 +173,8 @@ void MainMenu::GotoEnd() {
 }
 
 void MainMenu::CallPlay() {
-  if (currentStage < 0 || !GameControl::Instance) return;
-  GameControl::Instance->GotoPlay(stageList[currentStage].name);
+  if (currentStage < 0) return;
+  if (GameControl* game = GameControl::Get()) game->GotoPlay(stageList[currentStage].name);
 }
 
 std::string MainMenu::ShownName() const {
@@ -215,11 +206,10 @@ void MainMenu::CallFavMenu() {
 }
 
 void MainMenu::CallNote() {
-  if (!DataStorage::Instance) return;
-  DataStorage::Instance->ReloadAssetBundle(std::string(GameSetting::kBundleName),
-                                           BindTo(this, [](MainMenu& m, std::shared_ptr<Bundle> b) {
-                                             m.OpenNote(std::move(b));
-                                           }));
+  DataStorage* store = DataStorage::Get();
+  if (!store) return;
+  store->ReloadAssetBundle(std::string(GameSetting::kBundleName),
+                           BindTo(this, [](MainMenu& m, std::shared_ptr<Bundle> b) { m.OpenNote(std::move(b)); }));
 }
 
 void MainMenu::OpenNote(std::shared_ptr<Bundle> bundle) {
@@ -228,7 +218,7 @@ void MainMenu::OpenNote(std::shared_ptr<Bundle> bundle) {
     Log::Error("the note cannot be read: " + note.error());
   else if (notePrefab)
     notePrefab(world(), *note.value());
-  if (DataStorage::Instance) DataStorage::Instance->UnloadAssetBundle(std::string(GameSetting::kBundleName), false);
+  if (DataStorage* store = DataStorage::Get()) store->UnloadAssetBundle(std::string(GameSetting::kBundleName), false);
 }
 
 }  // namespace plumora

@@ -19,16 +19,15 @@
 #include "catalogue/Stage.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Object.h"
+#include "engine/core/SceneSingleton.h"
 #include "engine/io/Bundle.h"
 #include "engine/io/Sprite.h"
 #include "engine/ui/Graphic.h"
 
 namespace plumora {
 
-class MainMenu : public Component {
+class MainMenu : public SceneSingleton<MainMenu> {
  public:
-  static MainMenu* Instance;
-
   // Builds the note popup from the catalogue's note record at the top of the
   // scene (a new root) and returns its root; the popup carries a NoteControl.
   using NoteBuilder = std::function<Object*(World& world, const NoteSetting& note)>;
@@ -45,9 +44,7 @@ class MainMenu : public Component {
   std::vector<Handle<Object>> tagObjs;
   NoteBuilder notePrefab;
 
-  void Awake() override;
   void Start() override;
-  void OnDestroy() override;
 
   // Shows the stage `step` places away from the shown one, clamped to the catalogue.
   void GotoStage(int step);

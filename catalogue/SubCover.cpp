@@ -12,12 +12,12 @@ namespace plumora {
 
 void SubCover::SetupFavList(const std::string& name) {
   stage = name;
-  if (!DataStorage::Instance) return;
+  DataStorage* store = DataStorage::Get();
+  if (!store) return;
   Handle<SubCover> self(this);
-  DataStorage::Instance->ReloadAssetBundle(SaveKeys::CoverBundle(name),
-                                           [self, name](std::shared_ptr<Bundle> bundle) {
-                                             GetCoverAsset(self, name, std::move(bundle));
-                                           });
+  store->ReloadAssetBundle(SaveKeys::CoverBundle(name), [self, name](std::shared_ptr<Bundle> bundle) {
+    GetCoverAsset(self, name, std::move(bundle));
+  });
 }
 
 void SubCover::SetupTagList(const std::string& name) {
@@ -31,7 +31,8 @@ void SubCover::GetCoverAsset(Handle<SubCover> entry, const std::string& name, st
     if (UiImage* title = self->titleImg.get())
       if (auto sprite = bundle->LoadSprite("Title")) title->sprite = sprite.value();
     if (UiImage* cover = self->coverImg.get()) {
-      SpriteRef own = MainMenu::Instance ? MainMenu::Instance->LoadCover(name) : SpriteRef();
+      MainMenu* menu = MainMenu::Get();
+      SpriteRef own = menu ? menu->LoadCover(name) : SpriteRef();
       if (own)
         cover->sprite = own;
       else if (auto sprite = bundle->LoadSprite("Cover"))
@@ -39,19 +40,19 @@ void SubCover::GetCoverAsset(Handle<SubCover> entry, const std::string& name, st
     }
   }
   // Unloaded whether or not the entry is still there: nobody else will.
-  if (DataStorage::Instance) DataStorage::Instance->UnloadAssetBundle(SaveKeys::CoverBundle(name), false);
+  if (DataStorage* store = DataStorage::Get()) store->UnloadAssetBundle(SaveKeys::CoverBundle(name), false);
 }
 
 void SubCover::CallUnFav() {
   Log::Info(stage);
   std::string name = stage;  // this entry goes away below
-  if (MainMenu::Instance) MainMenu::Instance->ActiveFav(name, false);
-  if (SubMenu::Instance) SubMenu::Instance->CallRemove(name);
+  if (MainMenu* menu = MainMenu::Get()) menu->ActiveFav(name, false);
+  if (SubMenu* list = SubMenu::Get()) list->CallRemove(name);
   world().Destroy(&object());
 }
 
 void SubCover::StartPlayGame() {
-  if (GameControl::Instance) GameControl::Instance->GotoPlay(stage);
+  if (GameControl* game = GameControl::Get()) game->GotoPlay(stage);
 }
 
 }  // namespace plumora

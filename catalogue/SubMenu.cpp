@@ -10,14 +10,6 @@
 
 namespace plumora {
 
-SubMenu* SubMenu::Instance = nullptr;
-
-void SubMenu::Awake() { Instance = this; }
-
-void SubMenu::OnDestroy() {
-  if (Instance == this) Instance = nullptr;
-}
-
 void SubMenu::ShowFavPanel(const std::vector<std::string>& names) {
   if (Text* h = header.get()) h->text = "Favorites";
   isTag = false;

@@ -15,16 +15,15 @@
 #include "engine/core/Event.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Object.h"
+#include "engine/core/SceneSingleton.h"
 #include "engine/ui/Graphic.h"
 
 namespace plumora {
 
 class TabGroup;
 
-class SubMenu : public Component {
+class SubMenu : public SceneSingleton<SubMenu> {
  public:
-  static SubMenu* Instance;
-
   Handle<Object> subPanel;   // shown while a list is open
   Handle<Object> subGroup;   // parent of the shown page's entries
   Handle<Object> subPrefab;  // template of one entry (a prefab carrying a SubCover)
@@ -41,8 +40,6 @@ class SubMenu : public Component {
   // are then being destroyed: they leave at the end of the frame).
   Event onListShown;
 
-  void Awake() override;
-  void OnDestroy() override;
 
   void ShowFavPanel(const std::vector<std::string>& names);
   void ShowTagPanel(const std::vector<std::string>& names, const std::string& word);

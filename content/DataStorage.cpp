@@ -14,16 +14,9 @@
 
 namespace plumora {
 
-DataStorage* DataStorage::Instance = nullptr;
-
-void DataStorage::Awake() {
-  Instance = this;
+void DataStorage::OnAwake() {
   // Downloads cut short by an earlier run leave temporary files behind.
   IoServices::Cache().SweepTemporaries();
-}
-
-void DataStorage::OnDestroy() {
-  if (Instance == this) Instance = nullptr;
 }
 
 std::string DataStorage::AddressOf(const std::string& relativePath) const {
@@ -206,7 +199,8 @@ void DataStorage::CallCheckCurrentVersion(std::function<void(int)> completion) {
 }
 
 Routine DataStorage::VersionRoutine(std::function<void(int)> completion) {
-  std::string stage = GameControl::Instance ? GameControl::Instance->currentStage : std::string();
+  GameControl* game = GameControl::Get();
+  std::string stage = game ? game->currentStage : std::string();
   std::string stagelc = ToLower(stage);
   std::string url = AddressOf(stagelc + "/version");
   auto request = IoServices::Http().GetText(url);
@@ -218,13 +212,13 @@ Routine DataStorage::VersionRoutine(std::function<void(int)> completion) {
   };
   if (!request->ok()) {
     Log::Info("FAILED TO CHECK VERSION FROM URL " + url + "' :\n\t" + request->error());
-    if (Warning::Instance) Warning::Instance->CallRetry("cannot check for update : " + request->error(), retry);
+    if (Warning* dialog = Warning::Get()) dialog->CallRetry("cannot check for update : " + request->error(), retry);
     co_return;
   }
   auto version = ReadVersionFile(request->text());
   if (!version) {
     // No "version:" in the text, or something other than a number left over.
-    if (Warning::Instance) Warning::Instance->CallRetry("cannot check for update", retry);
+    if (Warning* dialog = Warning::Get()) dialog->CallRetry("cannot check for update", retry);
     co_return;
   }
   if (completion) completion(*version);

@@ -17,6 +17,7 @@
 
 #include "engine/core/Event.h"
 #include "engine/core/Object.h"
+#include "engine/core/SceneSingleton.h"
 #include "engine/io/Bundle.h"
 #include "engine/io/BundleFetch.h"
 #include "engine/io/Hash.h"
@@ -40,11 +41,9 @@ struct AssetConfig {
   bool HasBundle() const { return bundle && bundle->IsLoaded(); }
 };
 
-class DataStorage : public Component {
+class DataStorage : public SceneSingleton<DataStorage> {
  public:
   using BundleAction = std::function<void(std::shared_ptr<Bundle>)>;
-
-  static DataStorage* Instance;
 
   // The content server's base address (the folder whose last segment is
   // "plumora-4"), without a trailing "/". Set by the scene.
@@ -53,8 +52,7 @@ class DataStorage : public Component {
   // One entry per bundle name registered in this run. Other parts read it.
   const std::map<std::string, AssetConfig>& m_configs = configs_;
 
-  void Awake() override;
-  void OnDestroy() override;
+  void OnAwake() override;
 
   // Fetches the current stage's version file; the completion receives the version.
   // Failures open a retry dialog that runs the check again.

@@ -10,17 +10,10 @@
 
 namespace plumora {
 
-GameControl* GameControl::Instance = nullptr;
-
-void GameControl::Awake() {
-  Instance = this;
+void GameControl::OnAwake() {
   Object* root = &object();
   while (root->parent()) root = root->parent();
   world().DontDestroyOnLoad(root);
-}
-
-void GameControl::OnDestroy() {
-  if (Instance == this) Instance = nullptr;
 }
 
 void GameControl::Start() { FirstRunWipe(); }
@@ -39,12 +32,12 @@ void GameControl::OnApplicationQuit() { IoServices::Prefs().Save(); }
 void GameControl::GotoPlay(const std::string& stageName) {
   currentStage = stageName;
   IoServices::Prefs().Save();
-  if (SceneControl::Instance) SceneControl::Instance->OnLoadScene(kPlayScene, nullptr);
+  if (SceneControl* flow = SceneControl::Get()) flow->OnLoadScene(kPlayScene, nullptr);
 }
 
 void GameControl::GoToMainMenu(Action unloadAssetAction) {
   IoServices::Prefs().Save();
-  if (SceneControl::Instance) SceneControl::Instance->OnLoadScene(kMainMenuScene, std::move(unloadAssetAction));
+  if (SceneControl* flow = SceneControl::Get()) flow->OnLoadScene(kMainMenuScene, std::move(unloadAssetAction));
 }
 
 }  // namespace plumora

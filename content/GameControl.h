@@ -10,23 +10,21 @@
 
 #include "engine/core/Event.h"
 #include "engine/core/Object.h"
+#include "engine/core/SceneSingleton.h"
 
 namespace plumora {
 
-class GameControl : public Component {
+class GameControl : public SceneSingleton<GameControl> {
  public:
-  static GameControl* Instance;
-
   // The stage being played or last played in this run, exactly as handed to
   // GotoPlay; empty until a stage has been chosen.
   std::string currentStage;
   // The main menu should open its note popup once.
   bool callNote = false;
 
-  void Awake() override;
+  void OnAwake() override;
   void Start() override;  // the first-run wipe
   void OnApplicationQuit() override;
-  void OnDestroy() override;
 
   void GotoPlay(const std::string& stageName);
   // `unloadAssetAction` runs once the screen is covered, before the load.

@@ -5,14 +5,6 @@
 
 namespace plumora {
 
-SceneControl* SceneControl::Instance = nullptr;
-
-void SceneControl::Awake() { Instance = this; }
-
-void SceneControl::OnDestroy() {
-  if (Instance == this) Instance = nullptr;
-}
-
 void SceneControl::Cover() {
   Animator* anim = transition.get();
   if (!anim) return;

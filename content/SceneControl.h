@@ -11,13 +11,13 @@
 
 #include "engine/core/Event.h"
 #include "engine/core/Object.h"
+#include "engine/core/SceneSingleton.h"
 #include "engine/ui/Animator.h"
 
 namespace plumora {
 
-class SceneControl : public Component {
+class SceneControl : public SceneSingleton<SceneControl> {
  public:
-  static SceneControl* Instance;
   // Seconds each half of a transition is waited for.
   static constexpr float transitionTime = 0.5f;
 
@@ -28,8 +28,6 @@ class SceneControl : public Component {
   // advertisement reloads here).
   Event onUncovered;
 
-  void Awake() override;
-  void OnDestroy() override;
 
   // Covers the screen, waits, runs the action (if any), loads the scene.
   void OnLoadScene(const std::string& newSceneName, Action unloadAssetAction);

@@ -27,11 +27,11 @@ DataStorage& Store() { return *DataStorage::Instance; }
 // goodbye) must not wipe the bundle cache again at the next start.
 void GoToMainMenu() {
   IoServices::Prefs().Save();
-  if (SceneControl::Instance) SceneControl::Instance->OnLoadScene(kMainMenuScene, nullptr);
+  if (SceneControl* flow = SceneControl::Get()) flow->OnLoadScene(kMainMenuScene, nullptr);
 }
 
 void Retry(const std::string& text, Action action) {
-  if (Warning::Instance) Warning::Instance->CallRetry(text, std::move(action));
+  if (Warning* dialog = Warning::Get()) dialog->CallRetry(text, std::move(action));
 }
 
 }  // namespace
@@ -63,7 +63,7 @@ void StartControl::CheckGameSetting(bool isCache) {
                        Bind(this, &StartControl::RetryLoadGameSetting));
   if (!isCache) {
     RestartProgress(CatalogueProgress());
-    if (GameControl::Instance) GameControl::Instance->callNote = true;
+    if (GameControl* game = GameControl::Get()) game->callNote = true;
   }
 }
 
@@ -165,8 +165,8 @@ void StartControl::CheckBGAsset(bool isCache) {
     GoToMainMenu();
     return;
   }
-  if (Warning::Instance)
-    Warning::Instance->CallContinue("Downloading assets is recommended with Wi-Fi.",
+  if (Warning* dialog = Warning::Get())
+    dialog->CallContinue("Downloading assets is recommended with Wi-Fi.",
                                     Bind(this, &StartControl::CallDownloadAssets));
 }
 
@@ -276,7 +276,8 @@ Routine StartControl::BackgroundProgress() {
 
 Routine StartControl::Watch(std::string bundle, std::function<std::string(float)> title, bool logProgress) {
   while (true) {
-    const AssetConfig* config = DataStorage::Instance ? DataStorage::Instance->Find(bundle) : nullptr;
+    DataStorage* store = DataStorage::Get();
+    const AssetConfig* config = store ? store->Find(bundle) : nullptr;
     if (!config || config->isLoaded) break;
     float p = config->progress;
     if (LoadingBar* bar = Bar()) {

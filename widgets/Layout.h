@@ -31,7 +31,25 @@
 // Children of a Row or Column are placed with Place::Flow (their size; the
 // stack moves them). A template is a Prefab (engine/core/Prefab.h) whose
 // build function uses this same vocabulary; a builder that makes a template
-// instantiates the prefab once and keeps the copy inactive.
+// instantiates the prefab once, keeps the copy inactive and hands it to the
+// controller's template field. Controllers copy it with World::Instantiate;
+// every copy is built again by the prefab, so bindings made inside refer to
+// the copy, and references captured by the prefab (the group every copy
+// joins) are shared:
+//
+//   Prefab EntryTab(Handle<TabGroup> group) {
+//     return [group](World& world, Object* parent) {
+//       TabBtn* tab = BuildTabButton(world, parent, {.name = "EntryTab", .icon = true});
+//       tab->tabGroup = group;
+//       return &tab->object();
+//     };
+//   }
+//   Object* tmpl = EntryTab(Handle<TabGroup>(entries)).Instantiate(world, row);
+//   tmpl->SetActive(false);
+//   entries->selectedTab = Handle<TabBtn>(tmpl->GetComponent<TabBtn>());
+//
+// Sizes that follow text are FitToText's (widgets/FitToText.h), refitted by
+// an event, never per frame.
 //
 // Ownership: every object belongs to its parent (a root when null).
 // \threadsafety main thread only.

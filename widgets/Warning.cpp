@@ -4,19 +4,11 @@
 
 namespace plumora {
 
-Warning* Warning::Instance = nullptr;
-
 namespace {
 void Show(const Handle<Object>& panel, bool shown) {
   if (Object* o = panel.get()) o->SetActive(shown);
 }
 }  // namespace
-
-void Warning::Awake() { Instance = this; }
-
-void Warning::OnDestroy() {
-  if (Instance == this) Instance = nullptr;
-}
 
 void Warning::SetMessage(const std::string& text) {
   if (Text* label = description.get()) label->text = text;

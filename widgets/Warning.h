@@ -19,18 +19,13 @@
 #include "engine/core/Event.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Object.h"
+#include "engine/core/SceneSingleton.h"
 #include "engine/ui/Graphic.h"
 
 namespace plumora {
 
-class Warning : public Component {
+class Warning : public SceneSingleton<Warning> {
  public:
-  // The dialog in use: the one created last. Set in Awake; cleared in
-  // OnDestroy while it still points at the dialog being destroyed. A plain
-  // pointer, valid until that OnDestroy (destroys are deferred to the end of
-  // the frame, so it never dangles within a frame).
-  static Warning* Instance;
-
   Handle<Object> warningPanel;  // the dialog's root, holding the message and the button sets
   Handle<Text> description;     // the message
   Handle<Object> ynPanel;       // yes and no buttons
@@ -54,8 +49,6 @@ class Warning : public Component {
   // The no button: runs cancel when set, then closes.
   void CancelAction();
 
-  void Awake() override;
-  void OnDestroy() override;
 
  private:
   void SetMessage(const std::string& text);

@@ -12,9 +12,9 @@ Color Towards(Color from, Color to, float t) {
           from.a + (to.a - from.a) * t};
 }
 
-// Clips keep no state of their own (animators copy their clips when a
-// template is cloned): each frame moves the current colour part of the way,
-// reaching the target exactly at the clip's end.
+// Clips keep no state of their own (every copy of a template builds its
+// animator's clips afresh): each frame moves the current colour part of the
+// way, reaching the target exactly at the clip's end.
 AnimClip TintClip(Color target, float markAlpha, float seconds) {
   AnimClip clip;
   clip.duration = seconds;

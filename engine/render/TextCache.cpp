@@ -45,27 +45,41 @@ _TTF_Font* TextCache::Font(int pixelSize, bool bold) {
   return font;
 }
 
-Vec2 TextCache::Measure(const std::string& text, float fontSize, bool bold, float wrapWidth) {
-  // Its own fonts (and its own TTF_Init, which SDL_ttf counts), so that
-  // measuring works before and without a renderer.
-  static const bool ready = TTF_Init() == 0;
-  static std::map<std::pair<int, bool>, TTF_Font*> fonts;
-  static bool reported = false;
-  int px = static_cast<int>(std::lround(fontSize));
-  if (text.empty() || px <= 0 || !ready) return {0, 0};
-  auto key = std::make_pair(px, bold);
-  auto it = fonts.find(key);
-  if (it == fonts.end()) {
+namespace {
+
+// The measuring fonts, with their own TTF_Init (SDL_ttf counts them), so that
+// measuring works before and without a renderer; closed at exit.
+struct MeasureFonts {
+  bool ready = TTF_Init() == 0;
+  bool reported = false;
+  std::map<std::pair<int, bool>, TTF_Font*> fonts;
+  ~MeasureFonts() {
+    for (auto& [key, font] : fonts) TTF_CloseFont(font);
+    if (ready) TTF_Quit();
+  }
+  TTF_Font* Font(int px, bool bold) {
+    auto key = std::make_pair(px, bold);
+    if (auto it = fonts.find(key); it != fonts.end()) return it->second;
     TTF_Font* font = TTF_OpenFont(FontPath(bold).c_str(), px);
     if (!font) {
       if (!reported) Log::Error("font " + FontPath(bold) + " cannot be opened: " + TTF_GetError());
       reported = true;
-      return {0, 0};
+      return nullptr;
     }
-    it = fonts.emplace(key, font).first;
+    return fonts.emplace(key, font).first->second;
   }
+};
+
+}  // namespace
+
+Vec2 TextCache::Measure(const std::string& text, float fontSize, bool bold, float wrapWidth) {
+  static MeasureFonts measuring;
+  int px = static_cast<int>(std::lround(fontSize));
+  if (text.empty() || px <= 0 || !measuring.ready) return {0, 0};
+  TTF_Font* font = measuring.Font(px, bold);
+  if (!font) return {0, 0};
   // The size of what the labels draw: the same wrapped rendering.
-  SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(it->second, text.c_str(), SDL_Color{255, 255, 255, 255},
+  SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), SDL_Color{255, 255, 255, 255},
                                                         static_cast<Uint32>(std::max(0.f, wrapWidth)));
   if (!surface) return {0, 0};
   Vec2 size{static_cast<float>(surface->w), static_cast<float>(surface->h)};

@@ -36,7 +36,7 @@ class TextCache {
   // per unit), wrapped at `wrapWidth` (0: only at line breaks), with the
   // fonts the labels are drawn with. Needs no renderer: scene builders size
   // their labels with it, headless or not. Fonts opened for measuring stay
-  // open for the run.
+  // open until the program exits.
   // \returns {0, 0} for empty text or when the font is missing.
   // \threadsafety main thread only.
   static Vec2 Measure(const std::string& text, float fontSize, bool bold, float wrapWidth);
