@@ -190,6 +190,8 @@ TEST_F(PlaySceneTest, ModesSwitchOnceAndTheBackgroundTabKeepsColourMode) {
 TEST_F(PlaySceneTest, LaterVisitsAskToResetAndYesRunsTheListOneActionPerFrameUnderTheCover) {
   FirstVisit();
   m.Leave();
+  for (auto& b : kForestBundles) EXPECT_FALSE(DataStorage::Instance->Find(b)) << b << " is still listed after leaving";
+  EXPECT_TRUE(m.ShowsStage(0)) << "the menu shows the stage just played";
   // Everything current: no panel, no bar, built at once; then the question.
   m.net.server().ResetCounts();
   m.net.log().Clear();
