@@ -3,7 +3,8 @@
 // avoid: opening the same bundles and reading the same records (which decodes
 // the same pictures) with the same libraries, the bundles spread over every core.
 // Also counts the frames the build takes and estimates what its
-// one-bundle-at-a-time waits cost: frames × the play scene's idle frame.
+// one-bundle-at-a-time waits cost: frames × the play scene's idle frame, and
+// the bare work on one core (the bundles one after another, as the build takes them).
 // Prints medians of several rounds.
 //
 //   bench_play_build [rounds] [stage] [served folder]
@@ -108,7 +109,7 @@ Run Visit(const fs::path& data, const fs::path& cacheDir, const fs::path& resour
 
 // The bundles opened and their records read, on every core.
 double BareWork(const fs::path& cacheDir, const std::string& address, const std::string& stage,
-                const std::vector<std::string>& bundles) {
+                const std::vector<std::string>& bundles, unsigned cores) {
   struct Job {
     std::string name;
     std::string path;
@@ -145,7 +146,7 @@ double BareWork(const fs::path& cacheDir, const std::string& address, const std:
     }
   };
   std::vector<std::thread> threads;
-  for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i) threads.emplace_back(work);
+  for (unsigned i = 0; i < std::max(1u, cores); ++i) threads.emplace_back(work);
   for (auto& t : threads) t.join();
   double ms = Ms(t0, Wall::now());
   return failed ? -1 : ms;
@@ -171,7 +172,7 @@ int main(int argc, char** argv) {
   // A first visit fills the cache.
   Visit(temp / "data", temp / "cache", resources, address, stage);
 
-  std::vector<double> build, idle, waits, bare;
+  std::vector<double> build, idle, waits, bare, serial;
   std::vector<double> frames;
   for (int i = 0; i < rounds; ++i) {
     Run r = Visit(temp / "data", temp / "cache", resources, address, stage);
@@ -179,7 +180,8 @@ int main(int argc, char** argv) {
     frames.push_back(r.frames);
     idle.push_back(r.idle);
     waits.push_back(r.frames * r.idle);
-    bare.push_back(BareWork(temp / "cache", address, stage, r.bundles));
+    bare.push_back(BareWork(temp / "cache", address, stage, r.bundles, std::thread::hardware_concurrency()));
+    serial.push_back(BareWork(temp / "cache", address, stage, r.bundles, 1));
   }
   double b = Median(build), f = Median(frames), w = Median(waits), x = Median(bare);
   std::printf("building %s from the cache, %d rounds (medians), %u cores:\n", stage.c_str(), rounds,
@@ -188,6 +190,7 @@ int main(int argc, char** argv) {
   std::printf("  idle play-scene frame:            %8.3f ms; frames x idle frame: %.2f ms (%.0f%% of the build)\n",
               Median(idle), w, 100 * w / b);
   std::printf("  bare work (bundles opened, records read, every core): %8.2f ms\n", x);
+  std::printf("  the same on one core (one bundle at a time):          %8.2f ms\n", Median(serial));
   std::printf("  ratio (build / bare): %.2f   ratio (build - frames x idle) / bare: %.2f\n", b / x, (b - w) / x);
   server.Stop();
   fs::remove_all(temp);
