@@ -4,7 +4,6 @@
 #include "content/DataStorage.h"
 #include "content/GameControl.h"
 #include "content/SceneControl.h"
-#include "content/StageHandoff.h"
 #include "content/StartControl.h"
 #include "engine/core/Log.h"
 #include "engine/core/Text.h"
@@ -12,6 +11,7 @@
 #include "engine/io/Bundle.h"
 #include "engine/io/IoServices.h"
 #include "engine/io/Preferences.h"
+#include "stage/StageControl.h"
 #include "stage/StageRecords.h"
 #include "widgets/Warning.h"
 
@@ -135,7 +135,7 @@ void UpdateStage::PresetAssets(AssetRef<StageSetting> setting) {
   if (setting->effectasset) visit(stage + "_subeffect", "subeffect");
 
   assetList = std::move(needed);
-  if (auto* next = object().GetComponent<StageHandoff>()) next->AddAssetsList(allAssetsList);
+  if (StageControl::Instance) StageControl::Instance->AddAssetsList(allAssetsList);
   if (!assetList.empty()) {
     ShowDownload();
     return;
@@ -221,7 +221,7 @@ void UpdateStage::Finish() {
 }
 
 void UpdateStage::HandOver() {
-  if (auto* next = object().GetComponent<StageHandoff>()) next->GetReady();
+  if (StageControl::Instance) StageControl::Instance->GetReady();
 }
 
 Routine UpdateStage::UpdatProgress() {

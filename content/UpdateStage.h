@@ -5,8 +5,8 @@
 // in the bundle cache in their current versions: at once when nothing is
 // missing, otherwise after the player presses the download button, with
 // progress on the loading bar and a retry dialog on every failure. Then it
-// hands the bundle list to the stage controller on the same object
-// (StageHandoff), which closes the screen with End once the stage is built.
+// hands the bundle list to the stage controller (StageControl::Instance),
+// which closes the screen with End once the stage is built.
 //
 // Ownership: a component on the stage controller's object; every reference is
 // weak and set in the scene. Its routines (the progress routine) end with it.

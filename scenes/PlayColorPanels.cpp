@@ -15,30 +15,31 @@ using namespace scene_art;
 
 namespace {
 
-Object* BottomPanel(World& world, Object* parent, const std::string& name, float bottom, float height) {
-  Object* o = Panel(world, parent, name, Place::Fill());
-  auto& rect = *o->GetComponent<RectTransform>();
-  rect.anchorMin = {0, 0};
-  rect.anchorMax = {1, 0};
-  rect.pivot = {0.5f, 0};
-  rect.sizeDelta = {-40, height};
-  rect.SetAnchoredPosition({0, bottom});
-  Card(o, DefaultTheme().glass, 32, true);
-  return o;
+// A card that slides inside its place in the column, 20 in from the sides.
+Object* SlidingCard(World& world, Object* column, const std::string& name, float height) {
+  Object* place = Panel(world, column, name + "Place", Place::Flow({1080, height}));
+  Object* card = Panel(world, place, name, Place::Fill({20, 0, 20, 10}));
+  Card(card, DefaultTheme().glass, 32, true);
+  return card;
 }
 
 }  // namespace
 
 void BuildColorPanels(World& world, Object* canvas, StageControl& stage) {
   const Theme& theme = DefaultTheme();
-  Object* palettes = BottomPanel(world, canvas, "PalettePanel", kEntryBottom, 2 * kRow - 10);
+  // Over the custom panel's rows: the palettes over the category and entry
+  // rows, the paint-slot row left uncovered, the colour grid over the item box.
+  Object* column = Column(world, canvas, "ColorPanels", Place::At(Anchor::Bottom, {1080, kPanel}, {0, kBanner}),
+                          {.fromStart = true});
+  Object* palettes = SlidingCard(world, column, "PalettePanel", 2 * kRow);
   Object* paletteRow = Panel(world, palettes, "PaletteButtons", Place::Fill({20, 10, 220, 10}));
   auto* row = paletteRow->AddComponent<LayoutGroup>(LayoutKind::Grid);
   row->cellSize = {120, 120};
   row->spacing = {16, 16};
   auto* paletteAnimator = palettes->AddComponent<Animator>();
 
-  Object* grid = BottomPanel(world, canvas, "ColorPanel", kItemBottom, kItemBox);
+  Panel(world, column, "SlotGap", Place::Flow({1080, kRow}));
+  Object* grid = SlidingCard(world, column, "ColorPanel", kItemBox);
   Object* colors = Panel(world, grid, "ColorButtons", Place::Fill(Insets::All(10)));
   auto* cells = colors->AddComponent<LayoutGroup>(LayoutKind::Grid);
   cells->cellSize = {130, 130};
@@ -46,7 +47,7 @@ void BuildColorPanels(World& world, Object* canvas, StageControl& stage) {
   auto* gridAnimator = grid->AddComponent<Animator>();
 
   // The way back to dressing while colouring (the character tabs lead back too).
-  Object* mode = Panel(world, palettes, "ColorMode", Place::At(Anchor::Right, {190, 190}, {16, 0}));
+  Object* mode = Panel(world, palettes, "ColorMode", Place::At(Anchor::Right, {210, 140}, {30, 0}));
   Button* done = PillButton(world, mode, "Dress", "\xE2\x9C\x93 Dress", Place::Fill(), theme.affirm, theme.button.Sized(44));
   done->onClick.AddSceneBinding(Bind(&stage, &StageControl::GoToCustom));
   mode->SetActive(false);

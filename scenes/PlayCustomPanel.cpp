@@ -18,17 +18,6 @@ namespace {
 
 using namespace scene_art;
 
-// A strip as wide as the parent, `height` high, its bottom edge `bottom` above the parent's.
-RectTransform& Strip(Object* o, float bottom, float height) {
-  auto& rect = *o->GetComponent<RectTransform>();
-  rect.anchorMin = {0, 0};
-  rect.anchorMax = {1, 0};
-  rect.pivot = {0.5f, 0};
-  rect.sizeDelta = {0, height};
-  rect.SetAnchoredPosition({0, bottom});
-  return rect;
-}
-
 LayoutGroup* TabRow(Object* o) {
   auto* row = o->AddComponent<LayoutGroup>(LayoutKind::Horizontal);
   row->spacing = {20, 0};
@@ -63,19 +52,20 @@ Object* BuildEntryBox(World& world, Object* parent) {
 // One character's menu; copied once per character and for the background.
 Object* BuildCharacterMenu(World& world, Object* parent) {
   World::BuildScope scope(world);
-  Object* root = Panel(world, parent, "CharacterMenu", Place::Fill());
+  Object* root = Column(world, parent, "CharacterMenu", Place::Fill(), {.fromStart = true});
   auto* menu = root->AddComponent<CharacterMenu>();
 
-  Object* categories = Panel(world, root, "CategoryPanel", Place::Fill());
-  Strip(categories, kCategoryBottom - kBanner, kRow);
+  // Each row slides inside its place in the column.
+  Object* categories = Panel(world, Panel(world, root, "CategoryRow", Place::Flow({1080, kRow})), "CategoryPanel",
+                             Place::Fill());
   auto* categoryAnimator = categories->AddComponent<Animator>();
   AddActiveClips(*categoryAnimator, {0, -80});
   TabRow(categories);
   auto* categoryGroup = categories->AddComponent<TabGroup>();
   TemplateTab(world, categories, "CategoryTab", *categoryGroup);
 
-  Object* entries = Panel(world, root, "CustomMenuPanel", Place::Fill());
-  Strip(entries, kEntryBottom - kBanner, kRow);
+  Object* entries = Panel(world, Panel(world, root, "EntryRow", Place::Flow({1080, kRow})), "CustomMenuPanel",
+                          Place::Fill());
   auto* entryAnimator = entries->AddComponent<Animator>();
   AddActiveClips(*entryAnimator, {0, -80});
   Object* box = Prefab(&BuildEntryBox).Instantiate(world, entries);
@@ -87,12 +77,12 @@ Object* BuildCharacterMenu(World& world, Object* parent) {
   return root;
 }
 
+// The item box: the scrolling grid, its scroll bar and the stepping buttons, in a row.
 void BuildItemBox(World& world, Object* panel, StageControl& stage) {
   const Theme& theme = DefaultTheme();
-  Object* area = Panel(world, panel, "ItemArea", Place::Fill());
-  Strip(area, 0, kItemBox);
+  Object* area = Row(world, panel, "ItemArea", Place::Flow({1080, kItemBox}), {.gap = 12});
 
-  Object* view = Panel(world, area, "ItemScroll", Place::Fill({20, 10, 190, 10}));
+  Object* view = Panel(world, area, "ItemScroll", Place::Flow({850, kItemBox - 20}));
   Card(view, theme.glass, 32, true);
   auto* scroll = view->AddComponent<ScrollRect>();
 
@@ -115,19 +105,19 @@ void BuildItemBox(World& world, Object* panel, StageControl& stage) {
   look.icon = true;
   TabBtn* itemTemplate = TemplateTabButton(world, view, look);
 
-  Object* barObject = Panel(world, area, "ItemBar", Place::At(Anchor::Right, {14, kItemBox - 40}, {176, 0}));
+  Object* barObject = Panel(world, area, "ItemBar", Place::Flow({14, kItemBox - 40}));
   auto* bar = barObject->AddComponent<Scrollbar>();
   bar->direction = ScrollbarDirection::BottomToTop;
   scroll->verticalScrollbar = Handle<Scrollbar>(bar);
 
+  Object* steps = Column(world, area, "ItemSteps", Place::Flow({140, kItemBox - 20}), {.gap = 30});
   auto* stepper = area->AddComponent<ScrollControl>();
   stepper->content = content->handle();
   stepper->bar = Handle<Scrollbar>(bar);
   stepper->direction = Direction::Vertical;
   stepper->speed = 12;
-  ScrollButtons buttons = BuildScrollButtons(world, area, *stepper, {140, 140});
-  Place::At(Anchor::TopRight, {140, 140}, {20, 12}).ApplyTo(*buttons.prev->object().GetComponent<RectTransform>());
-  Place::At(Anchor::BottomRight, {140, 140}, {20, 12}).ApplyTo(*buttons.next->object().GetComponent<RectTransform>());
+  ScrollButtons buttons = BuildScrollButtons(world, steps, *stepper, {140, 140});
+  buttons.prev->object().SetAsFirstSibling();  // up above down
 
   stage.removeBtn = Handle<Button>(takeOff);
   stage.itemScroll = Handle<ScrollRect>(scroll);
@@ -139,20 +129,21 @@ void BuildItemBox(World& world, Object* panel, StageControl& stage) {
 }  // namespace
 
 void BuildCustomPanel(World& world, Object* canvas, StageControl& stage) {
-  Object* panel = Panel(world, canvas, "CustomPanel", Place::Fill());
-  Strip(panel, kBanner, kPanelTop - kBanner);
-  Card(panel, DefaultTheme().card, DefaultTheme().cardRadius, true);
+  const Theme& theme = DefaultTheme();
+  // The backdrop runs on under the banner, so that no stage shows between them.
+  Object* backdrop = Panel(world, canvas, "CustomBackdrop", Place::At(Anchor::Bottom, {1080, kBanner + kPanel}));
+  Card(backdrop, theme.card, theme.cardRadius, true);
+  Object* panel = Column(world, canvas, "CustomPanel", Place::At(Anchor::Bottom, {1080, kPanel}, {0, kBanner}),
+                         {.fromStart = true});
 
-  Object* menus = Panel(world, panel, "Menus", Place::Fill());
+  Object* menus = Panel(world, panel, "Menus", Place::Flow({1080, 2 * kRow}));
   Object* menu = Prefab(&BuildCharacterMenu).Instantiate(world, menus);
   stage.characterMenu = Handle<CharacterMenu>(menu->GetComponent<CharacterMenu>());
 
+  Object* slotRow = Row(world, panel, "SlotRow", Place::Flow({1080, kRow}), {.gap = 20});
   // Filled by the palettes: one paint slot per colour of the shown item.
-  Object* slots = Panel(world, panel, "PaintSlots", Place::Fill());
-  Strip(slots, kSlotBottom - kBanner, kRow).sizeDelta.x = -200;
-  slots->GetComponent<RectTransform>()->SetAnchoredPosition({-100, kSlotBottom - kBanner});
-  TabRow(slots);
-  Panel(world, panel, "RandomColorPlace", Place::At(Anchor::BottomRight, {150, 130}, {20, kSlotBottom - kBanner + 10}));
+  TabRow(Panel(world, slotRow, "PaintSlots", Place::Flow({870, kRow})));
+  Panel(world, slotRow, "RandomColorPlace", Place::Flow({150, 130}));
 
   BuildItemBox(world, panel, stage);
 }

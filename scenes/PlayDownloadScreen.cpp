@@ -22,18 +22,20 @@ void BuildDownloadScreen(World& world, Object* canvas, UpdateStage& screen) {
   Text* check = Label(world, panel, "CheckText", "Checking for new content\xE2\x80\xA6", t.body.Sized(52),
                       Place::At(Anchor::Centre, {900, 100}, {0, 120}));
 
-  Object* offer = Panel(world, panel, "DownloadPanel", Place::At(Anchor::Centre, {860, 520}, {0, 20}));
+  // The offer: the message, then the download button, which the loading bar
+  // takes the place of once pressed.
+  Object* offer = Column(world, panel, "DownloadPanel", Place::At(Anchor::Centre, {860, 0}, {0, 0}),
+                         {.gap = 50, .padding = Insets::All(60), .fit = true});
   Card(offer, t.card, t.cardRadius, true);
-  Label(world, offer, "Message", "New outfits are waiting for this stage.\nDownload them to start dressing up.",
-        t.body.Wrapped(), Place::At(Anchor::Top, {760, 220}, {0, 60}));
-  Button* download = PillButton(world, offer, "Download", "Download", Place::At(Anchor::Bottom, {600, 160}, {0, 70}),
-                                t.accent, t.button.Sized(64).Coloured(t.white));
+  TextBlock(world, offer, "Message", "New outfits are waiting for this stage.\nDownload them to start dressing up.",
+            t.body.Wrapped(), 740);
+  Object* action = Panel(world, offer, "Action", Place::Flow({740, 160}));
+  Button* download = PillButton(world, action, "Download", "Download", Place::At(Anchor::Centre, {600, 160}), t.accent,
+                                t.button.Sized(64).Coloured(t.white));
   Text* label = download->object().Find("Label")->GetComponent<Text>();
-  offer->SetActive(false);
-
-  LoadingBar* bar = BuildLoadingBar(world, panel);
-  bar->object().GetComponent<RectTransform>()->SetAnchoredPosition({0, -380});
+  LoadingBar* bar = BuildLoadingBar(world, action);
   bar->object().SetActive(false);
+  offer->SetActive(false);
 
   screen.title = Handle<UiImage>(titleImage);
   screen.enterPanel = panel->handle();

@@ -7,7 +7,7 @@
 //   | [home]          [camera]  Z    |  top bar (kTopBar high)
 //   | (c1)                           |  character tabs: a column, background last
 //   | (bg)      the stage            |
-//   |--------------------------------|  custom-mode panel, from kBanner to kPanelTop:
+//   |--------------------------------|  custom-mode panel: a column of rows above the banner
 //   | [cat][cat][cat]                |    category tabs
 //   | [entry][entry][odd]            |    entry tabs of the current category
 //   | [slot][slot][slot]       [dice]|    paint slots, random-colour button
@@ -30,12 +30,8 @@ inline constexpr float kBanner = 150;
 inline constexpr float kTopBar = 170;
 inline constexpr float kRow = 150;      // one row of tabs
 inline constexpr float kItemBox = 330;  // the item box
-// Heights of the panel's rows, from the bottom up, above the banner.
-inline constexpr float kItemBottom = kBanner;
-inline constexpr float kSlotBottom = kItemBottom + kItemBox;
-inline constexpr float kEntryBottom = kSlotBottom + kRow;
-inline constexpr float kCategoryBottom = kEntryBottom + kRow;
-inline constexpr float kPanelTop = kCategoryBottom + kRow;
+// The panel's rows, top down: category tabs, entry tabs, paint slots, item box.
+inline constexpr float kPanel = 3 * kRow + kItemBox;
 
 // "Active" true slides the object in from `offset` and fades it in; false
 // slides it out and lets presses through. Starts hidden.

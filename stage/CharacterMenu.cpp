@@ -76,7 +76,7 @@ Routine CharacterMenu::DrawMenu(std::shared_ptr<const CharacterSetting> characte
   }
   Object* templateObject = boxTemplate.get();
   const CategorySetting& category = character->categories[step];
-  TabBtn* categoryTab = CopyCategoryTab(category.icon);
+  TabBtn* categoryTab = CopyCategoryTab(category.icon, category.name);
   TabGroup* box = templateObject && categoryTab ? CopyEntryBox(*templateObject, *categoryTab) : nullptr;
   if (!box) {
     Log::Error("the character menu lacks its template category tab or entry box");
@@ -84,9 +84,10 @@ Routine CharacterMenu::DrawMenu(std::shared_ptr<const CharacterSetting> characte
   }
   Handle<TabGroup> boxHandle(box);
   const std::string stagelc = ToLower(CurrentStage());
+  const std::string categoryName = categoryTab->object().name();
 
   for (const MenuSetting& entry : category.customItems) {
-    TabBtn* entryTab = CopyEntryTab(*boxHandle, entry.icon);
+    TabBtn* entryTab = CopyEntryTab(*boxHandle, entry.icon, categoryName + "." + entry.title);
     Object* target = world().CreateObject(entry.title);
     int depth = StageControl::Instance ? StageControl::Instance->GetSort(entry.title) : -1;
     target->localPosition = {0, 0, static_cast<float>(depth)};
@@ -131,7 +132,7 @@ Routine CharacterMenu::DrawMenu(std::shared_ptr<const CharacterSetting> characte
       Attach(entryTab->onTabDeSelected, actions.unloadAsset);
       if (record->type == Type::Eyes) {
         auto oddEye = IoServices::BuiltIn().Load<OddEye>(stage_records::kOddEyePath);
-        TabBtn* oddTab = CopyEntryTab(*boxHandle, oddEye ? oddEye.value()->icon : SpriteRef());
+        TabBtn* oddTab = CopyEntryTab(*boxHandle, oddEye ? oddEye.value()->icon : SpriteRef(), categoryName + ".OddEye");
         if (oddTab) Attach(oddTab->onTabSelected, actions.showOddEyeList);
       }
     } else if (!custom) {
@@ -154,7 +155,7 @@ Routine CharacterMenu::SetupBG(AssetRef<StageSetting> stageSetting) {
   AssetRef<BGIcon> icon = icons ? icons.value() : AssetRef<BGIcon>();
   TabGroup* templateBox = customMenuBox.get();
   Handle<Object> boxTemplate = templateBox ? templateBox->object().handle() : Handle<Object>();
-  TabBtn* categoryTab = CopyCategoryTab(icon ? icon->categoryIcon : SpriteRef());
+  TabBtn* categoryTab = CopyCategoryTab(icon ? icon->categoryIcon : SpriteRef(), "Background");
   TabGroup* box = boxTemplate && categoryTab ? CopyEntryBox(*boxTemplate.get(), *categoryTab) : nullptr;
   if (!box) {
     Log::Error("the background menu lacks its template category tab or entry box");
@@ -162,6 +163,7 @@ Routine CharacterMenu::SetupBG(AssetRef<StageSetting> stageSetting) {
   }
   Handle<TabGroup> boxHandle(box);
   const std::string stagelc = ToLower(CurrentStage());
+  const std::string categoryName = categoryTab->object().name();
 
   struct Slot {
     const char* name;
@@ -177,7 +179,7 @@ Routine CharacterMenu::SetupBG(AssetRef<StageSetting> stageSetting) {
   };
   for (const Slot& slot : slots) {
     CategoryControls* controls = Controls();
-    TabBtn* entryTab = CopyEntryTab(*boxHandle, SpriteRef());
+    TabBtn* entryTab = CopyEntryTab(*boxHandle, SpriteRef(), categoryName + "." + slot.name);
     Object* target = world().CreateObject(slot.name);
     SlotActions actions = controls ? controls->AddBGControl(*target) : SlotActions{};
     if (entryTab) {
@@ -246,11 +248,12 @@ void CharacterMenu::GetActiveCategory() {
     if (TabBtn* tab = group->selectedTab.get()) tab->GetActiveSelect();
 }
 
-TabBtn* CharacterMenu::CopyCategoryTab(SpriteRef icon) {
+TabBtn* CharacterMenu::CopyCategoryTab(SpriteRef icon, const std::string& role) {
   TabGroup* group = categoryBox.get();
   TabBtn* tabTemplate = group ? group->selectedTab.get() : nullptr;
   if (!tabTemplate) return nullptr;
   Object* copy = world().Instantiate(tabTemplate->object(), &group->object());
+  copy->SetName(group->FreeName(object().name() + "." + role));
   copy->SetActive(true);
   TabBtn* tab = copy->GetComponent<TabBtn>();
   group->AddTab(tab);
@@ -270,10 +273,11 @@ TabGroup* CharacterMenu::CopyEntryBox(Object& boxTemplate, TabBtn& categoryTab) 
   return box;
 }
 
-TabBtn* CharacterMenu::CopyEntryTab(TabGroup& box, SpriteRef icon) {
+TabBtn* CharacterMenu::CopyEntryTab(TabGroup& box, SpriteRef icon, const std::string& name) {
   TabBtn* tabTemplate = box.selectedTab.get();
   if (!tabTemplate) return nullptr;
   Object* copy = world().Instantiate(tabTemplate->object(), &box.object());
+  copy->SetName(box.FreeName(name));
   copy->SetActive(true);
   TabBtn* tab = copy->GetComponent<TabBtn>();
   box.AddTab(tab);

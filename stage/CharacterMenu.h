@@ -63,12 +63,14 @@ class CharacterMenu : public Component {
  private:
   Routine DrawMenu(std::shared_ptr<const CharacterSetting> character, Handle<Object> boxTemplate, std::size_t step);
   void UpdateCategory(Handle<TabGroup> box);
-  // A copy of the template category tab in categoryBox, showing the icon.
-  TabBtn* CopyCategoryTab(SpriteRef icon);
+  // A copy of the template category tab in categoryBox, showing the icon,
+  // named after the menu and the category ("Girl.Body").
+  TabBtn* CopyCategoryTab(SpriteRef icon, const std::string& category);
   // A copy of the box template beside it, wired to the category tab.
   TabGroup* CopyEntryBox(Object& boxTemplate, TabBtn& categoryTab);
-  // A copy of the box's template entry tab in the box, added to its group.
-  TabBtn* CopyEntryTab(TabGroup& box, SpriteRef icon);
+  // A copy of the box's template entry tab in the box, added to its group,
+  // named `name` (its category tab's name and the entry's title: "Girl.Body.Eyes").
+  TabBtn* CopyEntryTab(TabGroup& box, SpriteRef icon, const std::string& name);
   // Destroys the box's template entry tab; the first tab becomes selected.
   static void FinishBox(TabGroup& box);
   void FinishCategories();

@@ -93,11 +93,14 @@ std::pair<TabBtn*, CharacterMenu*> StageControl::CopyCharacter(SpriteRef icon, c
     Log::Error("the play scene lacks its template character tab or menu");
     return {nullptr, nullptr};
   }
+  // "GirlTab" and the menu "Girl"; a second "Girl" gets "GirlTab#2" and "Girl#2".
+  const std::string tabName = group->FreeName(name + "Tab");
   Object* tabObject = world().Instantiate(tabTemplate->object(), tabTemplate->object().parent());
+  tabObject->SetName(tabName);
   tabObject->SetActive(true);
   if (auto* image = tabObject->GetComponent<ImgBtn>()) image->AddIcon(icon);
   Object* menuObject = world().Instantiate(menuTemplate->object(), menuTemplate->object().parent());
-  menuObject->SetName(name);
+  menuObject->SetName(name + tabName.substr(name.size() + 3));
   menuObject->SetActive(true);
   TabBtn* tab = tabObject->GetComponent<TabBtn>();
   group->AddTab(tab);

@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "content/StageHandoff.h"
 #include "engine/core/Event.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Object.h"
@@ -37,7 +36,7 @@ namespace plumora {
 
 class Bundle;
 
-class StageControl : public Component, public StageHandoff {
+class StageControl : public Component {
  public:
   static StageControl* Instance;
 
@@ -69,8 +68,12 @@ class StageControl : public Component, public StageHandoff {
   void OnApplicationFocus(bool hasFocus) override;
   void OnApplicationQuit() override;
 
-  void AddAssetsList(std::vector<std::string> names) override;
-  void GetReady() override;
+  // Every category bundle of the stage and each stage background bundle whose
+  // flag is set, in the order the stage record lists them.
+  void AddAssetsList(std::vector<std::string> names);
+  // Called once the stage settings bundle and every bundle of AddAssetsList
+  // are registered in the content store in a version the bundle cache holds.
+  void GetReady();
   // The position of the first entry of `sorting` equal to the title; -1 when none.
   int GetSort(const std::string& custom) const;
   // A copy of itemBtnPrefab in the item box, active and added to it.
@@ -93,8 +96,8 @@ class StageControl : public Component, public StageHandoff {
   Routine DrawStage(std::shared_ptr<Bundle> bundle);
   CharacterMenu* CreateCharacter(std::shared_ptr<const CharacterSetting> character);
   CharacterMenu* LoadedMainBG(AssetRef<StageSetting> stage);
-  // A copy of the template character tab showing the icon, and of the
-  // template menu named `name`; the tab is added to characterGroup.
+  // A copy of the template character tab showing the icon, named `name` +
+  // "Tab", and of the template menu named `name`; the tab is added to characterGroup.
   std::pair<TabBtn*, CharacterMenu*> CopyCharacter(SpriteRef icon, const std::string& name);
   // The tab action that makes `menu` the current one.
   Action MakeCurrent(CharacterMenu* menu);

@@ -58,4 +58,15 @@ void TabGroup::ClearButton() {
   selectedTab.reset();
 }
 
+std::string TabGroup::FreeName(const std::string& base) const {
+  std::string name = base;
+  for (int n = 2;; ++n) {
+    bool taken = false;
+    for (const Handle<TabBtn>& tab : tabButtons)
+      if (const TabBtn* t = tab.get(); t && t->object().name() == name) taken = true;
+    if (!taken) return name;
+    name = base + "#" + std::to_string(n);
+  }
+}
+
 }  // namespace plumora

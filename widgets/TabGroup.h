@@ -46,6 +46,9 @@ class TabGroup : public Component {
   // Destroys every listed button's object (at the end of the frame), empties
   // the list and forgets the selection. Fires nothing.
   void ClearButton();
+  // `base`, or `base` with "#2", "#3"... when a listed button has that name:
+  // copies of one template get unique names after their role.
+  std::string FreeName(const std::string& base) const;
 
   void Awake() override;
 };

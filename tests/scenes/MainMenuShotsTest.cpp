@@ -6,7 +6,6 @@
 // (<build>/served/plumora-4); otherwise eight stages made from the fixture
 // with drawn covers and title ribbons.
 
-#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,9 +13,8 @@
 
 #include "catalogue/SaveKeys.h"
 #include "engine/core/Text.h"
-#include "engine/platform/Platform.h"
 #include "tests/engine/render/DriverLeaks.h"
-#include "tests/scenes/MenuWorld.h"
+#include "tests/scenes/Shots.h"
 
 namespace plumora {
 namespace {
@@ -71,31 +69,10 @@ Image DrawTitle(int seed) {
   return img;
 }
 
-class MainMenuShotsTest : public ::testing::Test {
+class MainMenuShotsTest : public testkit::Shots<MenuWorld> {
  protected:
-  void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    // Keeps SDL's video (and the GL driver) loaded for the whole program, so
-    // that driver-held memory is the driver's at exit.
-    static const bool videoHeld = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
-    (void)videoHeld;
-    PlatformOptions o;
-    o.width = 540;
-    o.height = 960;
-    o.vsync = false;
-    platform = std::make_unique<Platform>(o);
-    if (!platform->Open()) GTEST_SKIP() << "no offscreen OpenGL ES 2 context here: " << platform->error();
-  }
-  void TearDown() override {
-    if (platform) m.net.world().SetPlatform(nullptr);
-    platform.reset();
-  }
-
   void UseContent() {
-    auto demo = testkit::BinaryDir() / "served" / "plumora-4";
-    if (std::filesystem::exists(demo / "gamesetting")) {
-      std::filesystem::copy(demo, m.net.served(),
-                            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    if (UseDemo()) {
       usedDemo = true;
       return;
     }
@@ -123,26 +100,6 @@ class MainMenuShotsTest : public ::testing::Test {
     m.net.Repack(tree);
   }
 
-  // Draws a few frames (the looks' clips settle) and writes the picture.
-  Image Shoot(const std::string& name) {
-    for (int i = 0; i < 20; ++i) m.net.headless().Step();
-    auto image = platform->CaptureFrame(m.net.world());
-    EXPECT_TRUE(image.has_value());
-    if (!image) return {};
-    auto dir = testkit::BinaryDir() / "screenshots";
-    std::filesystem::create_directories(dir);
-    testkit::WritePng(dir / name, *image);
-    EXPECT_TRUE(std::filesystem::exists(dir / name));
-    return *image;
-  }
-
-  // The colour of the canvas point (x, y up) in a 540 x 960 picture.
-  static const std::uint8_t* At(const Image& img, float x, float y) {
-    return img.At(static_cast<int>(x / 2), static_cast<int>((1920 - y) / 2));
-  }
-
-  MenuWorld m;
-  std::unique_ptr<Platform> platform;
   bool usedDemo = false;
 };
 

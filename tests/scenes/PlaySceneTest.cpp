@@ -124,6 +124,24 @@ TEST_F(PlaySceneTest, BuildingMakesEveryMenuInOrderAtItsDepthAndShowsTheFirstCha
   EXPECT_EQ(m.stage().characterMenu.get(), Menu("Girl"));
   EXPECT_FALSE(m.Find("CharacterMenu")) << "the template menu is destroyed";
   EXPECT_EQ(Characters().object().childCount(), 3u) << "the template tab is destroyed";
+  // Every tab is named after its role, uniquely: the two Dress entries by their character.
+  auto names = [](const TabGroup& g) {
+    Strings out;
+    for (auto& t : g.tabButtons) out.push_back(t->object().name());
+    return out;
+  };
+  EXPECT_EQ(names(Characters()), (Strings{"GirlTab", "CatTab", "BGTab"}));
+  ASSERT_TRUE(Menu("Girl") && Menu("Cat") && Menu("BG"));
+  EXPECT_EQ(names(*Menu("Girl")->categoryBox), (Strings{"Girl.Body", "Girl.Head", "Girl.Clothes"}));
+  EXPECT_EQ(names(*Menu("Girl")->customMenuBox), (Strings{"Girl.Body.Skin", "Girl.Body.Eyes", "Girl.Body.OddEye"}));
+  EXPECT_EQ(names(*Menu("BG")->customMenuBox),
+            (Strings{"BG.Background.bgasset", "BG.Background.propasset", "BG.Background.effectasset"}));
+  EXPECT_TRUE(Menu("Cat")->object().FindDescendant("Cat.Fur.Dress"));
+  m.controls->ran.clear();
+  m.Tap("Girl.Clothes");
+  ASSERT_FALSE(m.controls->ran.empty());
+  EXPECT_EQ(m.controls->ran.back(), "show Dress") << "a category tab pressed by its name lists its first entry";
+  m.Tap("Girl.Body");
   CharacterMenu* girl = Menu("Girl");
   ASSERT_TRUE(girl && Menu("Cat") && Menu("BG"));
   EXPECT_EQ(girl->categoryBox->tabButtons.size(), 3u);
@@ -132,7 +150,7 @@ TEST_F(PlaySceneTest, BuildingMakesEveryMenuInOrderAtItsDepthAndShowsTheFirstCha
   ASSERT_TRUE(body);
   ASSERT_EQ(body->tabButtons.size(), 3u);
   m.controls->ran.clear();
-  m.Tap(&body->tabButtons[2]->object());
+  m.Tap("Girl.Body.OddEye");
   ASSERT_FALSE(m.controls->ran.empty());
   EXPECT_EQ(m.controls->ran.back(), "oddeye Eyes") << "the odd-eye tab follows the eye entry's tab";
   // Each menu finds only its own linked colours.
@@ -155,10 +173,10 @@ TEST_F(PlaySceneTest, ModesSwitchOnceAndTheBackgroundTabKeepsColourMode) {
   EXPECT_TRUE(s.colorMode->activeSelf());
   EXPECT_FALSE(Menu("Girl")->categoryPanel->GetBool("Active"));
 
-  m.Tap(&Characters().tabButtons[2]->object());  // the background
+  m.Tap("BGTab");
   EXPECT_TRUE(s.isColorMode);
   EXPECT_EQ(s.characterMenu.get(), Menu("BG"));
-  m.Tap(&Characters().tabButtons[1]->object());  // Cat: back to custom mode
+  m.Tap("CatTab");  // back to custom mode
   EXPECT_FALSE(s.isColorMode);
   EXPECT_FALSE(s.colorMode->activeSelf());
   EXPECT_FALSE(s.colorPanels[1]->GetBool("Active"));
@@ -172,6 +190,8 @@ TEST_F(PlaySceneTest, ModesSwitchOnceAndTheBackgroundTabKeepsColourMode) {
 TEST_F(PlaySceneTest, LaterVisitsAskToResetAndYesRunsTheListOneActionPerFrameUnderTheCover) {
   FirstVisit();
   m.Leave();
+  for (auto& b : kForestBundles) EXPECT_FALSE(DataStorage::Instance->Find(b)) << b << " is still listed after leaving";
+  EXPECT_TRUE(m.ShowsStage(0)) << "the menu shows the stage just played";
   // Everything current: no panel, no bar, built at once; then the question.
   m.net.server().ResetCounts();
   m.net.log().Clear();

@@ -216,5 +216,14 @@ TEST(TabGroup, TabsWithoutAnimatorShowTheSceneSelectedMark) {
   EXPECT_EQ(t.group->selectedTab.get(), t.tabs[0]);
 }
 
+TEST(TabGroup, FreeNameNumbersATakenNameFromTwo) {
+  Tabs t(3);
+  t.tabs[1]->object().SetName("Dress");
+  t.tabs[2]->object().SetName("Dress#2");
+  EXPECT_EQ(t.group->FreeName("Hair"), "Hair");
+  EXPECT_EQ(t.group->FreeName("Dress"), "Dress#3");
+  EXPECT_EQ(t.group->FreeName("Tab0"), "Tab0#2");
+}
+
 }  // namespace
 }  // namespace plumora

@@ -1,0 +1,198 @@
+// Building a demo stage from the cache: from the stage controller's GetReady
+// to isPlay, headless with frames not capped, against the bare work it cannot
+// avoid: opening the same bundles and reading the same records (which decodes
+// the same pictures) with the same libraries, the bundles spread over every core.
+// Also counts the frames the build takes and estimates what its
+// one-bundle-at-a-time waits cost: frames × the play scene's idle frame, and
+// the bare work on one core (the bundles one after another, as the build takes them).
+// Prints medians of several rounds.
+//
+//   bench_play_build [rounds] [stage] [served folder]
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+#include <unistd.h>
+
+#include "content/ContentFormats.h"
+#include "content/DataStorage.h"
+#include "content/GameControl.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/io/Bundle.h"
+#include "engine/io/BundleCache.h"
+#include "engine/io/BundleFetch.h"
+#include "engine/io/HttpClient.h"
+#include "engine/io/IoServices.h"
+#include "engine/io/Preferences.h"
+#include "engine/io/Resources.h"
+#include "engine/ui/Selectable.h"
+#include "scenes/Scenes.h"
+#include "stage/CustomBG.h"
+#include "stage/CustomItem.h"
+#include "stage/StageControl.h"
+#include "stage/StageRecords.h"
+#include "tools/serve/ContentServer.h"
+#include "widgets/Warning.h"
+
+namespace fs = std::filesystem;
+using namespace plumora;
+using Wall = std::chrono::steady_clock;
+
+namespace {
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+double Ms(Wall::time_point a, Wall::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+
+struct Run {
+  double build = 0;   // GetReady to isPlay
+  int frames = 0;     // frames of the build
+  double idle = 0;    // median frame of the built, idle play scene
+  std::vector<std::string> bundles;
+};
+
+void Press(World& world, const char* name) {
+  if (Object* o = world.FindActive(name))
+    if (auto* b = o->GetComponent<Button>()) b->Press();
+}
+
+// One start of the game to the main menu, then Play on `stage` until it is built.
+Run Visit(const fs::path& data, const fs::path& cacheDir, const fs::path& resources, const std::string& address,
+          const std::string& stage) {
+  Run run;
+  Preferences prefs(data / "preferences.json");
+  BundleCache cache(cacheDir);
+  Resources builtIn(resources);
+  World world;
+  auto http = std::make_unique<HttpClient>(world.mainQueue());
+  BundleFetch fetch(*http, cache, world.mainQueue());
+  IoServices::Install({&prefs, &cache, http.get(), &fetch, &builtIn});
+  RegisterScenes(world, SceneConfig{address});
+  world.LoadScene(kStartScene);
+  while (world.sceneName() != kMainMenuScene || world.FindActive("Cover")) {
+    world.Frame();
+    if (world.FindActive("ContinuePanel") && Warning::Instance) Warning::Instance->DoAction();
+  }
+  GameControl::Instance->GotoPlay(stage);
+  // The build starts in the frame in which the download screen hands the
+  // bundle list over (AddAssetsList, then GetReady, in the same call).
+  Wall::time_point start{};
+  while (!(StageControl::Instance && StageControl::Instance->isPlay)) {
+    auto before = Wall::now();
+    world.Frame();
+    Press(world, "Download");  // a first visit
+    if (StageControl::Instance && StageControl::Instance->assets && start == Wall::time_point{}) start = before;
+    if (start != Wall::time_point{}) ++run.frames;
+  }
+  run.build = Ms(start, Wall::now());
+  run.bundles = *StageControl::Instance->assets;
+  Press(world, "No");
+  std::vector<double> idle;
+  for (int i = 0; i < 120; ++i) {
+    auto before = Wall::now();
+    world.Frame();
+    if (i >= 60) idle.push_back(Ms(before, Wall::now()));
+  }
+  run.idle = Median(idle);
+  world.SendQuit();
+  http.reset();
+  IoServices::Uninstall();
+  return run;
+}
+
+// The bundles opened and their records read, on every core.
+double BareWork(const fs::path& cacheDir, const std::string& address, const std::string& stage,
+                const std::vector<std::string>& bundles, unsigned cores) {
+  struct Job {
+    std::string name;
+    std::string path;
+    int kind;  // 0 stage settings, 1 category, 2 background slot
+  };
+  std::vector<Job> jobs{{stage + "_stagesetting", stage + "/" + stage + "_stagesetting", 0}};
+  for (const std::string& b : bundles) jobs.push_back({b, stage + "/" + b, b.find("_sub") == std::string::npos ? 1 : 2});
+  for (const char* bg : {"bgasset", "propasset", "effectasset"}) jobs.push_back({bg, bg, 2});
+  // The versions are the manifests' (the game has them registered already).
+  MainQueue queue;
+  HttpClient http(queue);
+  BundleCache cache(cacheDir);
+  std::vector<fs::path> files;
+  for (const Job& j : jobs) {
+    auto r = http.GetText(address + "/" + j.path + ".manifest");
+    while (!r->done()) queue.Drain();
+    files.push_back(cache.PathOf(j.name, *ReadManifest(r->text()).hash));
+  }
+
+  auto t0 = Wall::now();
+  std::atomic<std::size_t> next{0};
+  std::atomic<int> failed{0};
+  auto work = [&] {
+    for (std::size_t i; (i = next++) < jobs.size();) {
+      auto bundle = Bundle::Open(files[i], jobs[i].name);
+      if (!bundle) {
+        ++failed;
+        continue;
+      }
+      bool ok = jobs[i].kind == 0   ? bool(bundle.value()->LoadRecord<StageSetting>(stage_records::kStageRecord))
+                : jobs[i].kind == 1 ? bool(bundle.value()->LoadRecord<CustomItem>(stage_records::kCustomRecord))
+                                    : bool(bundle.value()->LoadRecord<CustomBG>(stage_records::kCustomRecord));
+      if (!ok) ++failed;
+    }
+  };
+  std::vector<std::thread> threads;
+  for (unsigned i = 0; i < std::max(1u, cores); ++i) threads.emplace_back(work);
+  for (auto& t : threads) t.join();
+  double ms = Ms(t0, Wall::now());
+  return failed ? -1 : ms;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int rounds = argc > 1 ? std::atoi(argv[1]) : 7;
+  std::string stage = argc > 2 ? argv[2] : "sweetie";
+  fs::path served = argc > 3 ? fs::path(argv[3]) : fs::path(PLUMORA_BINARY_DIR) / "served";
+  fs::path resources = fs::path(PLUMORA_SOURCE_DIR) / "resources";
+  if (!fs::exists(served / "plumora-4" / "gamesetting")) {
+    std::fprintf(stderr, "no packed demo content in %s\n", served.c_str());
+    return 1;
+  }
+  Log::SetStderr(false);
+  fs::path temp = fs::temp_directory_path() / ("plumora-playbuild-" + std::to_string(::getpid()));
+  ContentServer server(ServerOptions{served, "127.0.0.1", 0, false});
+  if (!server.Start()) return 1;
+  std::string address = server.BaseUrl() + "/plumora-4";
+
+  // A first visit fills the cache.
+  Visit(temp / "data", temp / "cache", resources, address, stage);
+
+  std::vector<double> build, idle, waits, bare, serial;
+  std::vector<double> frames;
+  for (int i = 0; i < rounds; ++i) {
+    Run r = Visit(temp / "data", temp / "cache", resources, address, stage);
+    build.push_back(r.build);
+    frames.push_back(r.frames);
+    idle.push_back(r.idle);
+    waits.push_back(r.frames * r.idle);
+    bare.push_back(BareWork(temp / "cache", address, stage, r.bundles, std::thread::hardware_concurrency()));
+    serial.push_back(BareWork(temp / "cache", address, stage, r.bundles, 1));
+  }
+  double b = Median(build), f = Median(frames), w = Median(waits), x = Median(bare);
+  std::printf("building %s from the cache, %d rounds (medians), %u cores:\n", stage.c_str(), rounds,
+              std::thread::hardware_concurrency());
+  std::printf("  GetReady to isPlay:               %8.2f ms in %.0f frames\n", b, f);
+  std::printf("  idle play-scene frame:            %8.3f ms; frames x idle frame: %.2f ms (%.0f%% of the build)\n",
+              Median(idle), w, 100 * w / b);
+  std::printf("  bare work (bundles opened, records read, every core): %8.2f ms\n", x);
+  std::printf("  the same on one core (one bundle at a time):          %8.2f ms\n", Median(serial));
+  std::printf("  ratio (build / bare): %.2f   ratio (build - frames x idle) / bare: %.2f\n", b / x, (b - w) / x);
+  server.Stop();
+  fs::remove_all(temp);
+  return 0;
+}
