@@ -63,6 +63,12 @@ TEST(Settings, BadValuesAreReportedNotIgnored) {
   }
   Settings missing;
   EXPECT_FALSE(missing.Load(dir / "absent.json", {}).has_value()) << "no settings file is fine";
+
+  std::filesystem::create_directories(dir / "folder.json");
+  Settings folder;
+  auto problem = folder.Load(dir / "folder.json", {});
+  ASSERT_TRUE(problem.has_value()) << "a folder where the file belongs is an error, not a crash";
+  EXPECT_EQ(*problem, "settings file " + (dir / "folder.json").string() + " cannot be read: it is not a regular file");
 }
 
 }  // namespace
