@@ -52,7 +52,7 @@ std::string BundleCache::EncodeName(std::string_view name) {
   if (name == ".") return "%2E";
   if (name == "..") return "%2E%2E";
   std::string out;
-  out.reserve(name.size());
+  out.reserve(std::min(name.size(), kMaxFolderName));
   for (unsigned char c : name) {
     bool keep = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
     if (keep) {
@@ -63,7 +63,13 @@ std::string BundleCache::EncodeName(std::string_view name) {
       out.push_back(digits[c & 15]);
     }
   }
-  return out;
+  if (out.size() <= kMaxFolderName) return out;
+  // Too long for a file name: a readable prefix (cut between escapes) and the
+  // hash of the whole name. '~' is always escaped above, so a cut name can
+  // never equal the plain encoding of another name.
+  std::size_t cut = kLongNamePrefix;
+  while (cut > 0 && (out[cut - 1] == '%' || (cut > 1 && out[cut - 2] == '%'))) --cut;
+  return out.substr(0, cut) + "~" + HashBytes(name).ToHex();
 }
 
 std::filesystem::path BundleCache::FolderOf(std::string_view name) const { return folder_ / EncodeName(name); }

@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "engine/core/Log.h"
+
 namespace plumora {
 
 BundleRequest::~BundleRequest() {
@@ -48,6 +50,14 @@ std::shared_ptr<BundleRequest> BundleFetch::Fetch(std::string name, const Hash12
   request->url_ = std::move(url);
   std::weak_ptr<BundleRequest> weak = request;
 
+  // The cache holds re-derivable data that a damaged disk may have changed:
+  // a cached version whose bytes no longer hash to its name is a miss, and is
+  // removed so the download below replaces it.
+  if (cache_.IsCached(request->name_, hash) && HashFile(cache_.PathOf(request->name_, hash)) != hash) {
+    Log::Error("Bundle cache: the cached " + request->name_ + " " + hash.ToHex() +
+               " is damaged (its bytes do not match its hash); downloading it again");
+    cache_.Remove(request->name_, hash);
+  }
   if (cache_.IsCached(request->name_, hash)) {
     request->fromCache_ = true;
     request->cached_ = true;

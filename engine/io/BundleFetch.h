@@ -1,7 +1,8 @@
 #pragma once
 // "Give me bundle `name` in version `hash` from `url`": answered from the bundle
-// cache when that version is there (no request at all), otherwise downloaded
-// into the cache. The answer is a file path for the bundle reader.
+// cache when that version is there and its bytes still hash to it (no request
+// at all; a damaged copy is removed and counts as a miss), otherwise
+// downloaded into the cache. The answer is a file path for the bundle reader.
 //
 // A download is verified against `hash` on the worker thread before it enters
 // the cache; a mismatch fails the load and caches nothing. The all-zero hash
