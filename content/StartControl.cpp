@@ -23,7 +23,10 @@ DataStorage& Store() { return *DataStorage::Instance; }
 // device before the main menu: a run that is killed later (phones rarely say
 // goodbye) must not wipe the bundle cache again at the next start.
 void GoToMainMenu() {
-  IoServices::Prefs().Save();
+  if (GameControl::Instance)
+    GameControl::Instance->SavePreferences();
+  else
+    IoServices::Prefs().Save();
   if (SceneControl::Instance) SceneControl::Instance->OnLoadScene("MainMenu", nullptr);
 }
 
@@ -99,7 +102,8 @@ void StartControl::CheckCover() {
     Log::Info(bundle);
     bool needed = false;
     std::string key = SaveKeys::CoverVersion(stagelc);
-    if (!prefs.HasKey(key)) {
+    // A value that is not an integer is as good as none: the cover is fetched and the key written anew.
+    if (!prefs.HoldsInt(key)) {
       Log::Info("Nokey");
       needed = true;
     } else {
