@@ -32,6 +32,10 @@ struct AssetConfig {
   bool isLoaded = false;
   std::shared_ptr<Bundle> bundle;  // the last loaded bundle; not usable once unloaded
   float progress = 0;              // 0..1 of the current or last load
+  std::uint64_t size = 0;          // bundle size from the manifest's "Size:" line; 0 when not given
+  // The last download did not match `hash`: the next load reads the manifest
+  // again first (the server may have been corrected since).
+  bool staleHash = false;
 
   // Whether `bundle` refers to a usable bundle.
   bool HasBundle() const { return bundle && bundle->IsLoaded(); }
@@ -83,6 +87,16 @@ class DataStorage : public Component {
   Routine LoadRoutine(std::string name, BundleAction completion, Action failure);
   Routine VersionRoutine(std::function<void(int)> completion);
   void TidyCache(const std::string& name, const Hash128& keep);
+  // Takes crc, hash and size from a manifest's lines, logging what it read.
+  void ApplyManifest(AssetConfig& config, const struct ManifestLines& manifest);
+
+ public:
+  // Bounds for the pictures of one bundle by their use: covers and the
+  // catalogue at most 2048 on a side, everything else at most 4096, each with
+  // a budget of decoded bytes for the whole bundle.
+  static BundleLimits LimitsFor(const std::string& name);
+
+ private:
 
   std::map<std::string, AssetConfig> configs_;
 };

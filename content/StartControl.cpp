@@ -80,11 +80,17 @@ void StartControl::LoadedGameSetting(std::shared_ptr<Bundle> bundle) {
   if (LoadingBar* bar = Bar()) bar->ProgressTitle("Downloaded GameSetting");
   stages.clear();
   auto record = bundle->LoadRecord<GameSetting>(GameSetting::kRecordName);
-  if (record) {
-    stages = record.value()->gameStages;
-  } else {
-    Log::Error("the catalogue has no readable GameSetting record: " + record.error());
+  if (!record) {
+    // Its hash is right, so it would stay cached and give an empty menu at
+    // every start: dropped, and answered like a failed download.
+    Log::Error("the catalogue has no readable GameSetting record: " + record.error() +
+               "; it is dropped from the bundle cache");
+    Store().UnloadAssetBundle(kCatalogue, true);
+    if (const AssetConfig* config = Store().Find(kCatalogue)) IoServices::Cache().Remove(kCatalogue, config->hash);
+    RetryLoadGameSetting();
+    return;
   }
+  stages = record.value()->gameStages;
   Store().UnloadAssetBundle(kCatalogue, false);
   CheckCover();
 }

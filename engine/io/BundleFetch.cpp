@@ -5,6 +5,9 @@
 #include "engine/core/Log.h"
 
 namespace plumora {
+namespace {
+constexpr std::string_view kHashMismatch = "hash mismatch: ";
+}  // namespace
 
 BundleRequest::~BundleRequest() {
   if (http_) http_->Cancel();
@@ -43,7 +46,8 @@ void BundleRequest::Complete(std::string error) {
 BundleFetch::BundleFetch(HttpClient& http, BundleCache& cache, MainQueue& queue)
     : http_(http), cache_(cache), queue_(queue) {}
 
-std::shared_ptr<BundleRequest> BundleFetch::Fetch(std::string name, const Hash128& hash, std::string url) {
+std::shared_ptr<BundleRequest> BundleFetch::Fetch(std::string name, const Hash128& hash, std::string url,
+                                                  std::uint64_t maxBytes) {
   std::shared_ptr<BundleRequest> request(new BundleRequest());
   request->name_ = std::move(name);
   request->hash_ = hash;
@@ -79,15 +83,16 @@ std::shared_ptr<BundleRequest> BundleFetch::Fetch(std::string name, const Hash12
     request->path_ = cache_.PathOf(request->name_, hash);
     commit = [cache = &cache_, name = request->name_, hash](const std::filesystem::path& file, const Hash128& got,
                                                             std::uint64_t) -> std::string {
-      if (got != hash) return "hash mismatch: expected " + hash.ToHex() + ", got " + got.ToHex();
+      if (got != hash) return std::string(kHashMismatch) + "expected " + hash.ToHex() + ", got " + got.ToHex();
       return cache->Commit(name, hash, file);
     };
   }
-  request->http_ = http_.GetFile(request->url_, temp, std::move(commit));
+  request->http_ = http_.GetFile(request->url_, temp, std::move(commit), maxBytes);
   request->http_->OnDone([weak] {
     auto r = weak.lock();
     if (!r) return;
     const std::string& reason = r->http_->error();
+    r->hashMismatch_ = reason.rfind(kHashMismatch, 0) == 0;
     r->Complete(reason.empty() ? std::string() : r->url_ + ": " + reason);
   });
   return request;
