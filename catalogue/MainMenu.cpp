@@ -19,6 +19,7 @@
 namespace plumora {
 
 void MainMenu::Start() {
+  if (GameControl* game = GameControl::Get()) game->TellSaveProblem();
   DataStorage* store = DataStorage::Get();
   if (!store) return;
   store->ReloadAssetBundle(
@@ -64,10 +65,19 @@ void MainMenu::CallStage(int index) {
         SaveKeys::CoverBundle(stagelc),
         BindTo(this, [index](MainMenu& m, std::shared_ptr<Bundle> b) { m.GetCoverAsset(index, std::move(b)); }));
 
+  if (Object* mark = favActiveBtn.get()) mark->SetActive(IsFavourite(stagelc));
+}
+
+bool MainMenu::IsFavourite(const std::string& stagelc) {
   Preferences& prefs = IoServices::Prefs();
   const std::string fav = SaveKeys::Favourite(stagelc);
-  if (!prefs.HasKey(fav)) prefs.SetInt(fav, 0);
-  if (Object* mark = favActiveBtn.get()) mark->SetActive(prefs.GetInt(fav) != 0);
+  const bool valid = prefs.HoldsInt(fav) && (prefs.GetInt(fav) == 0 || prefs.GetInt(fav) == 1);
+  if (!valid) {
+    // Missing, or not the flag 0 or 1 (a text "1", a 7): not a favourite, written back at once.
+    if (prefs.HasKey(fav)) Log::Error("the saved favourite mark of " + stagelc + " is not 0 or 1; it is reset to 0");
+    prefs.SetInt(fav, 0);
+  }
+  return prefs.GetInt(fav) == 1;
 }
 
 void MainMenu::GetCoverAsset(int index, std::shared_ptr<Bundle> bundle) {
@@ -185,7 +195,7 @@ std::string MainMenu::ShownName() const {
 void MainMenu::ActiveFav() {
   std::string stagelc = ShownName();
   if (stagelc.empty()) return;
-  ActiveFav(stagelc, IoServices::Prefs().GetInt(SaveKeys::Favourite(stagelc)) == 0);
+  ActiveFav(stagelc, !IsFavourite(stagelc));
 }
 
 void MainMenu::ActiveFav(const std::string& stage, bool active) {
@@ -200,7 +210,7 @@ void MainMenu::CallFavMenu() {
   Preferences& prefs = IoServices::Prefs();
   for (const Stage& stage : stageList) {
     std::string stagelc = ToLower(stage.name);
-    if (prefs.GetInt(SaveKeys::Favourite(stagelc)) != 0) names.push_back(stagelc);
+    if (prefs.HasKey(SaveKeys::Favourite(stagelc)) && IsFavourite(stagelc)) names.push_back(stagelc);
   }
   if (auto* list = object().GetComponent<SubMenu>()) list->ShowFavPanel(names);
 }

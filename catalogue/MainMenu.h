@@ -56,6 +56,9 @@ class MainMenu : public SceneSingleton<MainMenu> {
   void ActiveFav();
   // Sets the favourite flag of the stage with the given lower-case name.
   void ActiveFav(const std::string& stage, bool active);
+  // The stage's favourite flag, validated: anything but an integer 0 or 1 reads
+  // as 0 and is written back.
+  bool IsFavourite(const std::string& stagelc);
   // Opens the favourites list.
   void CallFavMenu();
   // Opens the note popup once the catalogue bundle is loaded.

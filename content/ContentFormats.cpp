@@ -44,12 +44,19 @@ ManifestLines ReadManifest(std::string_view text) {
     std::string_view line = lines[1];
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.find("CRC:") != std::string_view::npos) {
+      out.isManifest = true;
       std::string_view rest = line.size() > 5 ? line.substr(5) : std::string_view();
       out.crcText = std::string(rest);
       // A sign is not part of an unsigned number.
       auto value = Trim(rest).starts_with('-') ? std::nullopt : ParseWhole<std::uint32_t>(rest);
       out.crc = value.value_or(0);
     }
+  }
+  for (std::string_view line : lines) {
+    if (!line.starts_with("Size:")) continue;
+    std::string_view rest = Trim(line.substr(5));
+    if (!rest.starts_with('-') && !rest.starts_with('+')) out.size = ParseWhole<std::uint64_t>(rest);
+    break;
   }
   if (lines.size() >= 6) {
     std::string_view line = lines[5];
@@ -62,6 +69,24 @@ ManifestLines ReadManifest(std::string_view text) {
       out.hash = Hash128::FromHex(piece);
     }
   }
+  return out;
+}
+
+std::string DescribeReply(std::string_view text) {
+  static const char* digits = "0123456789abcdef";
+  std::string out = std::to_string(text.size()) + " bytes";
+  if (text.empty()) return out;
+  out += " starting \"";
+  for (unsigned char c : text.substr(0, 48)) {
+    if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out += "\\x";
+      out.push_back(digits[c >> 4]);
+      out.push_back(digits[c & 15]);
+    }
+  }
+  out += text.size() > 48 ? "...\"" : "\"";
   return out;
 }
 

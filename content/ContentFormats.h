@@ -24,7 +24,16 @@ struct ManifestLines {
   // (empty when it is not 32 hex digits).
   std::optional<std::string> hashText;
   std::optional<Hash128> hash;
+  // A line "Size: <decimal>" (the packer's fourth line): the bundle's size in bytes.
+  std::optional<std::uint64_t> size;
+  // The text has the manifest's form: its second line holds "CRC:". A captive
+  // portal's page, a compressed body or a body cut after its first line does not.
+  bool isManifest = false;
 };
+
+// A short, printable account of a reply that is not a manifest, for log lines:
+// its size and its first bytes, anything unprintable written as \xNN.
+std::string DescribeReply(std::string_view text);
 
 // Missing lines count as lines without their marker.
 ManifestLines ReadManifest(std::string_view text);

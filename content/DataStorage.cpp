@@ -65,26 +65,57 @@ Routine DataStorage::ManifestRoutine(std::string name, std::function<void(bool)>
     if (failure) failure();
     co_return;
   }
+  ManifestLines manifest = ReadManifest(request->text());
+  if (!manifest.isManifest) {
+    // A success status over something else (a portal's login page, a
+    // compressed body, a body cut short) is a failed request, not "no hash".
+    Log::Error("Failed to download manifest file for " + name + " from URL '" + url + "' :\n\t" +
+               "the answer is not a manifest: " + DescribeReply(request->text()));
+    if (failure) failure();
+    co_return;
+  }
   auto it = configs_.find(name);
   if (it == configs_.end()) co_return;  // forgotten while the manifest was on its way
   AssetConfig& config = it->second;
-
-  ManifestLines manifest = ReadManifest(request->text());
-  if (manifest.crcText) {
-    Log::Info("Bundle " + name + " CRC: " + *manifest.crcText);
-    config.crc = manifest.crc;
-  }
-  if (manifest.hashText && manifest.hash) {
-    Log::Info("Bundle " + name + " Hash: " + *manifest.hashText);
-    config.hash = *manifest.hash;
-  } else {
-    if (manifest.hashText) Log::Error("Bundle " + name + " has an unreadable hash: " + *manifest.hashText);
-    if (config.crc != 0) IoServices::Cache().RemoveAll(name);
-  }
+  ApplyManifest(config, manifest);
 
   bool cached = !config.hash.IsZero() && IoServices::Cache().IsCached(name, config.hash);
   Log::Info(cached ? "cache!" : "request download");
   if (completion) completion(cached);
+}
+
+void DataStorage::ApplyManifest(AssetConfig& config, const ManifestLines& manifest) {
+  const std::string& name = config.name;
+  if (manifest.crcText) {
+    Log::Info("Bundle " + name + " CRC: " + *manifest.crcText);
+    config.crc = manifest.crc;
+  }
+  config.staleHash = false;
+  if (manifest.hashText && manifest.hash) {
+    Log::Info("Bundle " + name + " Hash: " + *manifest.hashText);
+    config.hash = *manifest.hash;
+    config.size = manifest.size.value_or(0);
+    return;
+  }
+  // Keeping the old hash would fail every later download against it; without
+  // a usable hash the bundle is loaded unverified and never cached.
+  config.hash = Hash128{};
+  config.size = 0;
+  Log::Error("Bundle " + name +
+             (manifest.hashText ? " has an unreadable hash: " + *manifest.hashText : std::string(" has no hash line")) +
+             "; it is loaded unverified and not cached");
+  if (config.crc != 0) IoServices::Cache().RemoveAll(name);
+}
+
+BundleLimits DataStorage::LimitsFor(const std::string& name) {
+  BundleLimits limits;
+  const bool small = name == "gamesetting" || (name.size() >= 6 && name.compare(name.size() - 6, 6, "_cover") == 0);
+  const std::uint32_t side = small ? 2048 : 4096;
+  limits.png.maxWidth = side;
+  limits.png.maxHeight = side;
+  limits.png.maxDecodedBytes = std::size_t{side} * side * 4;
+  limits.maxDecodedBytes = small ? std::uint64_t{64} << 20 : std::uint64_t{512} << 20;
+  return limits;
 }
 
 // ---------------------------------------------------------------------- load
@@ -96,10 +127,29 @@ void DataStorage::CallDownload(const std::string& name, BundleAction completion,
 }
 
 Routine DataStorage::LoadRoutine(std::string name, BundleAction completion, Action failure) {
-  Hash128 hash = configs_.at(name).hash;
   std::string url = configs_.at(name).path;
+  if (configs_.at(name).staleHash) {
+    // Retrying with the hash that just failed could never succeed.
+    std::string manifestUrl = url + ".manifest";
+    Log::Info("Bundle " + name + " did not match its hash; reading its manifest again: " + manifestUrl);
+    auto again = IoServices::Http().GetText(manifestUrl);
+    co_await WaitUntil([again] { return again->done(); });
+    ManifestLines manifest = ReadManifest(again->text());
+    if (!again->ok() || !manifest.isManifest) {
+      Log::Error("Failed to download bundle " + name + " from URL" + url + " :\n\t" + "its manifest cannot be read: " +
+                 (again->ok() ? "the answer is not a manifest: " + DescribeReply(again->text()) : again->error()));
+      if (failure) failure();
+      co_return;
+    }
+    auto it = configs_.find(name);
+    if (it == configs_.end()) co_return;
+    ApplyManifest(it->second, manifest);
+  }
+  Hash128 hash = configs_.at(name).hash;
+  std::uint64_t cap = BundleFetch::kMaxBundleBytes;
+  if (configs_.at(name).size > 0) cap = std::min(cap, configs_.at(name).size);
   // CRC 0: the hash already proves the bytes; no second check on loading.
-  auto request = IoServices::Fetch().Fetch(name, hash, url);
+  auto request = IoServices::Fetch().Fetch(name, hash, url, cap);
   while (!request->done()) {
     if (auto it = configs_.find(name); it != configs_.end()) it->second.progress = request->progress();
     co_await NextFrame();
@@ -108,8 +158,10 @@ Routine DataStorage::LoadRoutine(std::string name, BundleAction completion, Acti
   std::string error = request->error();
   if (auto it = configs_.find(name); it != configs_.end()) it->second.storageFailed = request->storageFailed();
   std::shared_ptr<Bundle> bundle;
+  if (request->hashMismatch())
+    if (auto it = configs_.find(name); it != configs_.end()) it->second.staleHash = true;
   if (error.empty()) {
-    auto opened = Bundle::Open(request->path(), name);
+    auto opened = Bundle::Open(request->path(), name, LimitsFor(name));
     if (opened) {
       bundle = std::move(opened).value();
     } else {

@@ -36,6 +36,10 @@ struct AssetConfig {
   // The last load failed because the device storage cannot hold the bundle
   // (cache folder full or read-only), not because of the network.
   bool storageFailed = false;
+  std::uint64_t size = 0;          // bundle size from the manifest's "Size:" line; 0 when not given
+  // The last download did not match `hash`: the next load reads the manifest
+  // again first (the server may have been corrected since).
+  bool staleHash = false;
 
   // Whether `bundle` refers to a usable bundle.
   bool HasBundle() const { return bundle && bundle->IsLoaded(); }
@@ -84,6 +88,16 @@ class DataStorage : public SceneSingleton<DataStorage> {
   Routine LoadRoutine(std::string name, BundleAction completion, Action failure);
   Routine VersionRoutine(std::function<void(int)> completion);
   void TidyCache(const std::string& name, const Hash128& keep);
+  // Takes crc, hash and size from a manifest's lines, logging what it read.
+  void ApplyManifest(AssetConfig& config, const struct ManifestLines& manifest);
+
+ public:
+  // Bounds for the pictures of one bundle by their use: covers and the
+  // catalogue at most 2048 on a side, everything else at most 4096, each with
+  // a budget of decoded bytes for the whole bundle.
+  static BundleLimits LimitsFor(const std::string& name);
+
+ private:
 
   std::map<std::string, AssetConfig> configs_;
 };

@@ -7,6 +7,8 @@
 #include "engine/io/BundleCache.h"
 #include "engine/io/IoServices.h"
 #include "engine/io/Preferences.h"
+#include "engine/core/Log.h"
+#include "widgets/Warning.h"
 
 namespace plumora {
 
@@ -24,19 +26,38 @@ void GameControl::FirstRunWipe() {
   if (prefs.HasKey(marker)) return;
   prefs.DeleteAll();
   prefs.SetInt(marker, 0);
+  if (auto problem = prefs.SaveProblem()) {
+    saveProblem = *problem;
+    Log::Error("Preferences cannot be saved (" + *problem + "); the bundle cache is kept");
+    return;
+  }
   IoServices::Cache().ClearAll();
 }
 
-void GameControl::OnApplicationQuit() { IoServices::Prefs().Save(); }
+void GameControl::SavePreferences() {
+  Preferences& prefs = IoServices::Prefs();
+  if (prefs.Save())
+    saveProblem.clear();
+  else
+    saveProblem = prefs.lastError();
+}
+
+void GameControl::TellSaveProblem() {
+  if (saveProblem.empty() || toldSaveProblem_ || !Warning::Instance) return;
+  toldSaveProblem_ = true;
+  Warning::Instance->CallWarning("Progress cannot be saved: " + saveProblem);
+}
+
+void GameControl::OnApplicationQuit() { SavePreferences(); }
 
 void GameControl::GotoPlay(const std::string& stageName) {
   currentStage = stageName;
-  IoServices::Prefs().Save();
+  SavePreferences();
   if (SceneControl* flow = SceneControl::Get()) flow->OnLoadScene(kPlayScene, nullptr);
 }
 
 void GameControl::GoToMainMenu(Action unloadAssetAction) {
-  IoServices::Prefs().Save();
+  SavePreferences();
   if (SceneControl* flow = SceneControl::Get()) flow->OnLoadScene(kMainMenuScene, std::move(unloadAssetAction));
 }
 

@@ -31,8 +31,24 @@ class GameControl : public SceneSingleton<GameControl> {
   void GoToMainMenu(Action unloadAssetAction);
 
   // When the marker key is missing: every key deleted, the marker set to 0 and
-  // the whole bundle cache cleared. The store is not saved here.
-  static void FirstRunWipe();
+  // the whole bundle cache cleared. The store is not saved here. When the store
+  // cannot be saved at all (a read-only or full data folder) the marker would
+  // never reach the device and every start would be a first run: the cache is
+  // then kept (every cached bundle is verified when opened) and the problem is
+  // noted for TellSaveProblem.
+  void FirstRunWipe();
+
+  // Saves the preferences store; a failure is noted for TellSaveProblem.
+  void SavePreferences();
+  // Once per run, when saving failed or cannot work: a notice on the dialog
+  // telling the player that progress cannot be saved, and why.
+  void TellSaveProblem();
+
+  // Why the store cannot be saved; empty while it can.
+  std::string saveProblem;
+
+ private:
+  bool toldSaveProblem_ = false;
 };
 
 }  // namespace plumora

@@ -26,7 +26,10 @@ DataStorage& Store() { return *DataStorage::Instance; }
 // device before the main menu: a run that is killed later (phones rarely say
 // goodbye) must not wipe the bundle cache again at the next start.
 void GoToMainMenu() {
-  IoServices::Prefs().Save();
+  if (GameControl::Instance)
+    GameControl::Instance->SavePreferences();
+  else
+    IoServices::Prefs().Save();
   if (SceneControl* flow = SceneControl::Get()) flow->OnLoadScene(kMainMenuScene, nullptr);
 }
 
@@ -91,11 +94,17 @@ void StartControl::LoadedGameSetting(std::shared_ptr<Bundle> bundle) {
   if (LoadingBar* bar = Bar()) bar->ProgressTitle("Downloaded GameSetting");
   stages.clear();
   auto record = bundle->LoadRecord<GameSetting>(GameSetting::kRecordName);
-  if (record) {
-    stages = record.value()->gameStages;
-  } else {
-    Log::Error("the catalogue has no readable GameSetting record: " + record.error());
+  if (!record) {
+    // Its hash is right, so it would stay cached and give an empty menu at
+    // every start: dropped, and answered like a failed download.
+    Log::Error("the catalogue has no readable GameSetting record: " + record.error() +
+               "; it is dropped from the bundle cache");
+    Store().UnloadAssetBundle(kCatalogue, true);
+    if (const AssetConfig* config = Store().Find(kCatalogue)) IoServices::Cache().Remove(kCatalogue, config->hash);
+    RetryLoadGameSetting();
+    return;
   }
+  stages = record.value()->gameStages;
   Store().UnloadAssetBundle(kCatalogue, false);
   CheckCover();
 }
@@ -113,7 +122,8 @@ void StartControl::CheckCover() {
     Log::Info(bundle);
     bool needed = false;
     std::string key = SaveKeys::CoverVersion(stagelc);
-    if (!prefs.HasKey(key)) {
+    // A value that is not an integer is as good as none: the cover is fetched and the key written anew.
+    if (!prefs.HoldsInt(key)) {
       Log::Info("Nokey");
       needed = true;
     } else {

@@ -52,9 +52,16 @@ std::string BundleCache::EncodeName(std::string_view name) {
   if (name.empty()) return "%";
   if (name == ".") return "%2E";
   if (name == "..") return "%2E%2E";
-  return PercentEncode(name, [](unsigned char c) {
+  std::string out = PercentEncode(name, [](unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
   });
+  if (out.size() <= kMaxFolderName) return out;
+  // Too long for a file name: a readable prefix (cut between escapes) and the
+  // hash of the whole name. '~' is always escaped above, so a cut name can
+  // never equal the plain encoding of another name.
+  std::size_t cut = kLongNamePrefix;
+  while (cut > 0 && (out[cut - 1] == '%' || (cut > 1 && out[cut - 2] == '%'))) --cut;
+  return out.substr(0, cut) + "~" + HashBytes(name).ToHex();
 }
 
 std::filesystem::path BundleCache::FolderOf(std::string_view name) const { return folder_ / EncodeName(name); }

@@ -29,10 +29,18 @@ class BundleCache {
   // <root>/bundles
   const std::filesystem::path& folder() const { return folder_; }
 
+  // Longest folder name EncodeName gives: well inside the usual 255-byte limit
+  // for a file name, with room for nothing else (versions are files inside).
+  static constexpr std::size_t kMaxFolderName = 160;
+  static constexpr std::size_t kLongNamePrefix = 96;
+
   // The folder name for a bundle name: bytes outside [a-z0-9._-] become %XX
   // (upper-case hex, so "A" and "a" stay apart on case-blind file systems), "."
-  // and ".." become "%2E" and "%2E%2E", and the empty name becomes "%".
-  // Different names always give different folder names.
+  // and ".." become "%2E" and "%2E%2E", and the empty name becomes "%". An
+  // encoding longer than kMaxFolderName is cut to its first (at most)
+  // kLongNamePrefix bytes, "~" and the 32 hex digits of the whole name's hash,
+  // so any name the catalogue can hold fits a file name.
+  // Different names give different folder names (long ones up to a hash collision).
   static std::string EncodeName(std::string_view name);
 
   std::filesystem::path PathOf(std::string_view name, const Hash128& hash) const;

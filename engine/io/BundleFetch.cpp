@@ -3,7 +3,12 @@
 #include <atomic>
 #include <system_error>
 
+#include "engine/core/Log.h"
+
 namespace plumora {
+namespace {
+constexpr std::string_view kHashMismatch = "hash mismatch: ";
+}  // namespace
 
 BundleRequest::~BundleRequest() {
   if (http_) http_->Cancel();
@@ -42,13 +47,22 @@ void BundleRequest::Complete(std::string error) {
 BundleFetch::BundleFetch(HttpClient& http, BundleCache& cache, MainQueue& queue)
     : http_(http), cache_(cache), queue_(queue) {}
 
-std::shared_ptr<BundleRequest> BundleFetch::Fetch(std::string name, const Hash128& hash, std::string url) {
+std::shared_ptr<BundleRequest> BundleFetch::Fetch(std::string name, const Hash128& hash, std::string url,
+                                                  std::uint64_t maxBytes) {
   std::shared_ptr<BundleRequest> request(new BundleRequest());
   request->name_ = std::move(name);
   request->hash_ = hash;
   request->url_ = std::move(url);
   std::weak_ptr<BundleRequest> weak = request;
 
+  // The cache holds re-derivable data that a damaged disk may have changed:
+  // a cached version whose bytes no longer hash to its name is a miss, and is
+  // removed so the download below replaces it.
+  if (cache_.IsCached(request->name_, hash) && HashFile(cache_.PathOf(request->name_, hash)) != hash) {
+    Log::Error("Bundle cache: the cached " + request->name_ + " " + hash.ToHex() +
+               " is damaged (its bytes do not match its hash); downloading it again");
+    cache_.Remove(request->name_, hash);
+  }
   if (cache_.IsCached(request->name_, hash)) {
     request->fromCache_ = true;
     request->cached_ = true;
@@ -81,18 +95,19 @@ std::shared_ptr<BundleRequest> BundleFetch::Fetch(std::string name, const Hash12
     request->path_ = cache_.PathOf(request->name_, hash);
     commit = [cache = &cache_, name = request->name_, hash, commitFailed](
                  const std::filesystem::path& file, const Hash128& got, std::uint64_t) -> std::string {
-      if (got != hash) return "hash mismatch: expected " + hash.ToHex() + ", got " + got.ToHex();
+      if (got != hash) return std::string(kHashMismatch) + "expected " + hash.ToHex() + ", got " + got.ToHex();
       std::string error = cache->Commit(name, hash, file);
       if (!error.empty()) commitFailed->store(true);
       return error;
     };
   }
-  request->http_ = http_.GetFile(request->url_, temp, std::move(commit));
+  request->http_ = http_.GetFile(request->url_, temp, std::move(commit), maxBytes);
   request->http_->OnDone([weak, commitFailed] {
     auto r = weak.lock();
     if (!r) return;
     const std::string& reason = r->http_->error();
     r->storageFailed_ = !reason.empty() && (r->http_->storageFailed() || commitFailed->load());
+    r->hashMismatch_ = reason.rfind(kHashMismatch, 0) == 0;
     r->Complete(reason.empty() ? std::string() : r->url_ + ": " + reason);
   });
   return request;

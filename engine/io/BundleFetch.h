@@ -1,7 +1,8 @@
 #pragma once
 // "Give me bundle `name` in version `hash` from `url`": answered from the bundle
-// cache when that version is there (no request at all), otherwise downloaded
-// into the cache. The answer is a file path for the bundle reader.
+// cache when that version is there and its bytes still hash to it (no request
+// at all; a damaged copy is removed and counts as a miss), otherwise
+// downloaded into the cache. The answer is a file path for the bundle reader.
 //
 // A download is verified against `hash` on the worker thread before it enters
 // the cache; a mismatch fails the load and caches nothing. The all-zero hash
@@ -9,6 +10,7 @@
 // downloaded into a temporary file that is used for this load only and removed
 // with the request.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -52,6 +54,9 @@ class BundleRequest {
   bool fromCache() const { return fromCache_; }
   // The file is a cached version (false for the all-zero hash).
   bool cached() const { return cached_; }
+  // The download arrived whole but its bytes do not hash to hash(): the version
+  // asked for is stale, and only a fresh manifest can tell the right one.
+  bool hashMismatch() const { return hashMismatch_; }
 
   // Runs once on the main thread when the request becomes done (at once if it
   // already is). Replaces an earlier action.
@@ -73,6 +78,7 @@ class BundleRequest {
   std::filesystem::path path_;
   bool fromCache_ = false;
   bool cached_ = false;
+  bool hashMismatch_ = false;
   std::filesystem::path uncachedFile_;  // removed with the request
   std::function<void()> onDone_;
 };
@@ -84,7 +90,12 @@ class BundleFetch {
   BundleFetch(HttpClient& http, BundleCache& cache, MainQueue& queue);
 
   // \threadsafety main thread.
-  std::shared_ptr<BundleRequest> Fetch(std::string name, const Hash128& hash, std::string url);
+  // A download stops as soon as it passes `maxBytes` (the bundle size limit,
+  // or the size a manifest gave).
+  std::shared_ptr<BundleRequest> Fetch(std::string name, const Hash128& hash, std::string url,
+                                       std::uint64_t maxBytes = kMaxBundleBytes);
+
+  static constexpr std::uint64_t kMaxBundleBytes = 1ull << 30;  // BundleLimits::maxArchiveBytes
 
  private:
   HttpClient& http_;

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +29,7 @@ struct HttpTransfer {
   HttpClient::FileCommit commit;
   std::weak_ptr<HttpRequest> owner;
   std::size_t textCap = 0;
+  std::uint64_t fileCap = 0;  // 0: none
   bool httpsOnlyRedirects = false;
 
   // Any thread.
@@ -119,6 +121,10 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
     }
     t->body.append(data, n);
   } else {
+    if (t->fileCap > 0 && t->received + n > t->fileCap) {
+      t->failure = "answer larger than " + std::to_string(t->fileCap) + " bytes";
+      return 0;
+    }
     std::size_t done = 0;
     while (done < n) {
       ssize_t w = ::write(t->fd, data + done, n - done);
@@ -194,11 +200,16 @@ struct HttpCore {
         if (msg->msg != CURLMSG_DONE) continue;
         auto it = std::find_if(active.begin(), active.end(), [&](auto& t) { return t->easy == msg->easy_handle; });
         CURLcode result = msg->data.result;
-        curl_multi_remove_handle(multi, msg->easy_handle);
-        if (it == active.end()) continue;
+        if (it == active.end()) {
+          curl_multi_remove_handle(multi, msg->easy_handle);
+          continue;
+        }
         auto t = *it;
         active.erase(it);
-        Finish(*t, ErrorFor(*t, result));
+        std::string error = ErrorFor(*t, result);
+        if (!error.empty() || HasStrayBytes(*t)) RetireConnection(*t);
+        curl_multi_remove_handle(multi, msg->easy_handle);
+        Finish(*t, std::move(error));
       }
       curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
@@ -253,6 +264,8 @@ struct HttpCore {
     curl_easy_setopt(e, CURLOPT_XFERINFODATA, t.get());
     if (t->kind == HttpTransfer::Kind::Text)
       curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->textCap));
+    else if (t->fileCap > 0)
+      curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->fileCap));
     if (curl_multi_add_handle(multi, e) != CURLM_OK) {
       Finish(*t, "cannot start the transfer");
       return;
@@ -260,11 +273,37 @@ struct HttpCore {
     active.push_back(std::move(t));
   }
 
+  // The socket the transfer last used, while curl still holds it.
+  static curl_socket_t SocketOf(HttpTransfer& t) {
+    curl_socket_t fd = CURL_SOCKET_BAD;
+    if (curl_easy_getinfo(t.easy, CURLINFO_ACTIVESOCKET, &fd) != CURLE_OK) return CURL_SOCKET_BAD;
+    return fd;
+  }
+
+  // Bytes waiting after a complete answer belong to no answer: the server sent
+  // more than its Content-Length said.
+  static bool HasStrayBytes(HttpTransfer& t) {
+    curl_socket_t fd = SocketOf(t);
+    if (fd == CURL_SOCKET_BAD) return false;
+    char byte;
+    return ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+  }
+
+  // A connection that carried a failed or malformed answer is never reused:
+  // what is left on it would be read as the start of the next answer. Shut
+  // down here, it is found dead and replaced when curl next looks at it.
+  static void RetireConnection(HttpTransfer& t) {
+    curl_socket_t fd = SocketOf(t);
+    if (fd != CURL_SOCKET_BAD) ::shutdown(fd, SHUT_RDWR);
+  }
+
   std::string ErrorFor(HttpTransfer& t, CURLcode result) {
     if (!t.failure.empty()) return t.failure;
     // An error status beats whatever the transport made of the error page.
     if (t.status >= 400 || (t.status > 0 && t.status < 200)) return StatusText(t);
-    if (result == CURLE_FILESIZE_EXCEEDED) return "answer larger than " + std::to_string(t.textCap) + " bytes";
+    if (result == CURLE_FILESIZE_EXCEEDED)
+      return "answer larger than " +
+             std::to_string(t.kind == HttpTransfer::Kind::Text ? std::uint64_t(t.textCap) : t.fileCap) + " bytes";
     if (result != CURLE_OK) {
       std::string text = curl_easy_strerror(result);
       if (t.errorBuffer[0]) text += std::string(": ") + t.errorBuffer;
@@ -372,9 +411,11 @@ std::shared_ptr<HttpRequest> HttpClient::GetText(std::string url) {
   return Begin(std::move(request), std::move(transfer));
 }
 
-std::shared_ptr<HttpRequest> HttpClient::GetFile(std::string url, std::filesystem::path file, FileCommit commit) {
+std::shared_ptr<HttpRequest> HttpClient::GetFile(std::string url, std::filesystem::path file, FileCommit commit,
+                                                 std::uint64_t maxBytes) {
   auto transfer = std::make_shared<HttpTransfer>();
   transfer->kind = HttpTransfer::Kind::File;
+  transfer->fileCap = maxBytes;
   transfer->url = url;
   transfer->file = file;
   transfer->commit = std::move(commit);

@@ -27,8 +27,9 @@ namespace plumora {
 struct HttpSettings {
   std::chrono::milliseconds connectTimeout{20000};
   // A transfer slower than `lowSpeedLimit` bytes per second for `lowSpeedTime`
-  // fails; this also ends a server that accepts and then says nothing.
-  long lowSpeedLimit = 1;
+  // fails; this also ends a server that accepts and then says nothing, or one
+  // that drips a few bytes a second.
+  long lowSpeedLimit = 1024;
   std::chrono::seconds lowSpeedTime{60};
   // Small texts (manifests, version files); a bigger answer is a failure.
   std::size_t textCap = 64 * 1024;
@@ -119,9 +120,12 @@ class HttpClient {
       std::function<std::string(const std::filesystem::path& file, const Hash128& hash, std::uint64_t size)>;
 
   // Streams the body into `file` (created or truncated), hashing it on the way.
-  // On any failure, the commit's included, `file` is removed.
+  // A body that announces or reaches more than `maxBytes` (0: no cap) fails at
+  // once, before more of it lands on the disk. On any failure, the commit's
+  // included, `file` is removed.
   // \threadsafety main thread.
-  std::shared_ptr<HttpRequest> GetFile(std::string url, std::filesystem::path file, FileCommit commit = {});
+  std::shared_ptr<HttpRequest> GetFile(std::string url, std::filesystem::path file, FileCommit commit = {},
+                                       std::uint64_t maxBytes = 0);
 
   const HttpSettings& settings() const { return settings_; }
 

@@ -88,6 +88,8 @@ int SyncFolder(const fs::path& folder) {
   return err;
 }
 
+constexpr std::size_t kStrayValuesLogged = 10;
+
 std::string Shortened(const std::string& key) {
   std::string text = json(key).dump(-1, ' ', false, json::error_handler_t::replace);
   return text.size() > 80 ? text.substr(0, 77) + "..." : text;
@@ -101,6 +103,16 @@ Preferences::Preferences(fs::path file) : file_(std::move(file)) {
 }
 
 bool Preferences::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+
+bool Preferences::HoldsInt(std::string_view key) const {
+  auto it = values_.find(key);
+  return it != values_.end() && std::holds_alternative<std::int32_t>(it->second);
+}
+
+bool Preferences::HoldsString(std::string_view key) const {
+  auto it = values_.find(key);
+  return it != values_.end() && std::holds_alternative<std::string>(it->second);
+}
 
 std::int32_t Preferences::GetInt(std::string_view key) const {
   auto it = values_.find(key);
@@ -176,6 +188,7 @@ bool Preferences::Write(const std::string& bytes) {
   fs::create_directories(folder, ec);
   if (ec) {
     Log::Error("Preferences: cannot make the folder " + Quoted(folder) + ": " + ec.message());
+    lastError_ = ec.message();
     return false;
   }
 
@@ -184,13 +197,15 @@ bool Preferences::Write(const std::string& bytes) {
   name.push_back('\0');
   int fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) {
-    Log::Error("Preferences: cannot make a temporary file in " + Quoted(folder) + ": " + ErrnoText(errno));
+    lastError_ = ErrnoText(errno);
+    Log::Error("Preferences: cannot make a temporary file in " + Quoted(folder) + ": " + lastError_);
     return false;
   }
   const fs::path tmp(name.data());
 
   auto fail = [&](const char* step, int err) {
     ::unlink(tmp.c_str());
+    lastError_ = ErrnoText(err);
     Log::Error("Preferences: cannot save " + Quoted(file_) + " (" + step + " " + Quoted(tmp) +
                "): " + ErrnoText(err));
     return false;
@@ -212,9 +227,31 @@ bool Preferences::Write(const std::string& bytes) {
     // The new file is in place but may not survive a power loss; saving again retries.
     Log::Error("Preferences: saved " + Quoted(file_) + " but cannot flush the folder " + Quoted(folder) +
                ": " + ErrnoText(err));
+    lastError_ = ErrnoText(err);
     return false;
   }
+  lastError_.clear();
   return true;
+}
+
+std::optional<std::string> Preferences::SaveProblem() const {
+  const fs::path folder = FolderOf(file_);
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) return ec.message();
+  std::string tmpl = (folder / (TemporaryPrefix(file_) + "XXXXXX")).string();
+  std::vector<char> name(tmpl.begin(), tmpl.end());
+  name.push_back('\0');
+  int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return ErrnoText(errno);
+  // A full disk often still lets an empty file be made: write a little too.
+  std::string probe(4096, ' ');
+  bool wrote = WriteAll(fd, probe) && ::fsync(fd) == 0;
+  int err = errno;
+  ::close(fd);
+  ::unlink(name.data());
+  if (!wrote) return ErrnoText(err);
+  return std::nullopt;
 }
 
 void Preferences::Load() {
@@ -243,6 +280,7 @@ void Preferences::Load() {
   }
 
   std::map<std::string, Value, std::less<>> loaded;
+  std::size_t stray = 0;
   for (auto& [key, value] : doc.items()) {
     constexpr auto lo = std::numeric_limits<std::int32_t>::min();
     constexpr auto hi = std::numeric_limits<std::int32_t>::max();
@@ -254,12 +292,17 @@ void Preferences::Load() {
                value.get<std::int64_t>() <= hi) {
       loaded.emplace(key, static_cast<std::int32_t>(value.get<std::int64_t>()));
     } else {
-      // Anything else was not written by Save: trusting part of such a file could
-      // mix foreign values into the game's state.
-      MoveAside("holds a value that is neither a text nor a 32-bit integer under the key " + Shortened(key));
-      return;
+      // Not something Save writes. One such value must not cost the player the
+      // rest of the file: the key reads as missing, and its reader writes a
+      // corrected value back as it does for any missing key.
+      if (++stray <= kStrayValuesLogged)
+        Log::Error("Preferences: " + Quoted(file_) + " holds a JSON " + value.type_name() + " under the key " +
+                   Shortened(key) + ", neither a text nor a 32-bit integer; the key reads as missing");
     }
   }
+  if (stray > kStrayValuesLogged)
+    Log::Error("Preferences: " + Quoted(file_) + " holds " + std::to_string(stray - kStrayValuesLogged) +
+               " more such values; their keys read as missing");
   values_ = std::move(loaded);
 }
 

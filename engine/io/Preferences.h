@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -36,9 +37,11 @@ namespace plumora {
 class Preferences {
  public:
   // Loads `file`. A missing file gives an empty store. A file that cannot be read
-  // or parsed, or that holds anything but a JSON object of strings and 32-bit
-  // integers, is renamed to "<file>.corrupt-<UTC time>" (never deleted), an error
-  // naming both paths is logged, and the store starts empty. Temporary files that
+  // or parsed, or that is not a JSON object, is renamed to
+  // "<file>.corrupt-<UTC time>" (never deleted), an error naming both paths is
+  // logged, and the store starts empty. A member that is neither a string nor
+  // a 32-bit integer (1.0, true, null, 4294967296, an array) is logged and
+  // left out: its key reads as missing, the rest of the file is kept. Temporary files that
   // an interrupted Save left beside `file` are removed.
   // The folder need not exist yet; Save creates it.
   explicit Preferences(std::filesystem::path file);
@@ -50,6 +53,9 @@ class Preferences {
   ~Preferences() = default;
 
   bool HasKey(std::string_view key) const;
+  // Whether the key holds a value of that type, for readers that validate.
+  bool HoldsInt(std::string_view key) const;
+  bool HoldsString(std::string_view key) const;
   // \returns 0 when the key is missing or holds a text.
   std::int32_t GetInt(std::string_view key) const;
   // \returns "" when the key is missing or holds an integer.
@@ -67,6 +73,13 @@ class Preferences {
   // previous file is then untouched and the changes stay pending for the next Save.
   bool Save();
 
+  // Why the last Save failed (the system's reason, e.g. "Read-only file
+  // system"); empty after a successful one.
+  const std::string& lastError() const { return lastError_; }
+  // Tries making, writing and removing a small temporary file beside the file.
+  // \returns nothing when a Save can be expected to work, else the reason.
+  std::optional<std::string> SaveProblem() const;
+
   const std::filesystem::path& File() const { return file_; }
 
  private:
@@ -78,6 +91,7 @@ class Preferences {
   bool Write(const std::string& bytes);
 
   std::filesystem::path file_;
+  std::string lastError_;
   std::map<std::string, Value, std::less<>> values_;
   bool dirty_ = false;
 };

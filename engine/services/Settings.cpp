@@ -1,5 +1,7 @@
 #include "engine/services/Settings.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -29,6 +31,21 @@ struct Field {
   const char* allowed;  // what a good value looks like, for the line that refuses a bad one
   std::function<bool(Settings&, const std::string&)> set;
 };
+
+bool ReadWholeFile(const std::filesystem::path& file, std::string& out, std::error_code& ec) {
+  std::FILE* f = std::fopen(file.c_str(), "rb");
+  if (!f) {
+    ec.assign(errno, std::generic_category());
+    return false;
+  }
+  char buf[8192];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  bool failed = std::ferror(f);
+  if (failed) ec.assign(errno ? errno : EIO, std::generic_category());
+  std::fclose(f);
+  return !failed;
+}
 
 bool ToInt(const std::string& text, int& out, int lo, int hi) {
   try {
@@ -116,9 +133,16 @@ std::optional<std::string> Settings::Load(const std::filesystem::path& file, con
   picturesFolder = Home() / "Pictures";
 
   std::error_code ec;
-  if (!file.empty() && std::filesystem::exists(file, ec)) {
-    std::ifstream in(file);
-    nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+  auto status = file.empty() ? std::filesystem::file_status(std::filesystem::file_type::not_found)
+                             : std::filesystem::status(file, ec);
+  if (ec && ec != std::errc::no_such_file_or_directory)
+    return "settings file " + file.string() + " cannot be read: " + ec.message();
+  if (status.type() != std::filesystem::file_type::not_found) {
+    if (status.type() != std::filesystem::file_type::regular)
+      return "settings file " + file.string() + " cannot be read: it is not a regular file";
+    std::string text;
+    if (!ReadWholeFile(file, text, ec)) return "settings file " + file.string() + " cannot be read: " + ec.message();
+    nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) return "settings file " + file.string() + " is not a JSON object";
     for (auto it = doc.begin(); it != doc.end(); ++it) {
       const Field* field = nullptr;

@@ -7,6 +7,8 @@
 #include "catalogue/GameSetting.h"
 #include "content/GameControl.h"
 #include "engine/io/Hash.h"
+#include "engine/io/Png.h"
+#include "tools/pack/ZipWriter.h"
 #include "tests/testkit/ContentWorld.h"
 #include "widgets/Warning.h"
 
@@ -255,11 +257,111 @@ TEST_F(StoreTest, ManifestWithoutHashDropsCachedVersionsWhenItHasACrc) {
   Hash128 hash = store->Find("bgasset")->hash;
   ASSERT_TRUE(net.cache().IsCached("bgasset", hash));
 
+  // New bytes on the server, and a manifest without a hash line for them.
+  std::ofstream(net.served() / "bgasset", std::ios::binary | std::ios::trunc) << ReadFile(net.served() / "propasset");
   std::ofstream(net.served() / "bgasset.manifest", std::ios::trunc) << "PlumoraBundle: 1\nCRC: 77\n";
   EXPECT_EQ(Manifest("bgasset", "bgasset"), false) << "the cached versions went";
-  EXPECT_EQ(store->Find("bgasset")->hash, hash) << "the hash keeps its value";
+  EXPECT_TRUE(store->Find("bgasset")->hash.IsZero()) << "the old hash would fail every download from now on";
+  EXPECT_TRUE(net.log().Contains("Bundle bgasset has no hash line; it is loaded unverified and not cached"));
   EXPECT_EQ(store->Find("bgasset")->crc, 77u);
   EXPECT_TRUE(net.cache().ListVersions("bgasset").empty());
+  ASSERT_TRUE(Download("bgasset")) << "loaded unverified";
+  EXPECT_TRUE(net.cache().ListVersions("bgasset").empty()) << "and never cached";
+}
+
+// A success status over something that is not a manifest is a failed
+// manifest request with a line naming what came back, never "no hash".
+TEST_F(StoreTest, AnAnswerWithoutTheManifestsFormIsAFailedRequest) {
+  struct Case {
+    const char* what;
+    Fault fault;
+    std::string described;
+  };
+  const std::string gzip("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10);
+  const Case cases[] = {
+      {"a portal's page", Fault::ReplaceBody("<html><body>Please log in</body></html>"),
+       "39 bytes starting \"<html><body>Please log in</body></html>\""},
+      {"a compressed body", Fault::ReplaceBody(gzip, "application/gzip"),
+       "10 bytes starting \"\\x1f\\x8b\\x08\\x00\\x00\\x00\\x00\\x00\\x00\\x03\""},
+      {"a body cut after its first line", Fault::ReplaceBody("PlumoraBundle: 1\n", "text/plain"),
+       "17 bytes starting \"PlumoraBundle: 1\\x0a\""},
+      {"an empty body", Fault::ReplaceBody("", "text/plain"), "0 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    net.log().Clear();
+    net.server().SetFault(ContentWorld::UrlPath("propasset.manifest"), c.fault);
+    EXPECT_EQ(Manifest("propasset", "propasset"), std::nullopt) << "the failure action runs";
+    EXPECT_TRUE(net.log().Contains("Failed to download manifest file for propasset from URL '" + net.address() +
+                                   "/propasset.manifest' :\n\tthe answer is not a manifest: " + c.described));
+    EXPECT_TRUE(store->Find("propasset")->hash.IsZero());
+  }
+  net.server().ClearFaults();
+  EXPECT_EQ(Manifest("propasset", "propasset"), false);
+  EXPECT_FALSE(store->Find("propasset")->hash.IsZero());
+}
+
+// After a download that did not match its hash, the next try reads the
+// manifest again, so a server whose manifest was corrected is recovered from.
+TEST_F(StoreTest, ARetryAfterAHashMismatchReadsTheManifestAgain) {
+  ASSERT_EQ(Manifest("bgasset", "bgasset"), false);
+  const std::string fresh = ReadFile(net.served() / "propasset");
+  std::ofstream(net.served() / "bgasset", std::ios::binary | std::ios::trunc) << fresh;  // the manifest is now wrong
+  EXPECT_EQ(Download("bgasset"), nullptr);
+  EXPECT_TRUE(net.log().ContainsPart("hash mismatch"));
+  Republish("bgasset", fresh);  // the server is put right
+  ASSERT_TRUE(Download("bgasset"));
+  EXPECT_EQ(Requests("bgasset.manifest"), 2u);
+  EXPECT_EQ(store->Find("bgasset")->hash, HashBytes(fresh));
+  EXPECT_EQ(net.cache().ListVersions("bgasset"), (std::vector<Hash128>{HashBytes(fresh)}));
+}
+
+// A body past the size the manifest gives (or announcing more) stops at once.
+TEST_F(StoreTest, ATransferStopsAsSoonAsItPassesTheManifestsSize) {
+  ASSERT_EQ(Manifest("effectasset", "effectasset"), false);
+  const std::uint64_t size = store->Find("effectasset")->size;
+  ASSERT_GT(size, 0u) << "the packer's manifest gives the size";
+  struct Case {
+    const char* what;
+    Fault fault;
+  };
+  const Case cases[] = {{"announced", Fault::OversizeBody(std::uint64_t{2} << 30, true)},
+                        {"unannounced", Fault::OversizeBody(size + (8 << 20), false)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    net.log().Clear();
+    net.server().SetFault(ContentWorld::UrlPath("effectasset"), c.fault);
+    EXPECT_EQ(Download("effectasset"), nullptr);
+    EXPECT_TRUE(net.log().ContainsPart("answer larger than " + std::to_string(size) + " bytes"));
+    EXPECT_TRUE(net.cache().ListVersions("effectasset").empty());
+    for (const auto& e : std::filesystem::directory_iterator(net.cache().folder() / "effectasset"))
+      ADD_FAILURE() << "left behind: " << e.path();
+  }
+}
+
+// Pictures are bounded by their use: a cover or the catalogue at most 2048 on
+// a side, other bundles at most 4096.
+TEST_F(StoreTest, PictureSizesAreBoundedByTheBundlesUse) {
+  Image wide;
+  wide.width = 3000;
+  wide.height = 2;
+  wide.pixels.assign(std::size_t{3000} * 2 * 4, 200);
+  pack::ZipWriter zip;
+  zip.Add("pictures/p.png", EncodePng(wide), pack::ZipWriter::Method::Store);
+  zip.Add("index.json",
+          std::string(R"({"records":[{"name":"Cover","type":"Sprite","entry":"pictures/p.png"}],)"
+                      R"("pictures":[{"entry":"pictures/p.png","pixelsPerUnit":100,"pivot":[0.5,0.5]}]})"),
+          pack::ZipWriter::Method::Deflate);
+  auto bytes = zip.Finish();
+  for (const char* name : {"forest_cover", "gamesetting", "forest_dress", "bgasset"}) {
+    SCOPED_TRACE(name);
+    auto bundle = Bundle::OpenMemory(bytes, name, DataStorage::LimitsFor(name));
+    ASSERT_TRUE(bundle) << bundle.error();
+    auto sprite = bundle.value()->LoadSprite("Cover");
+    bool small = std::string(name) == "forest_cover" || std::string(name) == "gamesetting";
+    EXPECT_EQ(sprite.ok(), !small) << (sprite ? "" : sprite.error());
+    if (small) EXPECT_NE(sprite.error().find("is 3000x2, over the limit of 2048x2048"), std::string::npos) << sprite.error();
+  }
 }
 
 TEST_F(StoreTest, StoppingTheStoreLeavesTheEntryUnloaded) {

@@ -263,6 +263,54 @@ TEST_F(StartSceneTest, ACorruptPreferencesFileIsMovedAsideAndTreatedAsAFirstRun)
   ASSERT_TRUE(RunUntil([&] { return InMainMenu(); }));
 }
 
+// A stray value costs only its key: the other keys (cover versions, the
+// first-run marker) stay, so nothing is wiped or downloaded again; a flag
+// stored as a text is read as 0 and written back as the integer.
+TEST_F(StartSceneTest, StrayValuesAreCorrectedAndTheRestOfThePreferencesStay) {
+  FirstRun();
+  net.prefs().SetString("forest_fav", "1");
+  ASSERT_TRUE(net.prefs().Save());
+  std::string text;
+  {
+    std::ifstream in(net.dataDir() / "prefs.json");
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  text.insert(1, "\"seaside_fav\":true,\"stray\":1.0,");
+  std::ofstream(net.dataDir() / "prefs.json", std::ios::trunc) << text;
+  net.Restart();
+  net.server().ResetCounts();
+  Launch();
+  ASSERT_TRUE(RunUntil([&] { return InMainMenu() && net.prefs().HoldsInt("forest_fav"); }))
+      << "the menu shows forest and writes its flag back as an integer";
+  EXPECT_FALSE(net.log().Contains("Continue")) << "no first run: nothing to download";
+  EXPECT_EQ(net.server().TotalRequests(), 4u) << "the four manifests and nothing else";
+  EXPECT_TRUE(net.log().Contains("the saved favourite mark of forest is not 0 or 1; it is reset to 0"));
+  EXPECT_EQ(net.prefs().GetInt("forest_fav"), 0);
+  EXPECT_FALSE(net.world().FindActive("FavActive")) << "not shown as a favourite";
+  for (auto& e : std::filesystem::directory_iterator(net.dataDir()))
+    EXPECT_EQ(e.path().filename().string().find("corrupt"), std::string::npos) << e.path();
+}
+
+// A data folder that cannot be written: the player is told once, and the
+// verified bundle cache is not wiped at every start.
+TEST_F(StartSceneTest, PreferencesThatCannotBeSavedAreToldAndKeepTheCache) {
+  FirstRun();
+  net.Restart();
+  std::filesystem::remove_all(net.dataDir());
+  std::ofstream(net.dataDir()) << "a file where the data folder belongs";
+  net.Restart();
+  net.server().ResetCounts();
+  Launch();
+  ASSERT_TRUE(RunUntil([&] { return DialogShows("ContinuePanel"); }));
+  EXPECT_EQ(net.cache().ListVersions("forest_cover").size(), 1u) << "the cache was kept";
+  EXPECT_TRUE(net.log().Contains("Preferences cannot be saved (Not a directory); the bundle cache is kept"));
+  Press("Continue");
+  ASSERT_TRUE(RunUntil([&] { return InMainMenu() && DialogShows("WarnPanel"); }));
+  EXPECT_EQ(DialogText(), "Progress cannot be saved: Not a directory");
+  EXPECT_EQ(Requests("forest/forest_cover"), 0u) << "the covers came from the cache";
+  EXPECT_EQ(Requests("gamesetting"), 0u);
+}
+
 TEST_F(StartSceneTest, LeavingForPlayAndBackKeepsTheStageAndSaves) {
   FirstRun();
   RunUntil([&] { return !net.world().FindActive("Cover"); });

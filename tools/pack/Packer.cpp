@@ -1,7 +1,12 @@
 #include "tools/pack/Packer.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <thread>
 #include <cctype>
 #include <fstream>
@@ -29,6 +34,11 @@ using json = nlohmann::json;
 namespace {
 
 constexpr const char* kPictureSettingsFile = "pictures.json";
+// Names become file names on the server and in the game's cache (with
+// ".manifest" and temporary suffixes added), so they stay well inside the
+// 255 bytes most file systems allow.
+constexpr std::size_t kMaxStageName = 64;
+constexpr std::size_t kMaxBundleName = 128;
 const char* const kSharedBackgrounds[] = {"bgasset", "propasset", "effectasset"};
 const char* const kEyeLinkColors[] = {"eyeliner", "eyeball", "subeyeball", "whiteeye", "subwhiteeye"};
 // Eye items name these link layers after the eye part; the eye control maps them.
@@ -57,12 +67,16 @@ bool SafeRelative(const std::string& path) {
 }
 
 std::optional<std::string> ReadText(const fs::path& file) {
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) return std::nullopt;
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 std::optional<std::vector<std::uint8_t>> ReadBytes(const fs::path& file) {
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) return std::nullopt;
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
   return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
@@ -112,6 +126,11 @@ class Packing {
   Packing(const PackOptions& options, const PackProgress& progress, PackReport& report)
       : options_(options), progress_(progress), report_(report), resources_(options.resources),
         rasterCache_(options.rasterCache) {}
+  // Whatever stopped the run, a staging folder does not outlive it.
+  ~Packing() {
+    std::error_code ec;
+    if (!staging_.empty()) fs::remove_all(staging_, ec);
+  }
 
   void Run();
 
@@ -143,7 +162,10 @@ class Packing {
   void CheckResource(const std::string& file, const std::string& field, const std::string& path, bool oddEye);
   void ReadPictures(SourceBundle& bundle);
   void Write();
-  bool WriteIfChanged(const fs::path& file, const std::vector<std::uint8_t>& bytes);
+  // Writes `rel` (below the output folder) into the staging folder.
+  bool WriteIfChanged(const std::string& rel, const std::vector<std::uint8_t>& bytes);
+  bool StageExistingOutput();
+  void MoveStagingIntoPlace();
   std::vector<std::uint8_t> BuildArchive(const SourceBundle& bundle) const;
 
   const PackOptions& options_;
@@ -154,6 +176,7 @@ class Packing {
   std::vector<SourceBundle> bundles_;
   std::map<std::string, std::int64_t> versions_;  // stage folder -> content version
   std::set<std::string> checkedResources_;
+  fs::path staging_;  // beside the output; swapped in only when every write succeeded
 };
 
 SourceBundle& Packing::AddBundle(std::string name, std::string path, const fs::path& folder, Role role) {
@@ -372,6 +395,12 @@ void Packing::ReadStage(const Stage& stage) {
           Problem(stageFile, field, "title \"" + title + "\" must use only letters, digits, '.', '_' and '-'");
           continue;
         }
+        if (s.size() + 1 + t.size() > kMaxBundleName) {
+          Problem(stageFile, field, "title \"" + title.substr(0, 32) + "...\" is " + std::to_string(title.size()) +
+                                        " bytes long; a stage name, \"_\" and a title together may have at most " +
+                                        std::to_string(kMaxBundleName));
+          continue;
+        }
         if (t == "cover" || t == "stagesetting" || t == "subbg" || t == "subprop" || t == "subeffect") {
           Problem(stageFile, field, "title \"" + title + "\" would name the stage's " + t + " bundle");
           continue;
@@ -573,10 +602,17 @@ std::vector<std::uint8_t> Packing::BuildArchive(const SourceBundle& bundle) cons
   return zip.Finish();
 }
 
-bool Packing::WriteIfChanged(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
+bool Packing::WriteIfChanged(const std::string& rel, const std::vector<std::uint8_t>& bytes) {
+  const fs::path file = staging_ / rel;
+  const std::string shown = (options_.output / rel).string();
+  // An unchanged file is the old output's own (hard-linked) file: left alone, it keeps its inode and time.
   if (auto old = ReadBytes(file); old && *old == bytes) return false;
   std::error_code ec;
   fs::create_directories(file.parent_path(), ec);
+  if (ec) {
+    Problem(shown, "", "cannot be written: " + ec.message());
+    return false;
+  }
   fs::path temp = file;
   temp += ".packing";
   {
@@ -584,20 +620,100 @@ bool Packing::WriteIfChanged(const fs::path& file, const std::vector<std::uint8_
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     out.flush();
     if (!out) {
-      Problem(file.string(), "", "cannot be written");
+      Problem(shown, "", "cannot be written");
       fs::remove(temp, ec);
       return false;
     }
   }
   fs::rename(temp, file, ec);
   if (ec) {
-    Problem(file.string(), "", "cannot be written: " + ec.message());
+    Problem(shown, "", "cannot be written: " + ec.message());
     fs::remove(temp, ec);
+    return false;
   }
   return true;
 }
 
+// The staging folder starts as a copy of the output made of hard links, so
+// unchanged files are not rewritten and files the packer does not make stay.
+bool Packing::StageExistingOutput() {
+  std::error_code ec;
+  fs::remove_all(staging_, ec);  // left by an interrupted run
+  if (ec) {
+    Problem(staging_.string(), "", "cannot be removed: " + ec.message());
+    return false;
+  }
+  fs::create_directories(staging_, ec);
+  if (ec) {
+    Problem(staging_.string(), "", "the staging folder cannot be made: " + ec.message());
+    return false;
+  }
+  fs::recursive_directory_iterator it(options_.output, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    fs::path target = staging_ / fs::relative(it->path(), options_.output);
+    std::error_code step;
+    auto type = it->symlink_status(step).type();
+    if (type == fs::file_type::directory) {
+      fs::create_directories(target, step);
+    } else if (type == fs::file_type::symlink) {
+      fs::copy_symlink(it->path(), target, step);
+    } else if (type == fs::file_type::regular) {
+      fs::create_hard_link(it->path(), target, step);
+      if (step) {
+        step.clear();
+        fs::copy_file(it->path(), target, step);
+      }
+    }
+    if (step) {
+      Problem(it->path().string(), "", "cannot be staged: " + step.message());
+      return false;
+    }
+  }
+  if (ec) {
+    Problem(options_.output.string(), "", "cannot be read: " + ec.message());
+    return false;
+  }
+  return true;
+}
+
+void Packing::MoveStagingIntoPlace() {
+  std::error_code ec;
+  // One atomic swap where the file system offers it; the old output ends up in the staging folder.
+  if (::renameat2(AT_FDCWD, staging_.c_str(), AT_FDCWD, options_.output.c_str(), RENAME_EXCHANGE) == 0) {
+    fs::remove_all(staging_, ec);
+    return;
+  }
+  fs::path old = staging_;
+  old += "-old";
+  fs::remove_all(old, ec);
+  fs::rename(options_.output, old, ec);
+  if (ec) {
+    Problem(options_.output.string(), "", "cannot be replaced: " + ec.message());
+    fs::remove_all(staging_, ec);
+    return;
+  }
+  fs::rename(staging_, options_.output, ec);
+  if (ec) {
+    Problem(options_.output.string(), "", "cannot be replaced: " + ec.message());
+    std::error_code back;
+    fs::rename(old, options_.output, back);
+    fs::remove_all(staging_, back);
+    return;
+  }
+  fs::remove_all(old, ec);
+}
+
 void Packing::Write() {
+  if (!options_.checkOnly) {
+    fs::path out = options_.output.lexically_normal();
+    if (out.filename().empty()) out = out.parent_path();
+    staging_ = out.parent_path() / ("." + out.filename().string() + ".staging");
+    if (!StageExistingOutput()) {
+      std::error_code ec;
+      fs::remove_all(staging_, ec);
+      return;
+    }
+  }
   for (const auto& bundle : bundles_) {
     std::size_t recordCount = bundle.records.size();
     Say("packing " + bundle.name + " (" + std::to_string(recordCount) + " records, " +
@@ -611,13 +727,10 @@ void Packing::Write() {
     packed.size = bytes.size();
     report_.bytesTotal += bytes.size();
     if (!options_.checkOnly) {
-      fs::path file = options_.output / bundle.path;
-      packed.written = WriteIfChanged(file, bytes);
+      packed.written = WriteIfChanged(bundle.path, bytes);
       ManifestInfo info{bundle.name, packed.crc, packed.hash, packed.size, recordCount, bundle.pictures.size()};
       std::string manifest = ManifestText(info);
-      fs::path manifestFile = file;
-      manifestFile += ".manifest";
-      WriteIfChanged(manifestFile, std::vector<std::uint8_t>(manifest.begin(), manifest.end()));
+      WriteIfChanged(bundle.path + ".manifest", std::vector<std::uint8_t>(manifest.begin(), manifest.end()));
       if (packed.written) {
         ++report_.written;
         report_.bytesWritten += bytes.size();
@@ -632,9 +745,18 @@ void Packing::Write() {
   if (options_.checkOnly) return;
   for (const auto& [stage, version] : versions_) {
     std::string text = VersionFileText(version);
-    if (WriteIfChanged(options_.output / stage / "version", std::vector<std::uint8_t>(text.begin(), text.end())))
+    if (WriteIfChanged(stage + "/version", std::vector<std::uint8_t>(text.begin(), text.end())))
       Say("  wrote " + stage + "/version (" + std::to_string(version) + ")");
   }
+  std::error_code ec;
+  if (!report_.ok()) {
+    fs::remove_all(staging_, ec);
+    report_.written = 0;
+    report_.bytesWritten = 0;
+    for (auto& b : report_.bundles) b.written = false;
+    return;
+  }
+  MoveStagingIntoPlace();
 }
 
 void Packing::Run() {
@@ -667,7 +789,11 @@ void Packing::Run() {
         const auto& stage = game->gameStages[i];
         std::string field = "gameStages[" + std::to_string(i) + "].name";
         named.insert(ToLower(stage.name));  // a refused name's folder needs no second line
-        if (stage.name != ToLower(stage.name)) {
+        if (stage.name.size() > kMaxStageName) {
+          Problem(file, field, "stage name \"" + stage.name.substr(0, 32) + "...\" is " +
+                                   std::to_string(stage.name.size()) + " bytes long; at most " +
+                                   std::to_string(kMaxStageName) + " are allowed");
+        } else if (stage.name != ToLower(stage.name)) {
           Problem(file, field, "stage name \"" + stage.name + "\" must be lower case");
         } else if (!IsPlainName(stage.name)) {
           Problem(file, field, "stage name \"" + stage.name + "\" must use only a-z, 0-9, '.', '_' and '-'");
@@ -723,7 +849,17 @@ void Packing::Run() {
 
 PackReport Pack(const PackOptions& options, const PackProgress& progress) {
   PackReport report;
-  Packing(options, progress, report).Run();
+  // No input may abort the tool: a file-system call that throws (a name too
+  // long for the system, a folder that vanished) becomes a problem line.
+  try {
+    Packing(options, progress, report).Run();
+  } catch (const fs::filesystem_error& e) {
+    std::string where = e.path1().empty() ? options.content.string() : e.path1().string();
+    if (where.size() > 200) where = where.substr(0, 200) + "...";
+    report.problems.push_back(where + ": I/O problem: " + e.code().message());
+  } catch (const std::exception& e) {
+    report.problems.push_back(options.content.string() + ": I/O problem: " + e.what());
+  }
   return report;
 }
 

@@ -1,24 +1,23 @@
 #include "tools/serve/ContentServer.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <httplib.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <list>
+#include <set>
 #include <vector>
 
 #include "engine/core/Log.h"
-#include "engine/core/Text.h"
 #include "tools/serve/ServePath.h"
 
 namespace plumora {
@@ -26,21 +25,18 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t kMaxHeaderBytes = 16 * 1024;
-constexpr std::uint64_t kMaxRequestBody = 64 * 1024;
+constexpr std::size_t kMaxRequestBody = 64 * 1024;
 constexpr std::size_t kChunk = 64 * 1024;
-constexpr std::size_t kMaxConnections = 256;
-constexpr std::size_t kMaxBuffered = 1024 * 1024;
+// Connections that have sent nothing wait in the kernel, not in a worker.
+constexpr int kDeferAcceptSeconds = 30;
+constexpr int kListenBacklog = 1024;
 
 const char* Reason(int status) {
   switch (status) {
     case 200: return "OK";
     case 204: return "No Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
     case 304: return "Not Modified";
     case 400: return "Bad Request";
-    case 401: return "Unauthorized";
     case 403: return "Forbidden";
     case 404: return "Not Found";
     case 405: return "Method Not Allowed";
@@ -54,400 +50,104 @@ const char* Reason(int status) {
   }
 }
 
-bool BodyAllowed(int status) { return status >= 200 && status != 204 && status != 304; }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
+std::string StatusBody(int status) {
+  if (status == 204 || status == 304 || status < 200) return {};
+  return std::to_string(status) + " " + Reason(status) + "\n";
 }
 
-bool HasToken(std::string_view list, std::string_view token) {
-  std::string lower = ToLower(list);
-  std::size_t pos = 0;
-  while (pos <= lower.size()) {
-    auto comma = lower.find(',', pos);
-    if (comma == std::string::npos) comma = lower.size();
-    if (Trim(std::string_view(lower).substr(pos, comma - pos)) == token) return true;
-    pos = comma + 1;
+// The file descriptor of the connection a request came in on, found by its
+// two ends. The library keeps its sockets to itself; the "closed connection"
+// and silent-stall faults need to end one without a byte sent.
+int SocketOf(const httplib::Request& req, std::uint16_t localPort) {
+  for (int fd = 0; fd < 65536; ++fd) {
+    sockaddr_storage peer{}, local{};
+    socklen_t peerLen = sizeof peer, localLen = sizeof local;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLen) != 0) {
+      if (errno == EBADF && fd > 4096) break;
+      continue;
+    }
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLen) != 0) continue;
+    auto portOf = [](const sockaddr_storage& a) -> int {
+      if (a.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(a).sin_port);
+      if (a.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(a).sin6_port);
+      return -1;
+    };
+    if (portOf(peer) == req.remote_port && portOf(local) == localPort) return fd;
   }
-  return false;
+  return -1;
 }
 
+void EndConnection(const httplib::Request& req, std::uint16_t localPort) {
+  int fd = SocketOf(req, localPort);
+  if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
+}
 
-// What follows once the queued bytes are out.
-enum class After { NextRequest, Close, Hold };
+bool SameName(const std::string& a, const char* b) {
+  std::size_t n = std::strlen(b);
+  if (a.size() != n) return false;
+  for (std::size_t i = 0; i < n; ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
 
-struct Connection {
+bool IsTokenChar(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
+}
+
+// What the library lets through but a request to a static file server has no
+// business carrying: a header name that is not a token (a space before the
+// colon, a folded continuation line), a control byte in a value (a NUL),
+// Content-Length that is not one number, any Transfer-Encoding.
+// \returns an empty text for a clean head, else the reason.
+std::string CheckHead(const httplib::Request& req) {
+  std::string contentLength;
+  bool haveLength = false;
+  for (const auto& [name, value] : req.headers) {
+    if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return IsTokenChar(static_cast<unsigned char>(c)); }))
+      return "a header name that is not a token";
+    for (unsigned char c : value)
+      if ((c < 0x20 && c != '\t') || c == 0x7f) return "a control byte in a header value";
+    if (SameName(name, "Transfer-Encoding")) return "Transfer-Encoding in a request";
+    if (SameName(name, "Content-Length")) {
+      if (value.empty() || value.size() > 12 || !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return "a Content-Length that is not a number";
+      if (haveLength && value != contentLength) return "two different Content-Length headers";
+      haveLength = true;
+      contentLength = value;
+    }
+  }
+  return {};
+}
+
+// Reads [offset, offset + want) of an open file, inverted when asked.
+bool ReadPart(int fd, std::uint64_t offset, std::size_t want, std::string& out, bool invert) {
+  out.resize(want);
+  std::size_t got = 0;
+  while (got < want) {
+    ssize_t n = ::pread(fd, out.data() + got, want - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;  // the file shrank under us: the client sees a short body
+    got += static_cast<std::size_t>(n);
+  }
+  if (invert)
+    for (auto& ch : out) ch = static_cast<char>(~static_cast<unsigned char>(ch));
+  return true;
+}
+
+struct OpenFile {
   int fd = -1;
-  std::string in;
-  std::string out;
-  std::size_t outSent = 0;
-  int file = -1;
-  std::uint64_t fileOffset = 0;
-  std::uint64_t fileLeft = 0;  // body bytes still to read from `file`
-  bool invert = false;
-  std::uint64_t discardIn = 0;  // request body bytes to drop
-  bool busy = false;            // a response is being sent or held
-  After after = After::NextRequest;
-  bool holding = false;
-  bool peerDone = false;  // the peer shut down its sending side
-  std::optional<Clock::time_point> holdUntil;
-
-  bool HasOutput() const { return outSent < out.size() || fileLeft > 0; }
-  void CloseFile() {
-    if (file >= 0) ::close(file);
-    file = -1;
-    fileLeft = 0;
+  std::uint64_t size = 0;
+  ~OpenFile() {
+    if (fd >= 0) ::close(fd);
   }
 };
 
 }  // namespace
 
-struct ContentServer::Loop {
-  ContentServer& server;
-  std::list<Connection> connections;
-
-  explicit Loop(ContentServer& s) : server(s) {}
-
-  ~Loop() {
-    for (auto& c : connections) Drop(c);
-  }
-
-  void Drop(Connection& c) {
-    c.CloseFile();
-    if (c.fd >= 0) ::close(c.fd);
-    c.fd = -1;
-  }
-
-  void Run() {
-    std::vector<pollfd> fds;
-    std::vector<Connection*> order;
-    while (true) {
-      fds.clear();
-      order.clear();
-      fds.push_back({server.wakeRead_, POLLIN, 0});
-      fds.push_back({server.listenFd_, POLLIN, 0});
-      auto now = Clock::now();
-      int timeout = -1;
-      for (auto& c : connections) {
-        short events = c.peerDone ? 0 : POLLIN;
-        if (c.HasOutput() && !c.holding) events |= POLLOUT;
-        fds.push_back({c.fd, events, 0});
-        order.push_back(&c);
-        if (c.holding && c.holdUntil) {
-          auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(*c.holdUntil - now).count();
-          int wait = static_cast<int>(std::clamp<long long>(ms + 1, 0, 60000));
-          timeout = timeout < 0 ? wait : std::min(timeout, wait);
-        }
-      }
-      int n = ::poll(fds.data(), fds.size(), timeout);
-      if (n < 0 && errno != EINTR) {
-        Log::Error("Content server: poll failed: " + std::string(std::strerror(errno)));
-        return;
-      }
-      if (fds[0].revents & POLLIN) {
-        char buf[64];
-        while (::read(server.wakeRead_, buf, sizeof buf) > 0) {
-        }
-        if (!server.running_.load()) return;
-      }
-      if (fds[1].revents & POLLIN) Accept();
-      now = Clock::now();
-      for (std::size_t i = 0; i < order.size(); ++i) {
-        Connection& c = *order[i];
-        short re = fds[i + 2].revents;
-        if (c.fd >= 0 && (re & (POLLIN | POLLHUP | POLLERR))) Read(c);
-        if (c.fd >= 0 && (re & POLLOUT)) {
-          Write(c);
-          if (c.fd >= 0 && !c.busy) Process(c);
-        }
-        if (c.fd >= 0 && c.holding && c.holdUntil && now >= *c.holdUntil) Drop(c);
-      }
-      connections.remove_if([](const Connection& c) { return c.fd < 0; });
-    }
-  }
-
-  void Accept() {
-    while (true) {
-      int fd = ::accept4(server.listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-      if (fd < 0) return;
-      if (connections.size() >= kMaxConnections) {
-        ::close(fd);
-        continue;
-      }
-      // Answers go out as headers then file chunks; without this, Nagle and the
-      // peer's delayed acknowledgement add tens of milliseconds per answer.
-      int one = 1;
-      ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-      {
-        std::lock_guard lock(server.mutex_);
-        ++server.connections_;
-      }
-      Connection c;
-      c.fd = fd;
-      connections.push_back(std::move(c));
-    }
-  }
-
-  void Read(Connection& c) {
-    char buf[16 * 1024];
-    while (true) {
-      ssize_t got = ::recv(c.fd, buf, sizeof buf, 0);
-      if (got > 0) {
-        // A held connection ignores whatever else the client sends.
-        if (!c.holding) c.in.append(buf, static_cast<std::size_t>(got));
-        if (c.in.size() > kMaxBuffered) {
-          Drop(c);  // a client that floods us with requests it never reads answers to
-          return;
-        }
-        continue;
-      }
-      if (got == 0) {
-        // The peer has finished sending. A client that half-closes after its
-        // request still gets its answers; one that gives up on a held answer
-        // is simply let go.
-        c.peerDone = true;
-        if (c.holding) {
-          Drop(c);
-          return;
-        }
-        break;
-      }
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN || errno == EWOULDBLOCK) break;
-      Drop(c);
-      return;
-    }
-    Process(c);
-  }
-
-  void Write(Connection& c) {
-    while (c.HasOutput()) {
-      if (c.outSent == c.out.size()) {
-        c.out.clear();
-        c.outSent = 0;
-        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, c.fileLeft));
-        c.out.resize(want);
-        ssize_t got = ::pread(c.file, c.out.data(), want, static_cast<off_t>(c.fileOffset));
-        if (got <= 0) {
-          // The file shrank under us: the client sees a short body.
-          Drop(c);
-          return;
-        }
-        c.out.resize(static_cast<std::size_t>(got));
-        if (c.invert)
-          for (auto& ch : c.out) ch = static_cast<char>(~static_cast<unsigned char>(ch));
-        c.fileOffset += static_cast<std::uint64_t>(got);
-        c.fileLeft -= static_cast<std::uint64_t>(got);
-      }
-      ssize_t sent = ::send(c.fd, c.out.data() + c.outSent, c.out.size() - c.outSent, MSG_NOSIGNAL);
-      if (sent < 0) {
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) return;
-        Drop(c);
-        return;
-      }
-      c.outSent += static_cast<std::size_t>(sent);
-    }
-    Finished(c);
-  }
-
-  // The queued response is out: close, hold, or go on with the next request.
-  void Finished(Connection& c) {
-    c.CloseFile();
-    c.out.clear();
-    c.outSent = 0;
-    switch (c.after) {
-      case After::Close:
-        Drop(c);
-        return;
-      case After::Hold:
-        c.holding = true;
-        return;
-      case After::NextRequest:
-        c.busy = false;  // the caller goes on with Process
-        return;
-    }
-  }
-
-  // Parses and answers buffered requests one at a time (pipelined ones wait).
-  void Process(Connection& c) {
-    ProcessBuffered(c);
-    // Nothing more can arrive, so once the answers are out there is nothing to do.
-    if (c.fd >= 0 && c.peerDone && !c.busy) Drop(c);
-  }
-
-  void ProcessBuffered(Connection& c) {
-    while (c.fd >= 0 && !c.busy) {
-      if (c.discardIn > 0) {
-        auto drop = static_cast<std::size_t>(std::min<std::uint64_t>(c.discardIn, c.in.size()));
-        c.in.erase(0, drop);
-        c.discardIn -= drop;
-        if (c.discardIn > 0) return;
-      }
-      auto end = c.in.find("\r\n\r\n");
-      if (end == std::string::npos) {
-        if (c.in.size() > kMaxHeaderBytes) SimpleResponse(c, 400, false, false);
-        return;
-      }
-      std::string head = c.in.substr(0, end);
-      c.in.erase(0, end + 4);
-      HandleRequest(c, head);
-      if (c.fd >= 0 && c.HasOutput()) Write(c);
-      else if (c.fd >= 0 && c.busy && !c.holding) Finished(c);
-    }
-  }
-
-  void Queue(Connection& c, int status, const std::string& type, std::uint64_t length, bool keepAlive,
-             const std::string& extraHeaders = {}) {
-    std::string h = "HTTP/1.1 " + std::to_string(status) + " " + Reason(status) + "\r\n";
-    h += "Server: plumora-serve\r\n";
-    if (BodyAllowed(status)) {
-      h += "Content-Type: " + type + "\r\n";
-      h += "Content-Length: " + std::to_string(length) + "\r\n";
-    }
-    h += extraHeaders;
-    h += keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
-    h += "\r\n";
-    c.out += h;
-    c.busy = true;
-    c.after = keepAlive ? After::NextRequest : After::Close;
-  }
-
-  void SimpleResponse(Connection& c, int status, bool keepAlive, bool head, const std::string& extra = {}) {
-    std::string body = std::to_string(status) + " " + Reason(status) + "\n";
-    if (!BodyAllowed(status)) body.clear();
-    Queue(c, status, "text/plain", body.size(), keepAlive, extra);
-    if (!head) c.out += body;
-  }
-
-  void HandleRequest(Connection& c, const std::string& head) {
-    auto lineEnd = head.find("\r\n");
-    std::string_view requestLine(head.data(), lineEnd == std::string::npos ? head.size() : lineEnd);
-    auto sp1 = requestLine.find(' ');
-    auto sp2 = sp1 == std::string_view::npos ? sp1 : requestLine.find(' ', sp1 + 1);
-    if (sp1 == std::string_view::npos || sp2 == std::string_view::npos ||
-        requestLine.find(' ', sp2 + 1) != std::string_view::npos) {
-      SimpleResponse(c, 400, false, false);
-      return;
-    }
-    std::string method(requestLine.substr(0, sp1));
-    std::string target(requestLine.substr(sp1 + 1, sp2 - sp1 - 1));
-    std::string_view version = requestLine.substr(sp2 + 1);
-    if (version != "HTTP/1.1" && version != "HTTP/1.0") {
-      SimpleResponse(c, 400, false, false);
-      return;
-    }
-
-    bool keepAlive = version == "HTTP/1.1";
-    std::uint64_t bodyLength = 0;
-    std::size_t pos = lineEnd == std::string::npos ? head.size() : lineEnd + 2;
-    while (pos < head.size()) {
-      auto next = head.find("\r\n", pos);
-      if (next == std::string::npos) next = head.size();
-      std::string_view line(head.data() + pos, next - pos);
-      pos = next + 2;
-      auto colon = line.find(':');
-      if (colon == std::string_view::npos || colon == 0) {
-        SimpleResponse(c, 400, false, false);
-        return;
-      }
-      std::string name = ToLower(Trim(line.substr(0, colon)));
-      std::string_view value = Trim(line.substr(colon + 1));
-      if (name == "connection") {
-        if (HasToken(value, "close")) keepAlive = false;
-        else if (HasToken(value, "keep-alive")) keepAlive = true;
-      } else if (name == "transfer-encoding") {
-        // Nothing we serve takes a request body; chunked ones are not worth parsing.
-        SimpleResponse(c, 400, false, false);
-        return;
-      } else if (name == "content-length") {
-        if (value.empty() || value.size() > 12 || !std::all_of(value.begin(), value.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) {
-          SimpleResponse(c, 400, false, false);
-          return;
-        }
-        bodyLength = std::stoull(std::string(value));
-      }
-    }
-    if (bodyLength > kMaxRequestBody) {
-      SimpleResponse(c, 400, false, false);
-      return;
-    }
-    c.discardIn = bodyLength;
-
-    std::string path = target.substr(0, target.find_first_of("?#"));
-    auto fault = server.TakeFault(path);
-    if (server.options_.logRequests) Log::Info(method + " " + target);
-
-    bool isHead = method == "HEAD";
-    if (method != "GET" && !isHead) {
-      SimpleResponse(c, 405, keepAlive, false, "Allow: GET, HEAD\r\n");
-      return;
-    }
-
-    if (fault && fault->kind == Fault::Kind::Close) {
-      Drop(c);
-      return;
-    }
-    if (fault && fault->kind == Fault::Kind::Status) {
-      SimpleResponse(c, fault->status, keepAlive, isHead);
-      return;
-    }
-    if (fault && fault->kind == Fault::Kind::Stall && fault->silent) {
-      StartHold(c, *fault);
-      return;
-    }
-
-    ResolvedPath resolved = ResolveRequestPath(server.root_, target);
-    if (resolved.status != 200) {
-      SimpleResponse(c, resolved.status, keepAlive && resolved.status != 400, isHead);
-      return;
-    }
-    int fd = ::open(resolved.file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      if (fd >= 0) ::close(fd);
-      SimpleResponse(c, 404, keepAlive, isHead);
-      return;
-    }
-    auto size = static_cast<std::uint64_t>(st.st_size);
-    Queue(c, 200, ContentTypeFor(resolved.decodedPath), size, keepAlive);
-    if (isHead) {
-      ::close(fd);
-      return;
-    }
-    c.file = fd;
-    c.fileOffset = 0;
-    c.fileLeft = size;
-    c.invert = false;  // a kept-alive connection's next answer is clean unless its own fault says otherwise
-    if (!fault) return;
-    switch (fault->kind) {
-      case Fault::Kind::Truncate: {
-        std::uint64_t send = fault->bodyBytes.value_or(size / 2);
-        c.fileLeft = size == 0 ? 0 : std::min(send, size - 1);
-        c.after = After::Close;
-        break;
-      }
-      case Fault::Kind::Stall:
-        c.fileLeft = std::min(fault->bodyBytes.value_or(size / 2), size);
-        StartHold(c, *fault);
-        break;
-      case Fault::Kind::WrongBytes:
-        c.invert = true;
-        break;
-      default:
-        break;
-    }
-  }
-
-  void StartHold(Connection& c, const Fault& fault) {
-    c.busy = true;
-    c.after = After::Hold;
-    if (fault.hold.count() > 0) c.holdUntil = Clock::now() + fault.hold;
-    // The deadline counts from when the sent part is out, near enough: tests
-    // hold for seconds and send kilobytes.
-  }
+struct ContentServer::Http {
+  httplib::Server server;
+  int listenFd = -1;  // seen while the library sets the socket up
 };
 
 ContentServer::ContentServer(ServerOptions options) : options_(std::move(options)) {}
@@ -467,72 +167,81 @@ bool ContentServer::Start() {
     return false;
   }
 
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_PASSIVE;
-  addrinfo* found = nullptr;
-  std::string service = std::to_string(options_.port);
-  int rc = ::getaddrinfo(options_.host.c_str(), service.c_str(), &hints, &found);
-  if (rc != 0) {
-    error_ = "cannot resolve " + options_.host + ": " + ::gai_strerror(rc);
-    Log::Error("Content server: " + error_);
-    return false;
-  }
-  int fd = -1;
-  std::string lastError = "no address";
-  for (addrinfo* a = found; a; a = a->ai_next) {
-    fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
-    if (fd < 0) continue;
+  http_ = std::make_unique<Http>();
+  httplib::Server& s = http_->server;
+  const std::size_t workers = std::max<std::size_t>(1, options_.workers);
+  s.new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
+  // A request's head must keep arriving (no gap longer than the header
+  // time-out); an idle kept-alive connection is closed after the idle time-out.
+  auto seconds = [](std::chrono::milliseconds ms) { return std::max<time_t>(0, ms.count() / 1000); };
+  auto micros = [](std::chrono::milliseconds ms) { return static_cast<time_t>((ms.count() % 1000) * 1000); };
+  s.set_read_timeout(seconds(options_.headerTimeout), micros(options_.headerTimeout));
+  s.set_write_timeout(30, 0);
+  s.set_keep_alive_timeout(std::max<time_t>(1, seconds(options_.idleTimeout)));
+  s.set_payload_max_length(kMaxRequestBody);
+  Http* http = http_.get();
+  s.set_socket_options([http](socket_t sock) {
     int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (::bind(fd, a->ai_addr, a->ai_addrlen) == 0 && ::listen(fd, 64) == 0) break;
-    lastError = std::strerror(errno);
-    ::close(fd);
-    fd = -1;
-  }
-  ::freeaddrinfo(found);
-  if (fd < 0) {
-    error_ = "cannot listen on " + options_.host + ":" + service + ": " + lastError;
-    Log::Error("Content server: " + error_);
-    return false;
-  }
-  sockaddr_storage bound{};
-  socklen_t len = sizeof bound;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &len);
-  std::uint16_t port = bound.ss_family == AF_INET6
-                           ? ntohs(reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port)
-                           : ntohs(reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    int defer = kDeferAcceptSeconds;
+    ::setsockopt(sock, IPPROTO_TCP, TCP_DEFER_ACCEPT, &defer, sizeof defer);
+    http->listenFd = sock;
+  });
+  s.set_keep_alive_max_count(100);
+  s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+    std::string problem = CheckHead(req);
+    if (problem.empty()) return httplib::Server::HandlerResponse::Unhandled;
+    Count(req);
+    if (options_.logRequests) Log::Info(req.method + " " + req.target + ": refused (" + problem + ")");
+    res.status = 400;
+    res.set_header("Connection", "close");
+    res.set_content(StatusBody(400), "text/plain");
+    return httplib::Server::HandlerResponse::Handled;
+  });
+  s.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { Serve(req, res); });
+  auto refuse = [this](const httplib::Request& req, httplib::Response& res) {
+    Count(req);
+    if (options_.logRequests) Log::Info(req.method + " " + req.target);
+    res.status = 405;
+    res.set_header("Allow", "GET, HEAD");
+    res.set_content(StatusBody(405), "text/plain");
+  };
+  s.Post(".*", refuse);
+  s.Put(".*", refuse);
+  s.Delete(".*", refuse);
+  s.Options(".*", refuse);
+  s.Patch(".*", refuse);
 
-  int pipeFds[2];
-  if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
-    error_ = std::string("cannot make a pipe: ") + std::strerror(errno);
-    ::close(fd);
+  int port = options_.port == 0 ? s.bind_to_any_port(options_.host)
+                                : (s.bind_to_port(options_.host, options_.port) ? options_.port : -1);
+  if (port <= 0) {
+    error_ = "cannot listen on " + options_.host + ":" + std::to_string(options_.port);
+    Log::Error("Content server: " + error_);
+    http_.reset();
     return false;
   }
+  // The library listens with a backlog of five; a burst of clients needs more.
+  if (http->listenFd >= 0) ::listen(http->listenFd, kListenBacklog);
   started_ = true;
-  listenFd_ = fd;
-  wakeRead_ = pipeFds[0];
-  wakeWrite_ = pipeFds[1];
-  port_ = port;
+  port_ = static_cast<std::uint16_t>(port);
   running_ = true;
-  loop_ = std::make_unique<Loop>(*this);
-  thread_ = std::thread([this] { loop_->Run(); });
+  thread_ = std::thread([http] { http->server.listen_after_bind(); });
+  // A Stop that comes before the loop runs would find nothing to stop.
+  for (int i = 0; i < 5000 && !http->server.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return true;
 }
 
 void ContentServer::Stop() {
   if (!started_) return;
-  if (running_.exchange(false)) {
-    char b = 1;
-    [[maybe_unused]] auto w = ::write(wakeWrite_, &b, 1);
+  running_ = false;
+  {
+    std::lock_guard lock(holdMutex_);
+    stopping_ = true;
   }
+  holdWake_.notify_all();
+  if (http_) http_->server.stop();
   if (thread_.joinable()) thread_.join();
-  loop_.reset();
-  for (int* fd : {&listenFd_, &wakeRead_, &wakeWrite_}) {
-    if (*fd >= 0) ::close(*fd);
-    *fd = -1;
-  }
+  http_.reset();
 }
 
 std::string ContentServer::BaseUrl() const {
@@ -541,13 +250,173 @@ std::string ContentServer::BaseUrl() const {
   return "http://" + host + ":" + std::to_string(port());
 }
 
+bool ContentServer::HoldFor(std::chrono::milliseconds hold) {
+  std::unique_lock lock(holdMutex_);
+  if (hold.count() <= 0) {
+    holdWake_.wait(lock, [this] { return stopping_; });
+    return false;
+  }
+  return !holdWake_.wait_for(lock, hold, [this] { return stopping_; });
+}
+
+void ContentServer::Count(const httplib::Request& req) {
+  std::lock_guard lock(mutex_);
+  ++total_;
+  ++counts_[RequestPath(req)];
+  peers_.insert(req.remote_addr + " " + std::to_string(req.remote_port));
+}
+
+std::string ContentServer::RequestPath(const httplib::Request& req) {
+  return req.target.substr(0, req.target.find_first_of("?#"));
+}
+
+void ContentServer::Serve(const httplib::Request& req, httplib::Response& res) {
+  const std::string path = RequestPath(req);
+  auto fault = TakeFault(req, path);
+  if (options_.logRequests) Log::Info(req.method + " " + req.target);
+  const bool head = req.method == "HEAD";
+  const std::uint16_t localPort = port_.load();
+
+  if (fault && fault->kind == Fault::Kind::Close) {
+    EndConnection(req, localPort);
+    return;
+  }
+  if (fault && fault->kind == Fault::Kind::Status) {
+    res.status = fault->status;
+    res.set_content(StatusBody(fault->status), "text/plain");
+    return;
+  }
+  if (fault && fault->kind == Fault::Kind::Stall && fault->silent) {
+    HoldFor(fault->hold);
+    EndConnection(req, localPort);
+    return;
+  }
+  if (fault && fault->kind == Fault::Kind::Replace) {
+    res.status = 200;
+    res.set_content(fault->body, fault->contentType);
+    return;
+  }
+
+  ResolvedPath resolved = ResolveRequestPath(root_, req.target);
+  if (resolved.status != 200) {
+    res.status = resolved.status;
+    res.set_content(StatusBody(resolved.status), "text/plain");
+    if (resolved.status == 400) res.set_header("Connection", "close");
+    return;
+  }
+  auto file = std::make_shared<OpenFile>();
+  file->fd = ::open(resolved.file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  struct stat st {};
+  if (file->fd < 0 || ::fstat(file->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    res.status = 404;
+    res.set_content(StatusBody(404), "text/plain");
+    return;
+  }
+  file->size = static_cast<std::uint64_t>(st.st_size);
+  const std::string type = ContentTypeFor(resolved.decodedPath);
+  res.status = 200;
+  if (head) {
+    res.set_header("Content-Length", std::to_string(file->size));
+    res.set_header("Content-Type", type);
+    return;
+  }
+  const std::uint64_t size = file->size;
+  const Fault f = fault.value_or(Fault{});
+  const bool faulty = fault.has_value();
+
+  // Sends the file from `offset`, at most up to `end`, in chunks. \returns false when the client went.
+  auto sendFile = [file](std::uint64_t offset, std::uint64_t end, bool invert, httplib::DataSink& sink) {
+    std::string part;
+    while (offset < end) {
+      auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, end - offset));
+      if (!ReadPart(file->fd, offset, want, part, invert) || !sink.write(part.data(), part.size())) return false;
+      offset += want;
+    }
+    return true;
+  };
+
+  if (!faulty || f.kind == Fault::Kind::WrongBytes) {
+    bool invert = faulty;
+    res.set_content_provider(size, type, [sendFile, invert](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+      return sendFile(offset, offset + length, invert, sink);
+    });
+    return;
+  }
+  switch (f.kind) {
+    case Fault::Kind::Truncate: {
+      std::uint64_t send = size == 0 ? 0 : std::min(f.bodyBytes.value_or(size / 2), size - 1);
+      res.set_content_provider(size, type, [sendFile, send](std::size_t, std::size_t, httplib::DataSink& sink) {
+        sendFile(0, send, false, sink);
+        return false;  // the library closes the connection short of the length
+      });
+      return;
+    }
+    case Fault::Kind::Stall: {
+      std::uint64_t send = std::min(f.bodyBytes.value_or(size / 2), size);
+      auto hold = f.hold;
+      res.set_content_provider(size, type, [this, sendFile, send, hold](std::size_t, std::size_t, httplib::DataSink& sink) {
+        if (sendFile(0, send, false, sink)) HoldFor(hold);
+        return false;
+      });
+      return;
+    }
+    case Fault::Kind::Overlong: {
+      std::uint64_t extra = f.bodyBytes.value_or(64);
+      res.set_content_provider(size, type, [sendFile, size, extra](std::size_t, std::size_t, httplib::DataSink& sink) {
+        if (!sendFile(0, size, false, sink)) return false;
+        // Past the length, on a connection the client may reuse for its next request.
+        std::string more(extra, 'x');
+        return sink.write(more.data(), more.size());
+      });
+      return;
+    }
+    case Fault::Kind::Oversize: {
+      std::uint64_t total = f.bodyBytes.value_or(size * 2);
+      auto provide = [sendFile, size, total](std::size_t offset, httplib::DataSink& sink) {
+        if (offset < size && !sendFile(0, std::min(size, total), false, sink)) return false;
+        std::string filler(kChunk, 'x');
+        std::uint64_t sent = std::min(size, total);
+        while (sent < total) {
+          auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, total - sent));
+          if (!sink.write(filler.data(), n)) return false;
+          sent += n;
+        }
+        sink.done();
+        return true;
+      };
+      if (f.announce)
+        res.set_content_provider(total, type, [provide](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+          return provide(offset, sink);
+        });
+      else
+        res.set_chunked_content_provider(type, provide);
+      return;
+    }
+    case Fault::Kind::Drip: {
+      std::uint64_t rate = std::max<std::uint64_t>(1, f.bytesPerSecond);
+      res.set_content_provider(size, type, [this, file, size, rate](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+        std::string part;
+        for (std::uint64_t at = offset; at < size; at += rate) {
+          auto want = static_cast<std::size_t>(std::min<std::uint64_t>(rate, size - at));
+          if (!ReadPart(file->fd, at, want, part, false) || !sink.write(part.data(), part.size())) return false;
+          if (!HoldFor(std::chrono::milliseconds(1000))) return false;
+        }
+        return true;
+      });
+      return;
+    }
+    default:
+      return;
+  }
+}
+
 void ContentServer::SetFault(const std::string& path, Fault fault, int times) {
   std::lock_guard lock(mutex_);
   if (times == 0) {
     rules_.erase(path);
     return;
   }
-  rules_[path] = Rule{fault, times};
+  rules_[path] = Rule{std::move(fault), times};
 }
 
 void ContentServer::ClearFault(const std::string& path) {
@@ -560,10 +429,9 @@ void ContentServer::ClearFaults() {
   rules_.clear();
 }
 
-std::optional<Fault> ContentServer::TakeFault(const std::string& path) {
+std::optional<Fault> ContentServer::TakeFault(const httplib::Request& req, const std::string& path) {
+  Count(req);
   std::lock_guard lock(mutex_);
-  ++counts_[path];
-  ++total_;
   auto it = rules_.find(path);
   if (it == rules_.end()) return std::nullopt;
   Fault f = it->second.fault;
@@ -584,14 +452,14 @@ std::size_t ContentServer::TotalRequests() const {
 
 std::size_t ContentServer::ConnectionCount() const {
   std::lock_guard lock(mutex_);
-  return connections_;
+  return peers_.size();
 }
 
 void ContentServer::ResetCounts() {
   std::lock_guard lock(mutex_);
   counts_.clear();
   total_ = 0;
-  connections_ = 0;
+  peers_.clear();
 }
 
 }  // namespace plumora

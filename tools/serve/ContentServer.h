@@ -1,27 +1,38 @@
 #pragma once
 // A small HTTP/1.1 static file server for a content folder (bundles, manifests,
-// version files). The game embeds it to serve its demo content to itself on
-// loopback, `plumora-serve` runs it from the command line, and tests use it with
-// faults injected per URL path.
+// version files), on cpp-httplib. The game embeds it to serve its demo content
+// to itself on loopback, `plumora-serve` runs it from the command line, and
+// tests use it with faults injected per URL path.
 //
 // GET and HEAD only, keep-alive, Content-Type by name and Content-Length; every
 // request target is resolved with ResolveRequestPath, so nothing outside the
-// folder is ever served.
+// folder is ever served. A bounded pool of workers answers; connections that
+// send nothing wait in the kernel (deferred accept) rather than in a worker, a
+// request head with a longer gap than the header time-out and a kept-alive
+// connection idle for longer than the idle time-out are closed.
 //
 // \threadsafety Start, Stop and the destructor from one owning thread. Fault
 // rules and counters may be used from any thread while the server runs.
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 
 #include "tools/serve/Fault.h"
+
+namespace httplib {
+struct Request;
+struct Response;
+}  // namespace httplib
 
 namespace plumora {
 
@@ -30,6 +41,9 @@ struct ServerOptions {
   std::string host = "127.0.0.1";  // a numeric address or a name that resolves locally
   std::uint16_t port = 0;          // 0 picks any free port; read it back with port()
   bool logRequests = false;        // one log line per request (the command line tool)
+  std::size_t workers = 32;        // connections served at once
+  std::chrono::milliseconds headerTimeout{5000};  // longest silence while a request arrives
+  std::chrono::milliseconds idleTimeout{5000};    // a kept-alive connection with no next request
 };
 
 class ContentServer {
@@ -66,7 +80,8 @@ class ContentServer {
   // Requests received per exact URL path (every method, faults included).
   std::size_t RequestCount(const std::string& path) const;
   std::size_t TotalRequests() const;
-  // TCP connections accepted so far; shows whether clients reuse connections.
+  // Connections that sent requests so far (distinct client ends); shows
+  // whether clients reuse connections.
   std::size_t ConnectionCount() const;
   void ResetCounts();
 
@@ -75,10 +90,16 @@ class ContentServer {
     Fault fault;
     int times;
   };
-  struct Loop;
+  struct Http;
 
-  // Serving thread: counts the request and takes the fault that applies, if any.
-  std::optional<Fault> TakeFault(const std::string& path);
+  // Worker threads.
+  void Serve(const httplib::Request& req, httplib::Response& res);
+  void Count(const httplib::Request& req);
+  // Counts the request and takes the fault that applies, if any.
+  std::optional<Fault> TakeFault(const httplib::Request& req, const std::string& path);
+  static std::string RequestPath(const httplib::Request& req);
+  // Waits `hold` (zero: until Stop). \returns false when the server is stopping.
+  bool HoldFor(std::chrono::milliseconds hold);
 
   ServerOptions options_;
   std::filesystem::path root_;  // canonical
@@ -86,19 +107,18 @@ class ContentServer {
   std::atomic<bool> running_{false};
   std::atomic<std::uint16_t> port_{0};
   bool started_ = false;
-  int listenFd_ = -1;
-  int wakeRead_ = -1;
-  int wakeWrite_ = -1;
   std::thread thread_;
-  std::unique_ptr<Loop> loop_;
+  std::unique_ptr<Http> http_;
+
+  std::mutex holdMutex_;  // guards stopping_
+  std::condition_variable holdWake_;
+  bool stopping_ = false;
 
   mutable std::mutex mutex_;  // guards everything below
   std::map<std::string, Rule> rules_;
   std::map<std::string, std::size_t> counts_;
   std::size_t total_ = 0;
-  std::size_t connections_ = 0;
-
-  friend struct Loop;
+  std::set<std::string> peers_;
 };
 
 }  // namespace plumora

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace plumora {
 
@@ -18,6 +19,10 @@ struct Fault {
     Truncate,    // full Content-Length in the headers, then close after `bodyBytes`
     Stall,       // send the headers (unless `silent`) and `bodyBytes`, then hold
     WrongBytes,  // the right length, every byte inverted
+    Replace,     // 200 with `body` (of type `contentType`) instead of the file
+    Overlong,    // the file's Content-Length, then the file and `bodyBytes` bytes more
+    Oversize,    // `bodyBytes` bytes (the file, then filler); Content-Length only when `announce`
+    Drip,        // the file at `bytesPerSecond`
   };
 
   Kind kind = Kind::Status;
@@ -29,6 +34,13 @@ struct Fault {
   bool silent = false;
   // Stall: how long to hold before closing; zero holds until the server stops.
   std::chrono::milliseconds hold{0};
+  // Replace: what is sent instead (a portal's login page, a compressed body).
+  std::string body;
+  std::string contentType = "text/html";
+  // Oversize: announce the length up front (otherwise the body is chunked).
+  bool announce = true;
+  // Drip: body bytes per second.
+  std::uint64_t bytesPerSecond = 2;
 
   static Fault WithStatus(int code) {
     Fault f;
@@ -68,6 +80,34 @@ struct Fault {
   static Fault CorruptBytes() {
     Fault f;
     f.kind = Kind::WrongBytes;
+    return f;
+  }
+  // A success status over something that is not the file.
+  static Fault ReplaceBody(std::string body, std::string contentType = "text/html") {
+    Fault f;
+    f.kind = Kind::Replace;
+    f.body = std::move(body);
+    f.contentType = std::move(contentType);
+    return f;
+  }
+  // `extra` bytes beyond the Content-Length, on a connection kept alive.
+  static Fault LongerThanLength(std::uint64_t extra) {
+    Fault f;
+    f.kind = Kind::Overlong;
+    f.bodyBytes = extra;
+    return f;
+  }
+  static Fault OversizeBody(std::uint64_t total, bool announce) {
+    Fault f;
+    f.kind = Kind::Oversize;
+    f.bodyBytes = total;
+    f.announce = announce;
+    return f;
+  }
+  static Fault DripBody(std::uint64_t bytesPerSecond) {
+    Fault f;
+    f.kind = Kind::Drip;
+    f.bytesPerSecond = bytesPerSecond;
     return f;
   }
 };

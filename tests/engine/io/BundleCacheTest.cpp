@@ -81,6 +81,36 @@ TEST_F(BundleCacheTest, HostileNamesStoreInsideTheCache) {
   for (const auto& entry : fs::directory_iterator(temp_.path())) EXPECT_EQ(entry.path().filename(), "bundles");
 }
 
+// Stage names of any length the catalogue can hold, in any script, give a
+// folder that the file system accepts; long ones stay apart by their hash.
+TEST_F(BundleCacheTest, LongNamesFitAFileNameAndStayApart) {
+  std::string cjk, cjkEscaped;
+  for (int i = 0; i < 30; ++i) cjk += "\xE6\x97\xA5";  // 30 CJK letters: 270 bytes once escaped
+  for (int i = 0; i < 10; ++i) cjkEscaped += "%E6%97%A5";
+  struct Case {
+    std::string name, prefix;  // prefix: the readable part before "~"
+  } cases[] = {
+      {std::string(250, 'a') + "_cover", std::string(96, 'a')},
+      {std::string(250, 'a') + "_title", std::string(96, 'a')},
+      {cjk + "_cover", cjkEscaped + "%E6%97"},
+      {"x" + cjk, "x" + cjkEscaped + "%E6"},  // the cut steps back to a whole escape
+      {std::string(4000, 'z'), std::string(96, 'z')},
+  };
+  std::set<std::string> folders;
+  for (const auto& c : cases) {
+    std::string folder = BundleCache::EncodeName(c.name);
+    EXPECT_LE(folder.size(), 160u);
+    ASSERT_EQ(folder.substr(0, c.prefix.size() + 1), c.prefix + "~") << folder;
+    EXPECT_EQ(folder.size(), c.prefix.size() + 33) << "a '~' and 32 hex digits end it: " << folder;
+    EXPECT_TRUE(Hash128::FromHex(folder.substr(c.prefix.size() + 1))) << folder;
+    folders.insert(folder);
+    Store(cache_, c.name, "content of " + c.name.substr(0, 8));
+    EXPECT_TRUE(cache_.IsCached(c.name, H("content of " + c.name.substr(0, 8)))) << folder;
+  }
+  EXPECT_EQ(folders.size(), std::size(cases));
+  EXPECT_EQ(BundleCache::EncodeName(std::string(160, 'q')), std::string(160, 'q')) << "short enough: kept whole";
+}
+
 TEST_F(BundleCacheTest, VersionsAreListedOldestFirstAcrossRestarts) {
   Store(cache_, "bgasset", "v1");
   Store(cache_, "bgasset", "v2");

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "engine/core/Log.h"
 #include "tests/engine/io/NetFixture.h"
 
 namespace plumora {
@@ -69,6 +72,25 @@ TEST_F(BundleFetchTest, DownloadsIntoTheCacheThenServesFromIt) {
   EXPECT_FLOAT_EQ(second->progress(), 1.0f);
   EXPECT_EQ(server_->RequestCount("/stage/stage_cover"), 1u) << "downloaded again";
   EXPECT_TRUE(StrayFiles("stage_cover").empty());
+}
+
+// A cached version damaged on disk is not served: it is a miss, downloaded again.
+TEST_F(BundleFetchTest, ADamagedCachedVersionIsDownloadedAgain) {
+  ASSERT_TRUE(Finish(fetch_->Fetch("stage_cover", HashBytes(v1_), coverUrl())));
+  auto cached = cache_->PathOf("stage_cover", HashBytes(v1_));
+  {
+    std::fstream f(cached, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(1000);
+    f.put('\x5a');
+  }
+  LogCapture log;
+  auto again = fetch_->Fetch("stage_cover", HashBytes(v1_), coverUrl());
+  ASSERT_TRUE(Finish(again));
+  ASSERT_TRUE(again->ok()) << again->error();
+  EXPECT_FALSE(again->fromCache());
+  EXPECT_EQ(server_->RequestCount("/stage/stage_cover"), 2u);
+  EXPECT_EQ(ReadBytes(cached), v1_) << "the damaged copy was replaced";
+  EXPECT_TRUE(log.ContainsPart("is damaged (its bytes do not match its hash); downloading it again"));
 }
 
 TEST_F(BundleFetchTest, NewVersionsBecomeTheNewestCached) {

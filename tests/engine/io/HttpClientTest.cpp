@@ -37,6 +37,37 @@ TEST_F(HttpClientTest, GetsTextAndFlipsDoneOnlyWhenDrained) {
   EXPECT_FLOAT_EQ(r->progress(), 1.0f);
 }
 
+// Bytes past an answer's Content-Length would be read as the start of the next
+// answer on a reused connection: the request after a malformed one still works.
+TEST_F(HttpClientTest, ANextRequestNeverReadsWhatAMalformedAnswerLeftBehind) {
+  WriteBytes(root_ / "stage" / "manifest", "PlumoraBundle: 1\nCRC: 5\n");
+  for (auto get : {+[](HttpClient& c, const std::string& u, const std::filesystem::path&) { return c.GetText(u); },
+                   +[](HttpClient& c, const std::string& u, const std::filesystem::path& f) { return c.GetFile(u, f); }}) {
+    server_->SetFault("/stage/manifest", Fault::LongerThanLength(300), 1);
+    auto first = get(*client_, Url("/stage/manifest"), temp_.path() / "first");
+    ASSERT_TRUE(Finish(first));
+    auto next = client_->GetText(Url("/stage/version"));
+    ASSERT_TRUE(Finish(next));
+    EXPECT_TRUE(next->ok()) << next->error();
+    EXPECT_EQ(next->text(), "version:7\n");
+  }
+}
+
+// A server that drips a few bytes a second fails the transfer within the
+// stall time, as one that sends nothing does.
+TEST_F(HttpClientTest, ADripUnderOneKibibyteASecondFails) {
+  HttpSettings settings;  // the default floor
+  settings.lowSpeedTime = std::chrono::seconds(2);
+  HttpClient client(queue_, settings);
+  server_->SetFault("/bundle", Fault::DripBody(200));
+  auto start = std::chrono::steady_clock::now();
+  auto f = client.GetFile(Url("/bundle"), temp_.path() / "drip");
+  ASSERT_TRUE(Finish(f));
+  EXPECT_FALSE(f->ok());
+  EXPECT_NE(f->error().find("too slow"), std::string::npos) << f->error();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
+}
+
 TEST_F(HttpClientTest, ReusesOneConnection) {
   for (int i = 0; i < 4; ++i) {
     auto r = client_->GetText(Url("/stage/version"));

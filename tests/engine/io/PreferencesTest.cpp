@@ -257,13 +257,6 @@ TEST_F(PreferencesTest, UnusableFileIsMovedAsideLoggedAndTheStoreStartsEmpty) {
       {"top-level text", bytes("\"marker\"")},
       {"top-level number", bytes("5")},
       {"null", bytes("null")},
-      {"float value", bytes("{\"marker\":1.5,\"ok\":1}")},
-      {"bool value", bytes("{\"ok\":1,\"marker\":true}")},
-      {"null value", bytes("{\"marker\":null}")},
-      {"nested object", bytes("{\"marker\":{\"a\":1}}")},
-      {"array value", bytes("{\"marker\":[1]}")},
-      {"integer above 32 bits", bytes("{\"marker\":2147483648}")},
-      {"integer below 32 bits", bytes("{\"marker\":-2147483649}")},
       {"a folder in its place",
        [](const fs::path& f) {
          fs::create_directory(f);
@@ -306,6 +299,48 @@ TEST_F(PreferencesTest, UnusableFileIsMovedAsideLoggedAndTheStoreStartsEmpty) {
     EXPECT_EQ(reloaded.GetInt("after"), 9);
     EXPECT_EQ(log_.Texts(LogLevel::Error).size(), 1u);
   }
+}
+
+// One value of a type Save never writes costs only its own key: it reads as
+// missing, is logged, and the rest of the file stays; nothing is moved aside.
+TEST_F(PreferencesTest, AStrayValueReadsAsMissingAndTheRestIsKept) {
+  const struct {
+    const char* json;
+    const char* type;
+  } cases[] = {
+      {"1.0", "number"},      {"1.5", "number"},        {"true", "boolean"},
+      {"null", "null"},       {"4294967296", "number"}, {"2147483648", "number"},
+      {"-2147483649", "number"}, {"[1]", "array"},      {"{\"a\":1}", "object"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json);
+    fs::remove_all(file_);
+    WriteFile(file_, std::string("{\"stage_fav\":1,\"odd\":") + c.json + ",\"stageCover\":\"iVBOR\",\"plumora4\":0}");
+    log_.Clear();
+    Preferences p(file_);
+    EXPECT_FALSE(p.HasKey("odd"));
+    EXPECT_EQ(p.GetInt("odd"), 0);
+    EXPECT_EQ(p.GetInt("stage_fav"), 1);
+    EXPECT_EQ(p.GetString("stageCover"), "iVBOR");
+    EXPECT_TRUE(p.HasKey("plumora4"));
+    EXPECT_TRUE(Named(dir_.path(), "prefs.json.corrupt-").empty()) << "the file is not moved aside";
+    auto errors = log_.Texts(LogLevel::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "Preferences: \"" + file_.string() + "\" holds a JSON " + c.type +
+                             " under the key \"odd\", neither a text nor a 32-bit integer; the key reads as missing");
+  }
+}
+
+TEST_F(PreferencesTest, TypedReadsTellTextsFromIntegers) {
+  Preferences p(file_);
+  p.SetInt("n", 1);
+  p.SetString("t", "1");
+  EXPECT_TRUE(p.HoldsInt("n"));
+  EXPECT_FALSE(p.HoldsString("n"));
+  EXPECT_TRUE(p.HoldsString("t"));
+  EXPECT_FALSE(p.HoldsInt("t"));
+  EXPECT_FALSE(p.HoldsInt("missing"));
+  EXPECT_FALSE(p.HoldsString("missing"));
 }
 
 TEST_F(PreferencesTest, RepeatedCorruptionKeepsEveryMovedFile) {

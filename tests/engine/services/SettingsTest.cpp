@@ -73,6 +73,12 @@ TEST(Settings, BadValuesAreReportedNotIgnored) {
   EXPECT_EQ(missing.Load(dir / "absent.json", {}, nullptr, true),
             "settings file " + (dir / "absent.json").string() + " does not exist")
       << "unless it was named";
+
+  std::filesystem::create_directories(dir / "folder.json");
+  Settings folder;
+  auto problem = folder.Load(dir / "folder.json", {});
+  ASSERT_TRUE(problem.has_value()) << "a folder where the file belongs is an error, not a crash";
+  EXPECT_EQ(*problem, "settings file " + (dir / "folder.json").string() + " cannot be read: it is not a regular file");
 }
 
 TEST(Settings, ContentAddressesAreCheckedAndTheEnvironmentsValueIsNamed) {

@@ -189,6 +189,37 @@ TEST_F(PackTest, PackingIsReproducible) {
   EXPECT_EQ(manifest[5], "Hash: " + changed.bundles[11].hash.ToHex());
 }
 
+// A write that fails late (here the version file, after every bundle) leaves
+// the earlier output exactly as it was: the catalogue never lists bundles that
+// were not written.
+TEST_F(PackTest, AFailedWriteLeavesTheOldOutputWhole) {
+  auto out = dir / "out";
+  ASSERT_TRUE(Pack(OptionsFor(FixtureContent(), out)).ok());
+  auto before = AllFiles(out);
+  fs::copy(FixtureContent(), dir / "content", fs::copy_options::recursive);
+  EditJson(dir / "content/catalogue/GameSetting.json", [](auto& j) { j["gameStages"][0]["tags"] = {"changed"}; });
+  EditJson(dir / "content/stages/seaside/stage.json", [](auto& j) { j["version"] = 9; });
+  fs::remove(out / "seaside/version");
+  fs::create_directories(out / "seaside/version/blocked");
+
+  auto report = Pack(OptionsFor(dir / "content", out));
+  ASSERT_EQ(report.problems.size(), 1u) << ::testing::PrintToString(report.problems);
+  EXPECT_EQ(report.problems[0].rfind((out / "seaside/version").string() + ": cannot be written", 0), 0u)
+      << report.problems[0];
+  EXPECT_EQ(report.written, 0u);
+  before.erase("seaside/version");
+  auto after = AllFiles(out);
+  EXPECT_EQ(after, before) << "the catalogue and every bundle are the old ones";
+  for (const auto& entry : fs::directory_iterator(dir.path()))
+    EXPECT_EQ(entry.path().filename().string().find("staging"), std::string::npos) << entry.path();
+
+  // With the obstacle gone the same tree packs, and the new catalogue lands.
+  fs::remove_all(out / "seaside/version");
+  ASSERT_TRUE(Pack(OptionsFor(dir / "content", out)).ok());
+  EXPECT_NE(AllFiles(out).at("gamesetting"), before.at("gamesetting"));
+  EXPECT_EQ(ReadText(out / "seaside/version"), "version:9\n");
+}
+
 TEST_F(PackTest, CheckOnlyWritesNothing) {
   auto opts = OptionsFor(FixtureContent(), dir / "out");
   opts.checkOnly = true;
@@ -251,6 +282,21 @@ TEST_F(PackTest, BrokenContentIsRefusedWithOneLinePerProblem) {
          EditJson(c / "catalogue/GameSetting.json", [](auto& j) { j["gameStages"][1]["name"] = "SeaSide"; });
        },
        {"catalogue/GameSetting.json: gameStages[1].name: stage name \"SeaSide\" must be lower case"}},
+      {"stage name longer than a file name",
+       [](auto& c, auto&) {
+         EditJson(c / "catalogue/GameSetting.json", [](auto& j) { j["gameStages"][1]["name"] = std::string(4096, 'a'); });
+         fs::remove_all(c / "stages/seaside");  // no folder can carry such a name
+       },
+       {"catalogue/GameSetting.json: gameStages[1].name: stage name \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa...\" is 4096 "
+        "bytes long; at most 64 are allowed"}},
+      {"entry title too long for a bundle name",
+       [](auto& c, auto&) {
+         EditJson(c / "stages/forest/stagesetting/Stage.json",
+                  [](auto& j) { j["characters"][0]["categories"][0]["customItems"][0]["title"] = std::string(130, 'b'); });
+         fs::remove_all(c / "stages/forest/skin");  // nor a category folder of such a title
+       },
+       {stageFile + ": characters[0].categories[0].customItems[0].title: title \"bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb...\" "
+                    "is 130 bytes long; a stage name, \"_\" and a title together may have at most 128"}},
       {"category bundle without Custom", [](auto& c, auto&) { fs::remove(c / "stages/forest/brow/Custom.json"); },
        {"stages/forest/brow/Custom.json: missing (the bundle forest_brow needs its \"Custom\" record)"}},
       {"category folder missing", [](auto& c, auto&) { fs::remove_all(c / "stages/forest/oldeye"); },
