@@ -19,10 +19,9 @@ std::optional<long long> ReadIndex(std::string_view piece) {
   auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
   while (!piece.empty() && space(piece.front())) piece.remove_prefix(1);
   while (!piece.empty() && space(piece.back())) piece.remove_suffix(1);
-  if (!piece.empty() && piece.front() == '+') return std::nullopt;
   long long value = 0;
   auto [end, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
-  if (ec != std::errc() || end != piece.data() + piece.size() || piece.empty()) return std::nullopt;
+  if (piece.empty() || ec != std::errc() || end != piece.data() + piece.size()) return std::nullopt;
   return value;
 }
 

@@ -161,6 +161,44 @@ TEST(DressingTest, AnItemKeepsItsColoursWhileThePlayerSwitchesItems) {
   EXPECT_EQ(w.Saved("forest_Top_colors"), "");
 }
 
+// The pictures of an item button from back to front: sprite name and base tone.
+std::vector<std::pair<std::string, std::string>> Pictures(TabBtn* button) {
+  std::vector<std::pair<std::string, std::string>> out;
+  UiImage* original = button->object().GetComponent<ImgBtn>()->img.get();
+  for (Object* child : button->object().Children())
+    if (auto* image = child->GetComponent<UiImage>(); image && image != original && image->sprite)
+      out.emplace_back(image->sprite->name, StageWorld::Base(image->material));
+  return out;
+}
+
+TEST(DressingTest, ItemButtonsShowEachItemInItsColoursWithTheSilhouetteBehindOrInFront) {
+  StageWorld w;
+  w.FirstVisit();
+  w.OpenEntry(kBody, kSkinEntry);
+  w.TapItem(4);  // Skin+4: #8080ff
+  w.OpenEntry(kClothes, kTopEntry);
+  auto tee = w.Item("Top").selectedColors();
+  auto base = [&](const std::string& id) { return StageWorld::Base(w.colors().GetColor(id)); };
+  // Top lies over its silhouettes: the silhouette furthest back, then the
+  // link layer, the colour layers (the last one further back), the outline.
+  using Pics = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(Pictures(w.ItemButtons()[0]),
+            (Pics{{"guide", ""}, {"arm", "#8080ff"}, {"tone", base(tee[1])}, {"tone", base(tee[0])}, {"line", ""}}));
+  // An item listed for the first time gets its colours here, and keeps them when worn.
+  auto tankButton = Pictures(w.ItemButtons()[1]);
+  w.TapItem(1);
+  auto tank = w.Item("Top").selectedColors();
+  EXPECT_EQ(tankButton, (Pics{{"arm", "#8080ff"}, {"arm", "#8080ff"}, {"tone", base(tank[0])}, {"line", ""}}));
+
+  // The dress lies under its silhouette, which is therefore in front.
+  w.OpenEntry(kClothes, kDressEntry);
+  auto dress = Pictures(w.ItemButtons()[0]);
+  ASSERT_EQ(dress.size(), 5u);
+  EXPECT_EQ(dress.front().first, "ribbon");
+  EXPECT_EQ(dress.back(), (std::pair<std::string, std::string>{"dress_line", ""}));
+  EXPECT_NE(dress[1].second, "");  // a colour layer in its colour
+}
+
 TEST(DressingTest, PaintingTheSkinRecoloursEveryFollowingLayerOfThatCharacterOnly) {
   StageWorld w;
   w.FirstVisit();
