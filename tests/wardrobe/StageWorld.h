@@ -37,6 +37,8 @@ class StageWorld : public MenuWorld {
     AddTop(tree / "stages/forest");
     net.Repack(tree);
   }
+  // The first stage of content packed elsewhere (the demo's).
+  explicit StageWorld(const ContentWorld::Packed& packed) : MenuWorld(packed) {}
 
   // --- visits ---
   // From the main menu into the forest stage, until it is built and shown.
