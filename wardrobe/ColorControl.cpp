@@ -62,7 +62,7 @@ void ColorControl::SetupColorButton() {
 std::optional<std::pair<const ColorStore*, int>> ColorControl::Find(std::string_view color) const {
   std::size_t plus = color.find('+');
   if (plus == std::string_view::npos) return std::nullopt;
-  auto it = colorStores.find(std::string(color.substr(0, plus)));
+  auto it = colorStores.find(color.substr(0, plus));
   if (it == colorStores.end() || !it->second) return std::nullopt;
   std::string_view rest = color.substr(plus + 1);
   std::optional<long long> index = ReadIndex(rest.substr(0, rest.find('+')));

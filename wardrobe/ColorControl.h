@@ -46,8 +46,8 @@ class ColorControl : public Component {
   Handle<Object> randomColorButton; // its click is bound in the scene to RandomItemColor
 
   // Filled when the service wakes.
-  std::map<std::string, Handle<TabBtn>> colorTabs;
-  std::map<std::string, Handle<ColorStore>> colorStores;
+  std::map<std::string, Handle<TabBtn>, std::less<>> colorTabs;
+  std::map<std::string, Handle<ColorStore>, std::less<>> colorStores;
   std::vector<std::string> colorList;  // palette-button names in button order
   Action randomColorAction;
 

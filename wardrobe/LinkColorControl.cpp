@@ -44,8 +44,12 @@ void LinkColorControl::GetPaint(const std::string& color) {
   currentColor = color;
   if (ColorControl* colors = ColorControl::Instance) {
     material_ = colors->GetColor(currentColor);
-    std::erase_if(targetPaints, [](const Handle<SpriteRenderer>& h) { return !h.get(); });
-    for (const Handle<SpriteRenderer>& target : targetPaints) target->material = material_;
+    // One pass: paint the followers that are alive, forget the others.
+    std::erase_if(targetPaints, [this](const Handle<SpriteRenderer>& h) {
+      SpriteRenderer* target = h.get();
+      if (target) target->material = material_;
+      return !target;
+    });
   }
   IoServices::Prefs().SetString(id, currentColor);
 }

@@ -392,3 +392,34 @@ TEST(DressingTest, TheResetPutsEveryItemAndLinkedColourBack) {
 
 }  // namespace
 }  // namespace plumora::testkit
+
+namespace plumora::testkit {
+namespace {
+
+// Repainting gives new materials and keeps none of the old ones alive, so a
+// long session of painting does not pile materials up.
+TEST(DressingTest, RepaintingLetsGoOfTheOldMaterials) {
+  StageWorld w;
+  w.FirstVisit();
+  w.OpenEntry(kClothes, kTopEntry);
+  w.TapSlot(0);
+  w.TapPalette("Rose");
+  std::weak_ptr<Material> layer = w.Layer("Top", "cloth")->material;
+  std::weak_ptr<Material> swatch = w.Slots()[0]->object().GetComponent<PaintSlot>()->colorimg->material;
+  w.TapColor(1);
+  w.TapColor(2);
+  EXPECT_TRUE(layer.expired());
+  EXPECT_TRUE(swatch.expired());
+
+  w.TapCharacter(0);
+  w.OpenEntry(kBody, kSkinEntry);
+  w.TapItem(0);
+  std::weak_ptr<Material> skin = w.Layer("Skin", "skin")->material;
+  w.TapItem(1);
+  w.TapItem(2);
+  EXPECT_TRUE(skin.expired());
+  EXPECT_EQ(w.Layer("Skin", "skin")->material.use_count(), 3) << "the linked colour and its two layers";
+}
+
+}  // namespace
+}  // namespace plumora::testkit
