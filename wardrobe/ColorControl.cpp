@@ -27,16 +27,9 @@ std::optional<long long> ReadIndex(std::string_view piece) {
 
 }  // namespace
 
-ColorControl* ColorControl::Instance = nullptr;
-
-void ColorControl::Awake() {
-  Instance = this;
+void ColorControl::OnAwake() {
   SetupColorStore();
   SetupColorButton();
-}
-
-void ColorControl::OnDestroy() {
-  if (Instance == this) Instance = nullptr;
 }
 
 void ColorControl::SetupColorStore() {

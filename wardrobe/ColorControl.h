@@ -10,7 +10,7 @@
 // picking a colour button paints the selected slot, whose owner then applies
 // the colour to its layers.
 //
-// Ownership: a component of the play scene; `Instance` while it lives. Every
+// Ownership: a component of the play scene; `Instance` while it lives (SceneSingleton). Every
 // reference is weak and set in the scene; the copies it makes (slots, colour
 // buttons) belong to their groups' objects.
 // \threadsafety main thread only.
@@ -25,6 +25,7 @@
 #include "engine/core/Handle.h"
 #include "engine/core/Material.h"
 #include "engine/core/Object.h"
+#include "engine/core/SceneSingleton.h"
 #include "engine/io/Sprite.h"
 #include "wardrobe/ColorStore.h"
 #include "wardrobe/PaintSlot.h"
@@ -32,10 +33,8 @@
 
 namespace plumora {
 
-class ColorControl : public Component {
+class ColorControl : public SceneSingleton<ColorControl> {
  public:
-  static ColorControl* Instance;
-
   // Set in the scene.
   Handle<TabGroup> btnGroup;        // the palette buttons, each named like its palette
   Handle<TabGroup> colorGroup;      // the colour buttons of the open palette
@@ -51,8 +50,6 @@ class ColorControl : public Component {
   std::vector<std::string> colorList;  // palette-button names in button order
   Action randomColorAction;
 
-  void Awake() override;
-  void OnDestroy() override;
 
   // A new colour material for the identifier. An identifier that names no
   // colour (callers check first) gives a white material and an error line.
@@ -75,6 +72,9 @@ class ColorControl : public Component {
   void ClearColorBtn();
 
  private:
+  // The palettes and palette buttons are registered as the scene wakes,
+  // before any control asks for a colour.
+  void OnAwake() override;
   void SetupColorStore();
   void SetupColorButton();
   void OpenFolder(const std::string& name);
