@@ -172,6 +172,8 @@ void BuildColorPanels(World& world, Object* canvas, StageControl& stage) {
   cells->spacing = {14, 14};
   auto* colorGroup = colorButtons->AddComponent<TabGroup>();
   auto* gridAnimator = grid->AddComponent<Animator>();
+  // Opaque: the item box it covers must not show through the swatches.
+  for (Object* card : {palettes, grid}) card->GetComponent<UiImage>()->color = theme.card;
 
   // The way back to dressing while colouring (the character tabs lead back too).
   Object* mode = Panel(world, palettes, "ColorMode", Place::At(Anchor::Right, {210, 140}, {30, 0}));
