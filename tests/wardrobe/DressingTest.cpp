@@ -350,10 +350,10 @@ TEST(DressingTest, OnlyRemovableCategoriesTakeOff) {
   EXPECT_TRUE(w.Slots().empty());
   EXPECT_EQ(w.stage().itemBox->selectedTab.get(), nullptr);
 
-  // Hair: its linked colour's slot stays when the hair is taken off.
+  // Hair: the hair colour's slot first, then the clip's; the first stays when the hair is taken off.
   w.OpenEntry(kHead, kHairEntry);
   w.TapItem(0);
-  EXPECT_EQ(w.SlotColors(), std::vector<std::string>{"hair+2"});
+  EXPECT_EQ(w.SlotColors(), (std::vector<std::string>{"hair+2", w.Saved("forest_Hair_colors")}));
   w.Tap(&w.stage().removeBtn->object());
   w.net.headless().Step();
   EXPECT_EQ(w.SlotColors(), std::vector<std::string>{"hair+2"});

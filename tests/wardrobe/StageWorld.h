@@ -6,7 +6,8 @@
 // The served copy of the fixture gives the girl one more entry, "Top", in
 // her clothes category: a non-removable item category whose default "tee"
 // has two colour layers and a "skin" link layer (the arms), beside "tank"
-// (one colour layer, arms) and "plain" (no outline, no colour layers). The
+// (one colour layer, arms) and "plain" (no outline, no colour layers); its
+// hair "bob" has a colour layer "clip" beside its "Hair" link layer. The
 // fixture palettes (tests/fixtures/resources/Palettes.json) are "Rose" (4),
 // "hair" (3) and "White" (2) with buttons, and "Skin" (5) without one.
 
@@ -224,6 +225,15 @@ class StageWorld : public MenuWorld {
       "linkLayer": [ { "sprite": "arm.png", "pos": [-1, -1, 0.03], "name": "skin", "btnImg": "arm.png" },
                      { "sprite": "arm.png", "pos": [1, -1, 0.03], "name": "skin", "btnImg": "arm.png" } ] },
     { "name": "plain", "colorLayers": [], "linkLayer": [] }
+  ] })";
+    // The first hair item gets a clip, a colour layer of its own after the hair colour's slot.
+    std::ofstream(forest / "hair/Custom.json", std::ios::trunc) << R"({
+  "type": "Hair", "removable": true, "underSilhouette": false, "defaultItem": null,
+  "items": [
+    { "name": "bob",
+      "lineLayer": { "sprite": "hair_line.png", "pos": [0, 3, 0], "name": "line", "btnImg": "hair_line.png" },
+      "colorLayers": [ { "sprite": "hair.png", "pos": [0.5, 3.5, 0.02], "name": "clip", "btnImg": "hair.png", "paintGuide": "hair.png" } ],
+      "linkLayer": [ { "sprite": "hair.png", "pos": [0, 3, 0.01], "name": "Hair", "btnImg": "hair.png" } ] }
   ] })";
     auto stageFile = forest / "stagesetting/Stage.json";
     std::ifstream in(stageFile);
