@@ -9,7 +9,7 @@
 #include "scenes/PlayPanels.h"
 #include "scenes/SceneArt.h"
 #include "scenes/Scenes.h"
-#include "wardrobe/StandInControls.h"
+#include "wardrobe/WardrobeControls.h"
 #include "widgets/WidgetPrefabs.h"
 
 namespace plumora {
@@ -89,7 +89,7 @@ void BuildPlayScene(World& world) {
   Object* controller = world.CreateObject("StageControl");
   auto* stage = controller->AddComponent<StageControl>();
   auto* screen = controller->AddComponent<UpdateStage>();
-  stage->controls = std::make_shared<StandInControls>();
+  stage->controls = std::make_shared<WardrobeControls>();
   world.CreateObject("ResetStage")->AddComponent<ResetStage>();
 
   Object* canvas = MakeCanvas(world, "PlayCanvas", 0);

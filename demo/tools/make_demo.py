@@ -598,7 +598,8 @@ def write_stage(stage):
     for title, (kind, removable, default, items) in entries.items():
         f = Folder(os.path.join(base, title.lower()))
         recs = [item_record(f, n, layers) for n, layers in items]
-        doc = {"type": kind, "removable": removable, "underSilhouette": kind not in ("Eyes", "Skin"),
+        # The white silhouette lies behind the item's pictures on its button (a soft halo).
+        doc = {"type": kind, "removable": removable, "underSilhouette": False,
                "defaultItem": recs[default] if default is not None else None,
                "items": [] if kind == "Skin" else recs}
         write_json(os.path.join(f.path, "Custom.json"), doc)

@@ -71,6 +71,8 @@ class MenuWorld {
 
   // The fixture's two stages, with coded title pictures.
   MenuWorld() { UseStages(NumberedStages(2)); }
+  // The catalogue of content packed elsewhere, as it is.
+  explicit MenuWorld(const ContentWorld::Packed& packed) : net(packed) {}
 
   // Serves a catalogue of these stages (forest and seaside first, as in the
   // fixture); `edit` may change the content tree before it is packed.

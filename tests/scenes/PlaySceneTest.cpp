@@ -112,7 +112,10 @@ TEST_F(PlaySceneTest, BuildingMakesEveryMenuInOrderAtItsDepthAndShowsTheFirstCha
   };
   for (Depth d : {Depth{"Hair", 0}, {"Brow", 1}, {"Eyes", 2}, {"Skin", 4}, {"CatSkin", 5}, {"OldEye", -1},
                   {"bgasset", 7}, {"propasset", 6}, {"effectasset", -1}}) {
-    Object* o = m.Find(d.name);
+    // Among the roots: the palette "Skin" is an object of that name as well.
+    Object* o = nullptr;
+    for (Object* root : m.net.world().Roots())
+      if (!o && root->name() == d.name) o = root;
     ASSERT_TRUE(o) << d.name;
     EXPECT_EQ(o->parent(), nullptr) << d.name << " is a root";
     EXPECT_EQ(o->localPosition.z, d.z) << d.name;

@@ -52,6 +52,20 @@ class ContentWorld {
     OpenServices();
   }
 
+  // Content packed elsewhere, served as it is: `root` holds "plumora-4" (the
+  // build's packed demo content), read with its own built-in resources.
+  struct Packed {
+    std::filesystem::path root;
+    std::filesystem::path resources;
+  };
+  explicit ContentWorld(const Packed& packed) {
+    served_ = packed.root / "plumora-4";
+    resources_ = std::make_unique<Resources>(packed.resources);
+    server_ = std::make_unique<ContentServer>(ServerOptions{packed.root, "127.0.0.1", 0, false});
+    if (!server_->Start()) ADD_FAILURE() << "content server: " << server_->error();
+    OpenServices();
+  }
+
   ~ContentWorld() {
     IoServices::Uninstall();
     fetch_.reset();

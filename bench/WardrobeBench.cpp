@@ -1,0 +1,196 @@
+// The wardrobe's two hot operations against the bare work they stand for:
+//   (a) repainting one linked colour that 40 layers follow, against making
+//       one four-tone material and giving it to the 40 renderers directly;
+//   (b) dressing an item of 6 layers (outline and 5 colour layers, each in
+//       its own colour material), against destroying the 6 old layer objects
+//       and making 6 new ones with their sprites, positions and materials
+//       directly. Both sides run a frame per dressing, which flushes the
+//       destroys.
+// Headless: no window, no drawing. Prints the median time per operation of
+// several rounds and the ratios.
+//
+//   bench_wardrobe [rounds]
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/io/IoServices.h"
+#include "engine/io/Preferences.h"
+#include "engine/render/SpriteRenderer.h"
+#include "wardrobe/ColorControl.h"
+#include "wardrobe/ItemControl.h"
+#include "wardrobe/LinkColorControl.h"
+
+namespace fs = std::filesystem;
+using namespace plumora;
+using Wall = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kFollowers = 40;
+constexpr int kPaints = 20000;
+constexpr int kDressings = 4000;
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+double Us(Wall::time_point a, Wall::time_point b) { return std::chrono::duration<double, std::micro>(b - a).count(); }
+
+SpriteRef Picture() {
+  static const SpriteRef sprite = [] {
+    auto s = std::make_shared<Sprite>();
+    s->name = "layer";
+    Image img = Image::Make(64, 64);
+    std::fill(img.pixels.begin(), img.pixels.end(), std::uint8_t(170));
+    s->image = std::make_shared<const Image>(std::move(img));
+    return SpriteRef(std::move(s), nullptr);
+  }();
+  return sprite;
+}
+
+// A palette service with one palette "Rose" of four colours.
+ColorControl* Palettes(World& world) {
+  Object* o = world.CreateObject("ColorControl");
+  auto* rose = world.CreateObject("Rose", o)->AddComponent<ColorStore>();
+  for (int i = 0; i < 4; ++i) {
+    float v = 0.2f * static_cast<float>(i + 1);
+    rose->colorList.push_back({{v, 0.5f, 0.5f, 1}, {v * 0.8f, 0.4f, 0.4f, 1}, {v * 0.5f, 0.2f, 0.2f, 1}, {1, v, v, 1}});
+  }
+  return o->AddComponent<ColorControl>();
+}
+
+const char* kColors[] = {"Rose+0", "Rose+1", "Rose+2", "Rose+3"};
+
+double LinkedPaint() {
+  World world;
+  ColorControl* colors = Palettes(world);
+  auto* link = world.CreateObject("skincolor")->AddComponent<LinkColorControl>();
+  auto record = std::make_shared<LinkColor>();
+  record->defaultColor = "Rose+0";
+  link->Setup("bench_Girl_skin", AssetRef<LinkColor>(record, nullptr));
+  for (int i = 0; i < kFollowers; ++i) {
+    auto* r = world.CreateObject("skin")->AddComponent<SpriteRenderer>();
+    r->sprite = Picture();
+    link->AddNewLayer(r);
+  }
+  auto t0 = Wall::now();
+  for (int i = 0; i < kPaints; ++i) link->GetPaint(kColors[i & 3]);
+  auto t1 = Wall::now();
+  (void)colors;
+  return Us(t0, t1) / kPaints;
+}
+
+double BarePaint() {
+  World world;
+  ColorControl* colors = Palettes(world);
+  const ColorStore& rose = *colors->colorStores.at("Rose");
+  std::vector<SpriteRenderer*> followers;
+  for (int i = 0; i < kFollowers; ++i) {
+    auto* r = world.CreateObject("skin")->AddComponent<SpriteRenderer>();
+    r->sprite = Picture();
+    followers.push_back(r);
+  }
+  auto t0 = Wall::now();
+  for (int i = 0; i < kPaints; ++i) {
+    MaterialRef m = MakeColorMaterial(Material::kFourToneShader, rose.colorList[static_cast<std::size_t>(i & 3)]);
+    for (SpriteRenderer* r : followers) r->material = m;
+  }
+  auto t1 = Wall::now();
+  return Us(t0, t1) / kPaints;
+}
+
+Item SixLayers(const std::string& name, float shift) {
+  Item item;
+  item.name = name;
+  item.lineLayer = {Picture(), {0, shift, 0}, "line", Picture(), {}};
+  for (int i = 0; i < 5; ++i)
+    item.colorLayers.push_back({Picture(), {0.1f * i, shift, 0.01f * (i + 1)}, "part" + std::to_string(i), Picture(), Picture()});
+  return item;
+}
+
+double Dressing() {
+  World world;
+  Palettes(world);
+  auto custom = std::make_shared<CustomItem>();
+  custom->removable = true;
+  auto* control = world.CreateObject("Top")->AddComponent<ItemControl>();
+  control->CreateItem(nullptr, AssetRef<CustomItem>(custom, nullptr), {}, "Top");
+  Item a = SixLayers("a", 0), b = SixLayers("b", 0.5f);
+  control->itemColorDict["a"] = {"Rose+0", "Rose+1", "Rose+2", "Rose+3", "Rose+0"};
+  control->itemColorDict["b"] = {"Rose+3", "Rose+2", "Rose+1", "Rose+0", "Rose+3"};
+  auto t0 = Wall::now();
+  for (int i = 0; i < kDressings; ++i) {
+    control->GetDress(i & 1 ? b : a);
+    world.Frame();
+  }
+  auto t1 = Wall::now();
+  return Us(t0, t1) / kDressings;
+}
+
+double BareDressing() {
+  World world;
+  ColorControl* colors = Palettes(world);
+  const ColorStore& rose = *colors->colorStores.at("Rose");
+  Object* category = world.CreateObject("Top");
+  Item a = SixLayers("a", 0), b = SixLayers("b", 0.5f);
+  const int ia[] = {0, 1, 2, 3, 0}, ib[] = {3, 2, 1, 0, 3};
+  std::vector<Object*> drawn;
+  auto t0 = Wall::now();
+  for (int i = 0; i < kDressings; ++i) {
+    for (Object* o : drawn) world.Destroy(o);
+    drawn.clear();
+    const Item& item = i & 1 ? b : a;
+    const int* index = i & 1 ? ib : ia;
+    Object* line = world.CreateObject("line", category);
+    line->localPosition = item.lineLayer.pos;
+    line->AddComponent<SpriteRenderer>()->sprite = item.lineLayer.sprite;
+    drawn.push_back(line);
+    for (std::size_t k = 0; k < item.colorLayers.size(); ++k) {
+      Object* o = world.CreateObject(item.colorLayers[k].name, category);
+      o->localPosition = item.colorLayers[k].pos;
+      auto* r = o->AddComponent<SpriteRenderer>();
+      r->sprite = item.colorLayers[k].sprite;
+      r->material = MakeColorMaterial(Material::kFourToneShader, rose.colorList[static_cast<std::size_t>(index[k])]);
+      drawn.push_back(o);
+    }
+    world.Frame();
+  }
+  auto t1 = Wall::now();
+  return Us(t0, t1) / kDressings;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+  Log::SetStderr(false);
+  fs::path data = fs::temp_directory_path() / ("plumora-bench-wardrobe-" + std::to_string(getpid()));
+  fs::create_directories(data);
+  {
+    Preferences prefs(data / "preferences.json");
+    IoServices::Install({&prefs, nullptr, nullptr, nullptr, nullptr});
+    std::vector<double> paint, barePaint, dress, bareDress;
+    for (int r = 0; r < rounds; ++r) {
+      paint.push_back(LinkedPaint());
+      barePaint.push_back(BarePaint());
+      dress.push_back(Dressing());
+      bareDress.push_back(BareDressing());
+    }
+    IoServices::Uninstall();
+    double p = Median(paint), bp = Median(barePaint), d = Median(dress), bd = Median(bareDress);
+    std::printf("medians of %d rounds\n", rounds);
+    std::printf("(a) repaint a linked colour, %d followers: %.3f us; bare: %.3f us; ratio %.2f (goal <= 1.5)\n",
+                kFollowers, p, bp, p / bp);
+    std::printf("(b) dress an item of 6 layers (with a frame): %.3f us; bare: %.3f us; ratio %.2f (goal <= 1.5)\n", d,
+                bd, d / bd);
+  }
+  fs::remove_all(data);
+  return 0;
+}

@@ -1,0 +1,179 @@
+// The demo's first stage dressed and painted through the real controls and
+// drawn offscreen (SDL's offscreen driver, EGL on Mesa's software
+// rasteriser): the painted parts show the chosen colour's base tone, the skin
+// colour reaches the face and an exposed arm together, and screenshots of
+// custom mode, colour mode and a character before and after painting are
+// written to <build>/screenshots.
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+
+#include "engine/platform/Platform.h"
+#include "engine/render/Camera.h"
+#include "tests/engine/render/DriverLeaks.h"
+#include "tests/wardrobe/StageWorld.h"
+
+namespace plumora::testkit {
+namespace {
+
+// The girl's menu in the demo: Face (Skin, Eyes, Brows), Hair, Clothes (Top, Bottom, Shoes), Hat.
+constexpr std::size_t kFace = 0, kClothes = 2;
+constexpr std::size_t kSkinEntry = 0, kTopEntry = 0;
+constexpr std::size_t kTank = 3;        // the top with bare shoulders
+constexpr std::size_t kClothSlot = 1;   // the tank's colour layers: trim, cloth
+
+class WardrobeShotsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(BinaryDir() / "served/plumora-4/gamesetting"))
+      GTEST_SKIP() << "the build has not packed the demo content";
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    static const bool videoHeld = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
+    (void)videoHeld;
+    PlatformOptions o;
+    o.width = 540;
+    o.height = 960;
+    o.vsync = false;
+    platform = std::make_unique<Platform>(o);
+    if (!platform->Open()) GTEST_SKIP() << "no offscreen OpenGL ES 2 context here: " << platform->error();
+    w = std::make_unique<StageWorld>(ContentWorld::Packed{BinaryDir() / "served", SourceDir() / "resources"});
+    w->net.world().SetPlatform(platform.get());
+    w->Launch();
+    w->Enter();
+  }
+  void TearDown() override {
+    if (w) w->net.world().SetPlatform(nullptr);
+    platform.reset();
+  }
+
+  // Draws a few frames (slides and looks settle) and reads the window back.
+  Image Frame() {
+    for (int i = 0; i < 30; ++i) w->net.headless().Step();
+    auto image = platform->CaptureFrame(w->net.world());
+    EXPECT_TRUE(image.has_value());
+    return image ? *image : Image{};
+  }
+  Image Shoot(const std::string& name, bool panels = true) {
+    Image image = panels ? Frame() : Stage();
+    auto dir = BinaryDir() / "screenshots";
+    std::filesystem::create_directories(dir);
+    WritePng(dir / name, image);
+    return image;
+  }
+  // The stage alone, the panels hidden for the picture.
+  Image Stage() {
+    Object* canvas = w->Find("PlayCanvas");
+    canvas->SetActive(false);
+    Image image = Frame();
+    canvas->SetActive(true);
+    return image;
+  }
+
+  // The window rectangle (left, top, right, bottom; rows top down) of a drawn layer.
+  struct Box {
+    int left, top, right, bottom;
+  };
+  Box BoxOf(const SpriteRenderer& layer) {
+    Camera* camera = Camera::Main(w->net.world());
+    Rect r = layer.WorldRect();
+    Vec3 a = camera->WorldToScreenPoint({r.x, r.y, 0});
+    Vec3 b = camera->WorldToScreenPoint({r.x + r.width, r.y + r.height, 0});
+    int h = camera->pixelHeight();
+    return {std::max(0, int(a.x)), std::max(0, h - int(b.y)), std::min(camera->pixelWidth(), int(b.x)),
+            std::min(h, h - int(a.y))};
+  }
+  // The pixels of `box` that differ between two pictures, and the most common colour among them in `after`.
+  struct Change {
+    int count = 0;
+    std::array<int, 3> mode{};
+    int modeCount = 0;
+  };
+  static Change Changed(const Image& before, const Image& after, Box box) {
+    Change c;
+    std::map<std::array<int, 3>, int> colours;
+    for (int y = box.top; y < box.bottom; ++y)
+      for (int x = box.left; x < box.right; ++x) {
+        const std::uint8_t* p = before.At(x, y);
+        const std::uint8_t* q = after.At(x, y);
+        if (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) < 6) continue;
+        ++c.count;
+        ++colours[{q[0], q[1], q[2]}];
+      }
+    for (auto& [colour, n] : colours)
+      if (n > c.modeCount) c.mode = colour, c.modeCount = n;
+    return c;
+  }
+  std::array<int, 3> BaseOf(const std::string& id) {
+    Color c = w->colors().GetColor(id)->GetColor("_BaseColor");
+    return {int(std::lround(c.r * 255)), int(std::lround(c.g * 255)), int(std::lround(c.b * 255))};
+  }
+  static void ExpectNear(std::array<int, 3> got, std::array<int, 3> want, const std::string& what) {
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[i], 2) << what << " channel " << i;
+  }
+
+  std::unique_ptr<Platform> platform;
+  std::unique_ptr<StageWorld> w;
+};
+
+TEST_F(WardrobeShotsTest, APaintedPartShowsTheBaseToneAndTheSkinReachesFaceAndArmTogether) {
+  w->OpenEntry(kClothes, kTopEntry);
+  w->TapItem(kTank);
+  w->Paint(kClothSlot, "Mint", 2);
+  w->TapCharacter(0);
+  Image mint = Stage();
+  w->Paint(kClothSlot, "Rose", 1);
+  w->TapCharacter(0);
+  Image rose = Stage();
+
+  SpriteRenderer* cloth = w->Layer("Top", "cloth");
+  ASSERT_NE(cloth, nullptr);
+  Change painted = Changed(mint, rose, BoxOf(*cloth));
+  ASSERT_GT(painted.count, 200) << "the cloth was not recoloured on screen";
+  ExpectNear(painted.mode, BaseOf("Rose+1"), "the cloth's base areas");
+  EXPECT_GT(painted.modeCount * 3, painted.count) << "base areas are most of the part";
+
+  // Two skin colours from the skin list: the body (face included) and the tank's bare shoulders change together.
+  w->OpenEntry(kFace, kSkinEntry);
+  w->TapItem(1);
+  Image before = Stage();
+  w->TapItem(6);
+  Image after = Stage();
+  SpriteRenderer* body = w->Layer("Skin", "skin");
+  SpriteRenderer* shoulders = w->Layer("Top", "skin");
+  ASSERT_NE(body, nullptr);
+  ASSERT_NE(shoulders, nullptr);
+  Box face = BoxOf(*body);
+  face.bottom = face.top + (face.bottom - face.top) / 4;  // the head: the top of the body picture
+  Change faceChange = Changed(before, after, face);
+  Change armChange = Changed(before, after, BoxOf(*shoulders));
+  ASSERT_GT(faceChange.count, 200);
+  ASSERT_GT(armChange.count, 50);
+  ExpectNear(faceChange.mode, BaseOf("Skin+6"), "the face");
+  ExpectNear(armChange.mode, BaseOf("Skin+6"), "the shoulders");
+}
+
+TEST_F(WardrobeShotsTest, CustomModeColourModeAndACharacterBeforeAndAfterPainting) {
+  w->OpenEntry(kClothes, kTopEntry);
+  Image list = Shoot("play_custom_mode.png");
+  ASSERT_FALSE(list.Empty());
+  w->TapItem(kTank);
+  Shoot("play_before_painting.png", false);
+  w->Paint(kClothSlot, "Sky", 1);
+  Image colour = Shoot("play_color_mode.png");
+  // Colour mode shows the open palette's buttons where the item box was.
+  EXPECT_EQ(w->ColorButtons().size(), 8u);
+  w->TapCharacter(0);
+  w->OpenEntry(kFace, kSkinEntry);
+  w->TapItem(4);
+  w->OpenEntry(kClothes, kTopEntry);
+  w->Paint(0, "Lemon", 2);
+  w->TapCharacter(0);
+  Shoot("play_after_painting.png", false);
+}
+
+}  // namespace
+}  // namespace plumora::testkit

@@ -1,0 +1,90 @@
+#pragma once
+// The palette service of the play scene. It knows the palettes (ColorStore
+// components below its object) and the palette buttons, turns colour
+// identifiers ("Skin+3": palette + "+" + index) into colour materials, checks
+// identifiers read from storage, draws random colours, holds the paint slots
+// of the category being edited and the colour buttons of the open palette,
+// and runs the random-colour button's action for the current category.
+//
+// Selecting a paint slot enters colour mode and opens the slot's palette;
+// picking a colour button paints the selected slot, whose owner then applies
+// the colour to its layers.
+//
+// Ownership: a component of the play scene; `Instance` while it lives (SceneSingleton). Every
+// reference is weak and set in the scene; the copies it makes (slots, colour
+// buttons) belong to their groups' objects.
+// \threadsafety main thread only.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Event.h"
+#include "engine/core/Handle.h"
+#include "engine/core/Material.h"
+#include "engine/core/Object.h"
+#include "engine/core/SceneSingleton.h"
+#include "engine/io/Sprite.h"
+#include "wardrobe/ColorStore.h"
+#include "wardrobe/PaintSlot.h"
+#include "widgets/TabGroup.h"
+
+namespace plumora {
+
+class ColorControl : public SceneSingleton<ColorControl> {
+ public:
+  // Set in the scene.
+  Handle<TabGroup> btnGroup;        // the palette buttons, each named like its palette
+  Handle<TabGroup> colorGroup;      // the colour buttons of the open palette
+  Handle<Object> colorBtnPrefab;    // TabBtn, UiImage, child "Number" with a Text
+  Handle<Object> paintSlotPrefab;   // PaintSlot and Button
+  Handle<TabGroup> paintSlotBox;    // the paint slots
+  std::string colorShader = Material::kFourToneShader;
+  Handle<Object> randomColorButton; // its click is bound in the scene to RandomItemColor
+
+  // Filled when the service wakes.
+  std::map<std::string, Handle<TabBtn>, std::less<>> colorTabs;
+  std::map<std::string, Handle<ColorStore>, std::less<>> colorStores;
+  std::vector<std::string> colorList;  // palette-button names in button order
+  Action randomColorAction;
+
+
+  // A new colour material for the identifier. An identifier that names no
+  // colour (callers check first) gives a white material and an error line.
+  MaterialRef GetColor(const std::string& color) const;
+  // A palette from the buttons but the last, a colour from it but its last.
+  std::string RandomColor() const;
+  bool CheckColorID(std::string_view color) const;
+  int SkinColorCount() const;
+
+  // Adds a paint slot at the end of the slot group, not selected.
+  void CreatePaintSlot(Action paintAction, SpriteRef img, const std::string& color);
+  // Removes every paint slot; none is selected afterwards.
+  void ClearPaintSlot();
+  // The selected slot's colour, or "" when no slot is selected.
+  std::string GetCurrentPaint() const;
+  // Shows the random-colour button bound to the action, or hides it.
+  void ActiveRandomColor(Action randomAction);
+  // The random-colour button: runs the action and leaves colour mode.
+  void RandomItemColor();
+  void ClearColorBtn();
+
+ private:
+  // The palettes and palette buttons are registered as the scene wakes,
+  // before any control asks for a colour.
+  void OnAwake() override;
+  void SetupColorStore();
+  void SetupColorButton();
+  void OpenFolder(const std::string& name);
+  void CreateColorBtn(int num, const std::string& color);
+  void SelectPaintSlot(Handle<PaintSlot> paintSlot);
+  bool CheckList(const std::string& target) const;
+  void GetPaint(const std::string& color);
+  PaintSlot* SelectedSlot() const;
+  // The palette and index an identifier names, when it names a colour.
+  std::optional<std::pair<const ColorStore*, int>> Find(std::string_view color) const;
+};
+
+}  // namespace plumora

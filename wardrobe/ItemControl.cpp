@@ -1,0 +1,315 @@
+#include "wardrobe/ItemControl.h"
+
+#include "catalogue/SaveKeys.h"
+#include "content/DataStorage.h"
+#include "content/GameControl.h"
+#include "engine/core/Log.h"
+#include "engine/core/Text.h"
+#include "engine/core/World.h"
+#include "engine/io/Bundle.h"
+#include "engine/io/IoServices.h"
+#include "engine/io/Preferences.h"
+#include "stage/ResetStage.h"
+#include "stage/StageControl.h"
+#include "stage/StageRecords.h"
+#include "wardrobe/ColorControl.h"
+#include "wardrobe/LinkColorControl.h"
+#include "widgets/ImgBtn.h"
+
+namespace plumora {
+namespace {
+
+const std::vector<std::string> kNoColors;
+
+std::string CurrentStage() { return GameControl::Instance ? GameControl::Instance->currentStage : std::string(); }
+
+std::string Join(const std::vector<std::string>& colors) {
+  std::string text;
+  for (std::size_t i = 0; i < colors.size(); ++i) {
+    if (i) text += ',';
+    text += colors[i];
+  }
+  return text;
+}
+
+std::vector<std::string> Split(const std::string& text) {
+  std::vector<std::string> pieces;
+  if (text.empty()) return pieces;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t comma = text.find(',', start);
+    pieces.push_back(text.substr(start, comma - start));
+    if (comma == std::string::npos) return pieces;
+    start = comma + 1;
+  }
+}
+
+LinkColorControl* LinkOf(const Handle<CharacterMenu>& character, const std::string& name) {
+  CharacterMenu* menu = character.get();
+  return menu ? menu->GetLinkControl<LinkColorControl>(name) : nullptr;
+}
+
+}  // namespace
+
+SpriteRenderer* DrawItemLayer(Object& parent, const Layer& layer) {
+  Object* o = parent.world().CreateObject(layer.name, &parent);
+  o->localPosition = layer.pos;
+  auto* renderer = o->AddComponent<SpriteRenderer>();
+  renderer->sprite = layer.sprite;
+  return renderer;
+}
+
+const Item* FindItemInList(const std::vector<Item>& items, const std::string& name) {
+  for (const Item& item : items)
+    if (item.name == name) return &item;
+  return nullptr;
+}
+
+void ItemControl::CreateItem(CharacterMenu* characterMenu, AssetRef<CustomItem> customSetting,
+                             std::vector<std::string> getLinkPaints, const std::string& customTitle) {
+  if (ResetStage::instance) ResetStage::instance->resetActions.push_back(Bind(this, &ItemControl::CallReset));
+  removable = customSetting && customSetting->removable;
+  linkPaints = std::move(getLinkPaints);
+  character = Handle<CharacterMenu>(characterMenu);
+
+  Object* line = world().CreateObject("line", &object());
+  line->localPosition = {0, 0, 0};
+  lineLayer = Handle<SpriteRenderer>(line->AddComponent<SpriteRenderer>());
+
+  customName = customTitle;
+  id = CurrentStage() + "_" + customTitle;
+
+  auto fallback = [&]() -> std::optional<Item> {
+    if (removable || !customSetting || !customSetting->defaultItem) return std::nullopt;
+    return customSetting->defaultItem;
+  };
+  Preferences& prefs = IoServices::Prefs();
+  const std::string selectedKey = SaveKeys::Selected(CurrentStage(), customTitle);
+  if (prefs.HasKey(selectedKey)) {
+    std::string name = prefs.GetString(selectedKey);
+    if (name.empty()) return;  // nothing worn, by the player's choice
+    const Item* found = customSetting ? FindItemInList(customSetting->items, name) : nullptr;
+    if (found) {
+      selected = *found;
+    } else {
+      selected = fallback();
+      SaveSelected();
+    }
+    LoadColor();
+  } else {
+    selected = fallback();
+    SaveSelected();
+  }
+  if (selected) GetDress(selected);
+}
+
+void ItemControl::LoadColor() {
+  if (!selected) return;
+  ColorControl* colors = ColorControl::Instance;
+  std::vector<std::string> saved = Split(IoServices::Prefs().GetString(SaveKeys::Colours(CurrentStage(), customName)));
+  for (std::string& color : saved)
+    if (!colors || !colors->CheckColorID(color)) color = colors ? colors->RandomColor() : std::string();
+  std::vector<std::string> worn(selected->colorLayers.size());
+  for (std::size_t i = 0; i < worn.size(); ++i)
+    worn[i] = i < saved.size() ? saved[i] : (colors ? colors->RandomColor() : std::string());
+  itemColorDict[selected->name] = std::move(worn);
+  SaveColor();
+}
+
+void ItemControl::SaveSelected() {
+  IoServices::Prefs().SetString(SaveKeys::Selected(CurrentStage(), customName), selected ? selected->name : "");
+}
+
+void ItemControl::SaveColor() {
+  std::string text;
+  if (selected) text = Join(selectedColors());
+  IoServices::Prefs().SetString(SaveKeys::Colours(CurrentStage(), customName), text);
+}
+
+const std::vector<std::string>& ItemControl::selectedColors() const {
+  if (!selected) return kNoColors;
+  auto it = itemColorDict.find(selected->name);
+  return it == itemColorDict.end() ? kNoColors : it->second;
+}
+
+std::vector<std::string> ItemControl::RandomItemColor(const Item& item) const {
+  std::vector<std::string> colors;
+  ColorControl* service = ColorControl::Instance;
+  for (std::size_t i = 0; i < item.colorLayers.size(); ++i)
+    colors.push_back(service ? service->RandomColor() : std::string());
+  return colors;
+}
+
+const std::vector<std::string>& ItemControl::LoadItemColors(const Item& item) {
+  auto it = itemColorDict.find(item.name);
+  if (it == itemColorDict.end()) it = itemColorDict.emplace(item.name, RandomItemColor(item)).first;
+  return it->second;
+}
+
+SpriteRenderer* ItemControl::DrawLayer(const Layer& layer) { return DrawItemLayer(object(), layer); }
+
+void ItemControl::GetDress(std::optional<Item> item) {
+  Clearitem();
+  selected = std::move(item);
+  SaveSelected();
+  if (!selected) return;
+  const std::vector<std::string>& colors = LoadItemColors(*selected);
+  ColorControl* service = ColorControl::Instance;
+
+  if (SpriteRenderer* line = lineLayer.get()) {
+    if (selected->lineLayer.sprite) {
+      line->enabled = true;
+      line->sprite = selected->lineLayer.sprite;
+      line->object().localPosition = selected->lineLayer.pos;
+    }
+  }
+  for (std::size_t i = 0; i < selected->colorLayers.size(); ++i) {
+    SpriteRenderer* renderer = DrawLayer(selected->colorLayers[i]);
+    if (service && i < colors.size()) renderer->material = service->GetColor(colors[i]);
+    colorLayers.emplace_back(renderer);
+  }
+  for (const Layer& layer : selected->linkLayer) {
+    SpriteRenderer* renderer = DrawLayer(layer);
+    if (LinkColorControl* link = LinkOf(character, layer.name)) link->AddNewLayer(renderer);
+    linkLayers.emplace_back(renderer);
+  }
+  CreatePaintSlot();
+  SaveColor();
+}
+
+void ItemControl::Clearitem() {
+  if (SpriteRenderer* line = lineLayer.get()) {
+    line->sprite = SpriteRef();
+    line->enabled = false;
+  }
+  for (const Handle<SpriteRenderer>& layer : colorLayers)
+    if (SpriteRenderer* r = layer.get()) world().Destroy(&r->object());
+  for (std::size_t k = 0; k < linkLayers.size(); ++k) {
+    SpriteRenderer* r = linkLayers[k].get();
+    if (!r) continue;
+    if (selected && k < selected->linkLayer.size())
+      if (LinkColorControl* link = LinkOf(character, selected->linkLayer[k].name)) link->RemoveLink(r);
+    world().Destroy(&r->object());
+  }
+  colorLayers.clear();
+  linkLayers.clear();
+}
+
+void ItemControl::CreatePaintSlot() {
+  ColorControl* service = ColorControl::Instance;
+  if (!service) return;
+  service->ClearPaintSlot();
+  for (const std::string& name : linkPaints)
+    if (LinkColorControl* link = LinkOf(character, name)) link->CreatePaintSlot();
+  service->ActiveRandomColor(colorLayers.empty() ? Action() : Bind(this, &ItemControl::RandomCurrentItemColor));
+  if (!selected) return;
+  const std::vector<std::string>& colors = selectedColors();
+  for (std::size_t i = 0; i < selected->colorLayers.size() && i < colors.size(); ++i)
+    service->CreatePaintSlot(BindTo(this, [i](ItemControl& c) { c.GetPaint(i); }),
+                             selected->colorLayers[i].paintGuide, colors[i]);
+}
+
+void ItemControl::GetPaint(std::size_t layer) {
+  ColorControl* service = ColorControl::Instance;
+  if (!service || !selected) return;
+  std::string color = service->GetCurrentPaint();
+  auto& colors = itemColorDict[selected->name];
+  if (layer >= colors.size() || layer >= colorLayers.size()) return;
+  colors[layer] = color;
+  if (SpriteRenderer* r = colorLayers[layer].get()) r->material = service->GetColor(color);
+  SaveColor();
+}
+
+void ItemControl::RandomCurrentItemColor() {
+  ColorControl* service = ColorControl::Instance;
+  if (!service || !selected) return;
+  std::vector<std::string>& colors = itemColorDict[selected->name];
+  colors = RandomItemColor(*selected);
+  for (std::size_t i = 0; i < colorLayers.size() && i < colors.size(); ++i)
+    if (SpriteRenderer* r = colorLayers[i].get()) r->material = service->GetColor(colors[i]);
+  SaveColor();
+  ShowList();
+}
+
+std::string ItemControl::CustomName() const { return ToLower(CurrentStage()) + "_" + ToLower(customName); }
+
+void ItemControl::CallAssetBundle(std::function<void(ItemControl&, std::shared_ptr<Bundle>)> completion) {
+  if (DataStorage::Instance) DataStorage::Instance->ReloadAssetBundle(CustomName(), BindTo(this, std::move(completion)));
+}
+
+void ItemControl::ShowList() {
+  CallAssetBundle([](ItemControl& c, std::shared_ptr<Bundle> b) { c.CreateItemList(std::move(b)); });
+}
+
+void ItemControl::UnloadAsset() {
+  if (DataStorage::Instance) DataStorage::Instance->UnloadAssetBundle(CustomName(), false);
+}
+
+void ItemControl::CreateItemList(std::shared_ptr<Bundle> asset) {
+  if (!asset) return;
+  auto record = asset->LoadRecord<CustomItem>(stage_records::kCustomRecord);
+  if (!record) {
+    Log::Error(CustomName() + " holds no readable Custom record: " + record.error());
+    return;
+  }
+  AssetRef<CustomItem> custom = record.value();
+  CreatePaintSlot();
+  StageControl* stage = StageControl::Instance;
+  ColorControl* service = ColorControl::Instance;
+  if (!stage) return;
+  stage->ClearItemBtn();
+  stage->ActiveTakeOff(removable ? Bind(this, &ItemControl::RemoveItem) : Action());
+  for (const Item& item : custom->items) {
+    Object* button = stage->CreateItemBtn();
+    if (!button) return;
+    ImgBtn* image = button->GetComponent<ImgBtn>();
+    if (image) {
+      bool hasSilhouette = static_cast<bool>(item.silhouette);
+      if (hasSilhouette && custom->underSilhouette) image->DrawImage(item.silhouette);
+      if (item.lineLayer.btnImg) image->DrawImage(item.lineLayer.btnImg);
+      const std::vector<std::string> colors = LoadItemColors(item);
+      for (std::size_t i = 0; i < item.colorLayers.size(); ++i)
+        image->DrawImage(item.colorLayers[i].btnImg,
+                         service && i < colors.size() ? service->GetColor(colors[i]) : MaterialRef());
+      for (const Layer& layer : item.linkLayer) {
+        LinkColorControl* link = LinkOf(character, layer.name);
+        image->DrawImage(layer.btnImg, service && link ? service->GetColor(link->GetColor()) : MaterialRef());
+      }
+      if (hasSilhouette && !custom->underSilhouette) image->DrawImage(item.silhouette);
+    }
+    TabBtn* tab = button->GetComponent<TabBtn>();
+    if (!tab) continue;
+    tab->onTabSelected.AddListener(BindTo(this, [item](ItemControl& c) { c.GetDress(item); }));
+    if (selected && selected->name == item.name) tab->GetSelectState();
+  }
+}
+
+void ItemControl::RemoveItem() {
+  if (!removable) return;
+  Clearitem();
+  selected.reset();
+  if (StageControl* stage = StageControl::Instance)
+    if (TabGroup* box = stage->itemBox.get()) box->ResetSelected();
+  SaveSelected();
+  CreatePaintSlot();
+  SaveColor();
+}
+
+void ItemControl::CallReset() {
+  if (removable) {
+    RemoveItem();
+    return;
+  }
+  CallAssetBundle([](ItemControl& c, std::shared_ptr<Bundle> b) { c.CreateReset(std::move(b)); });
+}
+
+void ItemControl::CreateReset(std::shared_ptr<Bundle> asset) {
+  std::optional<Item> item;
+  if (asset)
+    if (auto record = asset->LoadRecord<CustomItem>(stage_records::kCustomRecord); record && record.value()->defaultItem)
+      item = record.value()->defaultItem;
+  GetDress(std::move(item));
+  UnloadAsset();
+}
+
+}  // namespace plumora

@@ -1,0 +1,92 @@
+#pragma once
+// Dresses one character in one category (an item, hair or eyebrow entry of
+// its menu): draws the worn item's layers on the character at the category's
+// depth, lists the category's items in the item box with pictures in their
+// colours, dresses the item the player picks, lets the player colour its
+// parts, recolour it at random and, where the category allows, take it off.
+// The worn item and its colours are saved at once under
+// stage + "_" + title + "_selected" / "_colors".
+//
+// Layers: below the category object, the child "line" (the outline) and one
+// child per colour or link layer of the worn item, named after its layer.
+// Colour layers take their own colour materials; link layers follow the
+// character's linked colours.
+//
+// Ownership: a component on its category object (made by the character
+// menu). Records read from the category bundle stay usable after the bundle
+// is unloaded; `character` is weak. Actions handed to buttons, slots and the
+// reset list hold handles and do nothing once the control is gone.
+// \threadsafety main thread only; bundle completions arrive on it too.
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Handle.h"
+#include "engine/core/Object.h"
+#include "engine/io/AssetRef.h"
+#include "engine/render/SpriteRenderer.h"
+#include "stage/CharacterMenu.h"
+#include "stage/CustomItem.h"
+#include "stage/Item.h"
+
+namespace plumora {
+
+class Bundle;
+
+class ItemControl : public Component {
+ public:
+  Handle<SpriteRenderer> lineLayer;
+  std::vector<Handle<SpriteRenderer>> colorLayers;
+  std::vector<Handle<SpriteRenderer>> linkLayers;
+  Handle<CharacterMenu> character;
+  // The colours of every item worn or listed since the stage was built.
+  std::map<std::string, std::vector<std::string>> itemColorDict;
+  std::optional<Item> selected;
+  std::string id;
+  std::string customName;
+  bool removable = false;
+  std::vector<std::string> linkPaints;
+
+  // Restores the saved selection and colours (repairing and writing back
+  // what is missing or bad) and dresses the worn item.
+  void CreateItem(CharacterMenu* characterMenu, AssetRef<CustomItem> customSetting,
+                  std::vector<std::string> getLinkPaints, const std::string& customTitle);
+  // Lists the items once the category bundle is loaded.
+  void ShowList();
+  void UnloadAsset();
+  void CreateItemList(std::shared_ptr<Bundle> asset);
+  // The worn item's colours, one per colour layer (empty when nothing is worn).
+  const std::vector<std::string>& selectedColors() const;
+
+  // The take-off button (removable categories only).
+  void RemoveItem();
+  // The reset: removable categories take off, others wear the default again.
+  void CallReset();
+  // Takes off what is worn and wears `item` (none: nothing).
+  void GetDress(std::optional<Item> item);
+
+ private:
+  std::string CustomName() const;
+  void CallAssetBundle(std::function<void(ItemControl&, std::shared_ptr<Bundle>)> completion);
+  void CreateReset(std::shared_ptr<Bundle> asset);
+  void SaveSelected();
+  void SaveColor();
+  void LoadColor();
+  void Clearitem();
+  std::vector<std::string> RandomItemColor(const Item& item) const;
+  const std::vector<std::string>& LoadItemColors(const Item& item);
+  SpriteRenderer* DrawLayer(const Layer& layer);
+  void CreatePaintSlot();
+  void RandomCurrentItemColor();
+  void GetPaint(std::size_t layer);
+};
+
+// Draws one layer as a child of `parent` named after the layer, at its pos.
+SpriteRenderer* DrawItemLayer(Object& parent, const Layer& layer);
+// The first item of the list with exactly that name.
+const Item* FindItemInList(const std::vector<Item>& items, const std::string& name);
+
+}  // namespace plumora

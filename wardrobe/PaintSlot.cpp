@@ -1,0 +1,14 @@
+#include "wardrobe/PaintSlot.h"
+
+#include "wardrobe/ColorControl.h"
+
+namespace plumora {
+
+void PaintSlot::Paint(const std::string& color) {
+  currentColor = color;
+  if (UiImage* swatch = colorimg.get())
+    if (ColorControl* colors = ColorControl::Instance) swatch->material = colors->GetColor(color);
+  if (paintAction) paintAction();
+}
+
+}  // namespace plumora
