@@ -5,6 +5,7 @@
 #include "content/DataStorage.h"
 #include "content/GameControl.h"
 #include "engine/core/Random.h"
+#include "engine/core/Text.h"
 #include "engine/core/World.h"
 #include "view/ViewPanels.h"
 
@@ -49,10 +50,10 @@ void HouseAds::LoadStages(std::function<void(bool)> done) {
 void HouseAds::LoadCard(HouseAdCardLoaded done) {
   LoadStages(BindTo(this, [done](HouseAds& self, bool ok) {
     if (!ok) return done(std::nullopt, "the catalogue cannot be read");
-    std::string playing = GameControl::Instance ? SaveKeys::Lower(GameControl::Instance->currentStage) : "";
+    std::string playing = GameControl::Instance ? ToLower(GameControl::Instance->currentStage) : "";
     std::vector<std::string> others;
     for (const Stage& s : self.stages_)
-      if (SaveKeys::Lower(s.name) != playing) others.push_back(SaveKeys::Lower(s.name));
+      if (ToLower(s.name) != playing) others.push_back(ToLower(s.name));
     if (others.empty()) return done(std::nullopt, "no other stage to show");
     self.LoadCardOf(others[static_cast<std::size_t>(Random::Range(0, static_cast<int>(others.size())))], done);
   }));

@@ -5,6 +5,7 @@
 #include "catalogue/SaveKeys.h"
 #include "content/GameControl.h"
 #include "engine/core/Log.h"
+#include "engine/core/Text.h"
 #include "engine/core/Random.h"
 #include "engine/core/World.h"
 #include "engine/io/Base64.h"
@@ -12,7 +13,7 @@
 #include "engine/io/Preferences.h"
 #include "engine/render/RenderDevice.h"
 #include "engine/services/DeviceServices.h"
-#include "engine/services/FileNames.h"
+#include "engine/core/Text.h"
 #include "engine/services/GallerySaver.h"
 #include "engine/services/ShareSheet.h"
 #include "view/AdControl.h"
@@ -122,7 +123,7 @@ void ScreenCamera::SaveScreenShotToDevice() {
 void ScreenCamera::GetNewCover() {
   if (!screenshot) return;
   std::vector<std::uint8_t> png = EncodeToPng(*screenshot);
-  IoServices::Prefs().SetString(SaveKeys::PlayerCover(SaveKeys::Lower(CurrentStage())), EncodeBase64(png));
+  IoServices::Prefs().SetString(SaveKeys::PlayerCover(ToLower(CurrentStage())), EncodeBase64(png));
 }
 
 void ScreenCamera::SaveCallBack(bool success, std::string path) {

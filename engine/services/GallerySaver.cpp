@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "engine/services/FileNames.h"
+#include "engine/core/Text.h"
 
 namespace plumora {
 namespace fs = std::filesystem;
