@@ -18,7 +18,8 @@ class FakeAd : public FullScreenAd {
   bool canShow = true;
   int shows = 0;
   bool destroyed = false;
-  bool CanShowAd() const override { return canShow && !destroyed; }
+  // Like a real one, it can be shown once.
+  bool CanShowAd() const override { return canShow && !destroyed && shows == 0; }
   void Show() override { ++shows; }
   void Destroy() override { destroyed = true; }
   std::string GetResponseInfo() const override { return info_; }
