@@ -2,7 +2,7 @@
 // Builders of the view's interface trees, for the scene builders: the capture
 // panel, the zoom slider, the house advertisements' full-screen card and
 // banner strip. Each returns its root object (or the widget that drives it);
-// sizes are canvas units. Objects the player presses are named after their
+// sizes are canvas units, placed with the layout vocabulary (widgets/Layout.h). Objects the player presses are named after their
 // role: "Save", "Share", "Close", "Zoom", "AdClose".
 //
 // Ownership: the objects belong to `parent`.

@@ -27,6 +27,7 @@
 #include "tests/view/FakeAdLayer.h"
 #include "view/AdControl.h"
 #include "view/ViewPanels.h"
+#include "widgets/Layout.h"
 #include "widgets/WidgetPrefabs.h"
 
 namespace plumora {
@@ -89,8 +90,8 @@ class ScreenCameraTest : public ::testing::Test {
     Object* canvas = w->CreateObject("Canvas");
     canvas->AddComponent<Canvas>();
     canvas->AddComponent<RectTransform>()->Stretch();
-    Button* camera = BuildTextButton(w.world(), canvas, "Camera", "Camera", {200, 140}, {1, 1, 1, 1});
-    camera->object().GetComponent<RectTransform>()->Place({1, 1}, {200, 140}, {-40, -40});
+    Button* camera = PillButton(w.world(), canvas, "Camera", "Camera", Place::At(Anchor::TopRight, {200, 140}, {40, 40}),
+                                DefaultTheme().affirm, DefaultTheme().button);
     CapturePanel panel = BuildCapturePanel(w.world(), canvas);
     BuildDialog(w.world(), canvas);
 
