@@ -40,10 +40,10 @@ CapturePanel BuildCapturePanel(World& world, Object* parent) {
   return out;
 }
 
-Slider* BuildZoomSlider(World& world, Object* parent, float length) {
+Slider* BuildZoomSlider(World& world, Object* parent) {
   World::BuildScope scope(world);
   const Theme& t = DefaultTheme();
-  Object* zoom = Panel(world, parent, "Zoom", Place::At(Anchor::TopRight, {t.touch, length}, {t.margin, 260}));
+  Object* zoom = Panel(world, parent, "Zoom", Place::Fill({0, 90, 0, 90}));
   // The whole strip takes the pointer; the track drawn inside it is thin.
   Card(zoom, Color::FromBytes(255, 255, 255, 1), 0, true);
   Object* track = Panel(world, zoom, "Track", Place::Fill({46, 0, 46, 0}));
@@ -52,8 +52,9 @@ Slider* BuildZoomSlider(World& world, Object* parent, float length) {
   Card(fill, t.fill, 16);
   Object* handle = Panel(world, zoom, "Handle", Place::At(Anchor::Bottom, {96, 96}));
   Card(handle, t.accent, 48);
-  Label(world, zoom, "Plus", "+", t.heading.Sized(64), Place::At(Anchor::Top, {t.touch, 80}, {0, -80}));
-  Label(world, zoom, "Minus", "\xE2\x88\x92", t.heading.Sized(64), Place::At(Anchor::Bottom, {t.touch, 80}, {0, -80}));
+  // Up zooms out (more of the stage), down zooms in.
+  Label(world, parent, "ZoomOut", "\xE2\x88\x92", t.heading.Sized(64), Place::At(Anchor::Top, {t.touch, 80}));
+  Label(world, parent, "ZoomIn", "+", t.heading.Sized(64), Place::At(Anchor::Bottom, {t.touch, 80}));
 
   auto* slider = zoom->AddComponent<Slider>();
   slider->direction = SliderDirection::BottomToTop;
@@ -61,6 +62,23 @@ Slider* BuildZoomSlider(World& world, Object* parent, float length) {
   slider->handleRect = handle->handle();
   slider->targetGraphic = handle->GetComponent<UiImage>();
   return slider;
+}
+
+Button* BuildCameraButton(World& world, Object* parent) {
+  World::BuildScope scope(world);
+  const Theme& t = DefaultTheme();
+  Object* face = Panel(world, parent, "Camera", Place::Fill());
+  Card(face, t.glass, 65, true);
+  auto* button = face->AddComponent<Button>();
+  Object* bump = Panel(world, face, "CameraTop", Place::At(Anchor::Centre, {36, 22}, {-8, 30}));
+  Card(bump, t.ink, 6);
+  Object* body = Panel(world, face, "CameraBody", Place::At(Anchor::Centre, {92, 62}, {0, -4}));
+  Card(body, t.ink, 14);
+  Object* lens = Panel(world, body, "CameraLens", Place::At(Anchor::Centre, {40, 40}));
+  Card(lens, t.white, 20);
+  Object* pupil = Panel(world, lens, "CameraPupil", Place::At(Anchor::Centre, {22, 22}));
+  Card(pupil, t.accent, 11);
+  return button;
 }
 
 Object* BuildHouseAd(World& world, Object* parent, const HouseAdCard& card, Action clicked, Action closed) {

@@ -29,10 +29,14 @@ struct CapturePanel {
 };
 CapturePanel BuildCapturePanel(World& world, Object* parent);
 
-// The vertical zoom slider "Zoom" (0..1, bottom to top) with its track, fill
-// and handle, `length` long, anchored at the top right of `parent` under the
-// top bar. Its value-changed binding is left to the caller.
-Slider* BuildZoomSlider(World& world, Object* parent, float length = 700);
+// The vertical zoom slider "Zoom" (0..1, bottom to top: zoomed in at the
+// bottom) with its track, fill and handle, filling `parent` (the place the
+// scene keeps for it). Its value-changed binding is left to the caller.
+Slider* BuildZoomSlider(World& world, Object* parent);
+
+// The camera button "Camera" filling `parent`: a little camera drawn on a
+// glass face. Its click is left to the caller.
+Button* BuildCameraButton(World& world, Object* parent);
 
 // The full-screen house advertisement "HouseAd" stretched over `parent`: a
 // backdrop taking the pointer, a card with the stage's title picture and

@@ -11,6 +11,7 @@
 #include "engine/ui/RectTransform.h"
 #include "tests/testkit/HeadlessWorld.h"
 #include "view/ViewPanels.h"
+#include "widgets/Layout.h"
 
 namespace plumora {
 namespace {
@@ -29,7 +30,8 @@ class CameraMoveTest : public ::testing::Test {
     surface->AddComponent<RectTransform>()->Stretch();
     surface->AddComponent<UiImage>()->color = {1, 1, 1, 0};
     auto* drag = surface->AddComponent<DragTrigger>();
-    Slider* zoom = BuildZoomSlider(w.world(), canvas);
+    Object* place = Panel(w.world(), canvas, "ZoomPlace", Place::At(Anchor::TopRight, {130, 760}, {20, 190}));
+    Slider* zoom = BuildZoomSlider(w.world(), place);
 
     Object* boundsObj = w->CreateObject("CameraBounds");
     boundsObj->localPosition = {-8, -10, 0};

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "content/GameControl.h"
-#include "tests/scenes/MenuWorld.h"
+#include "tests/scenes/PlayWorld.h"
 #include "tests/view/FakeAdLayer.h"
 #include "view/AdControl.h"
 
@@ -17,7 +17,7 @@ namespace {
 using testkit::MenuWorld;
 
 TEST(HouseAds, TheBannerIsRequestedAtStartAndAfterEveryTransition) {
-  MenuWorld m;
+  testkit::PlayWorld m;
   testkit::FakeAdLayer layer;
   m.config.adLayer = &layer;
   m.Launch();
@@ -27,14 +27,14 @@ TEST(HouseAds, TheBannerIsRequestedAtStartAndAfterEveryTransition) {
   EXPECT_EQ(layer.bannersCreated, 1);
 
   int before = layer.bannerLoads;
-  m.Tap("Play");
-  ASSERT_TRUE(m.net.RunUntil([&] { return m.net.world().sceneName() == kPlayScene && m.Uncovered(); }));
-  m.net.headless().Step();
+  m.EnterStage("forest");
+  ASSERT_TRUE(m.net.RunUntil([&] { return m.PanelShown(); }));
+  m.net.RunFor(0.1);
   EXPECT_EQ(layer.bannerLoads, before + 1) << "into the play scene";
-  Handle<MainMenu> none;
-  m.Tap("Home");
-  ASSERT_TRUE(m.BackInMenu(none));
-  m.net.headless().Step();
+  m.Tap("Download");
+  ASSERT_TRUE(m.Built());
+  m.Leave();
+  m.net.RunFor(0.1);
   EXPECT_EQ(layer.bannerLoads, before + 2) << "back in the main menu";
   EXPECT_EQ(layer.bannersCreated, 1) << "one banner view for the whole run";
 }

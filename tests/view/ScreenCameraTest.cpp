@@ -25,6 +25,7 @@
 #include "tests/testkit/HeadlessWorld.h"
 #include "tests/testkit/TempDir.h"
 #include "tests/view/FakeAdLayer.h"
+#include "tests/view/FakeDevice.h"
 #include "view/AdControl.h"
 #include "view/ViewPanels.h"
 #include "widgets/Layout.h"
@@ -34,34 +35,8 @@ namespace plumora {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct FakeGallery : GallerySaver {
-  GalleryPermission check = GalleryPermission::Granted;
-  GalleryPermission answer = GalleryPermission::Granted;
-  bool succeeds = true;
-  int requests = 0, settingsOpened = 0;
-  struct Save {
-    std::string album, name;
-    std::vector<std::uint8_t> png;
-    bool coverWasThere;  // the player-made cover was stored before the gallery got the picture
-  };
-  std::vector<Save> saves;
-  std::string coverKey;
-
-  GalleryPermission CheckWritePermission() override { return check; }
-  GalleryPermission RequestWritePermission() override { return ++requests, answer; }
-  void OpenSettings() override { ++settingsOpened; }
-  void SaveImage(const std::vector<std::uint8_t>& png, const std::string& album, const std::string& name,
-                 Saved done) override {
-    saves.push_back({album, name, png, IoServices::Prefs().HasKey(coverKey)});
-    done(succeeds, "/gallery/" + album + "/" + name);
-  }
-};
-
-struct FakeShare : ShareSheet {
-  std::vector<Request> shared;
-  bool Share(const Request& r) override { return shared.push_back(r), true; }
-};
+using testkit::FakeGallery;
+using testkit::FakeShare;
 
 // 2026-12-24 09:30:05 on the local clock.
 LocalClock::TimePoint At0930() {
