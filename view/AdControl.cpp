@@ -6,17 +6,13 @@
 
 namespace plumora {
 
-AdControl* AdControl::instance = nullptr;
-
-void AdControl::Awake() {
-  instance = this;
+void AdControl::OnAwake() {
   Object* root = &object();
   while (root->parent()) root = root->parent();
   world().DontDestroyOnLoad(root);
 }
 
-void AdControl::OnDestroy() {
-  if (instance == this) instance = nullptr;
+void AdControl::OnRelease() {
   if (_bannerView) _bannerView->Destroy();
   if (_interstitialAd) _interstitialAd->Destroy();
   if (appOpenAd) appOpenAd->Destroy();

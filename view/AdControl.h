@@ -19,13 +19,14 @@
 
 #include "engine/core/Object.h"
 #include "engine/core/Random.h"
+#include "engine/core/SceneSingleton.h"
 #include "engine/services/AdLayer.h"
 
 namespace plumora {
 
-class AdControl : public Component {
+class AdControl : public SceneSingleton<AdControl> {
  public:
-  static AdControl* instance;
+  static inline AdControl*& instance = Instance;
 
   // The advertising layer; set in the scene. Null: advertising is off, and no
   // advertisement of any format is loaded or shown.
@@ -47,10 +48,10 @@ class AdControl : public Component {
   // One of the game's own full-screen advertisements is on screen.
   bool FullScreenShowing() const { return ownAdOnScreen_; }
 
-  void Awake() override;
-  void Start() override;  // initialises the layer, then loads all three formats
+  void OnAwake() override;  // survives scene switches
+  void Start() override;    // initialises the layer, then loads all three formats
   void OnApplicationFocus(bool hasFocus) override;
-  void OnDestroy() override;
+  void OnRelease() override;
 
   void LoadBanner();
   void CreateBannerView();

@@ -21,22 +21,13 @@
 
 namespace plumora {
 
-ScreenCamera* ScreenCamera::Instance = nullptr;
-
 namespace {
 
 std::string CurrentStage() { return GameControl::Instance ? GameControl::Instance->currentStage : std::string(); }
 
 }  // namespace
 
-void ScreenCamera::Awake() {
-  Instance = this;
-  cam = object().GetComponent<Camera>();
-}
-
-void ScreenCamera::OnDestroy() {
-  if (Instance == this) Instance = nullptr;
-}
+void ScreenCamera::OnAwake() { cam = object().GetComponent<Camera>(); }
 
 TextureRef ScreenCamera::ReadTexture() {
   Camera* c = cam.get();

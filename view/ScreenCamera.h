@@ -20,24 +20,22 @@
 #include <string>
 
 #include "engine/core/Object.h"
+#include "engine/core/SceneSingleton.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Texture.h"
 
 namespace plumora {
 
-class ScreenCamera : public Component {
+class ScreenCamera : public SceneSingleton<ScreenCamera> {
  public:
-  static ScreenCamera* Instance;
-
   Handle<Camera> cam;            // the capture camera on the same object, taken in Awake
   TextureRef screenshot;         // the picture shown in the panel; empty while it is closed
   Handle<RawImage> targetImg;    // shows `screenshot` in the panel (set in the scene)
   Handle<Object> capturePanel;   // the panel (set in the scene)
   Handle<Camera> follow;         // the player's camera, or none (set in the scene)
 
-  void Awake() override;
-  void OnDestroy() override;
+  void OnAwake() override;
 
   void CallCapture();
   void CloseCapturePanel();
