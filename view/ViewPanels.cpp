@@ -50,8 +50,12 @@ Slider* BuildZoomSlider(World& world, Object* parent) {
   Card(track, t.track, 16);
   Object* fill = Panel(world, track, "Fill", Place::Fill());
   Card(fill, t.fill, 16);
-  Object* handle = Panel(world, zoom, "Handle", Place::At(Anchor::Bottom, {96, 96}));
-  Card(handle, t.accent, 48);
+  // The slider stretches its handle across the strip at the value; the disc
+  // sits in the middle of it.
+  Place across;
+  across.size = {0, 96};
+  Object* handle = Panel(world, zoom, "Handle", across);
+  UiImage* knob = Card(Panel(world, handle, "Knob", Place::At(Anchor::Centre, {96, 96})), t.accent, 48);
   // Up zooms out (more of the stage), down zooms in.
   Label(world, parent, "ZoomOut", "\xE2\x88\x92", t.heading.Sized(64), Place::At(Anchor::Top, {t.touch, 80}));
   Label(world, parent, "ZoomIn", "+", t.heading.Sized(64), Place::At(Anchor::Bottom, {t.touch, 80}));
@@ -60,7 +64,7 @@ Slider* BuildZoomSlider(World& world, Object* parent) {
   slider->direction = SliderDirection::BottomToTop;
   slider->fillRect = fill->handle();
   slider->handleRect = handle->handle();
-  slider->targetGraphic = handle->GetComponent<UiImage>();
+  slider->targetGraphic = knob;
   return slider;
 }
 

@@ -1,6 +1,7 @@
 // Screenshots of the view's screens in the real game, drawn offscreen on the
 // packed demo content and written to <build>/screenshots: the main menu with
-// the house banner along its bottom and a house interstitial over it.
+// the house banner along its bottom, a house interstitial over it, the play
+// scene with its banner, and the capture panel.
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 
 #include "engine/platform/Platform.h"
+#include "stage/StageControl.h"
 #include "tests/scenes/MenuWorld.h"
 #include "view/AdControl.h"
 
@@ -74,6 +76,26 @@ TEST_F(ViewShotsTest, TheBannerUnderTheMenuAndAHouseInterstitial) {
   EXPECT_LT(backdrop[0], 120) << "the screen behind the card is darkened";
   m.TapAndStep("AdClose");
   EXPECT_EQ(m.Find("HouseAd"), nullptr);
+}
+
+TEST_F(ViewShotsTest, ThePlaySceneWithItsBannerAndTheCapturePanel) {
+  m.net.world().SetPlatform(platform.get());
+  m.Launch();
+  ASSERT_TRUE(m.net.RunUntil([&] { return m.menu().coverImg->sprite && m.Find("Banner"); }, 10));
+  m.Tap("Play");
+  ASSERT_TRUE(m.net.RunUntil([&] { return m.Find("Download") && m.Uncovered(); }, 10));
+  m.Tap("Download");
+  ASSERT_TRUE(m.net.RunUntil([&] { return StageControl::Instance && StageControl::Instance->isPlay; }, 20));
+  if (m.Find("HouseAd")) m.TapAndStep("AdClose");  // the interstitial after the build
+  ASSERT_TRUE(m.net.RunUntil([&] { return m.Uncovered() && m.Find("Banner"); }, 10));
+  Image play = Shoot("play_banner.png");
+  ASSERT_FALSE(play.Empty());
+  EXPECT_GT(At(play, 20, 20)[0], 240) << "the banner along the bottom";
+
+  m.TapAndStep("Camera");
+  Image panel = Shoot("capture_panel.png");
+  ASSERT_FALSE(panel.Empty());
+  EXPECT_LT(At(panel, 20, 1000)[0], 200) << "the stage is dimmed behind the panel";
 }
 
 }  // namespace
