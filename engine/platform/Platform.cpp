@@ -172,6 +172,18 @@ void Platform::InjectWheel(float steps) {
   if (SDL_PushEvent(&e) < 0) Log::Error(std::string("wheel event lost: ") + SDL_GetError());
 }
 
+void Platform::InjectPinch(float distance) {
+  if (!window_) {
+    injectedPinch_ += distance;
+    return;
+  }
+  SDL_Event e{};
+  e.type = SDL_MULTIGESTURE;
+  e.mgesture.dDist = distance;
+  e.mgesture.numFingers = 2;
+  if (SDL_PushEvent(&e) < 0) Log::Error(std::string("pinch event lost: ") + SDL_GetError());
+}
+
 void Platform::Quit(World& world) {
   if (!quitSent_) {
     quitSent_ = true;
@@ -188,7 +200,8 @@ void Platform::PollEvents(World& world) {
     injected_.clear();
     for (auto& a : actions) HandlePointer(world, a.action, a.position);
     Input::AddWheel(injectedWheel_);
-    injectedWheel_ = 0;
+    Input::AddPinch(injectedPinch_);
+    injectedWheel_ = injectedPinch_ = 0;
     return;
   }
   float toDrawX = windowWidth_ > 0 ? static_cast<float>(drawableWidth_) / windowWidth_ : 1;

@@ -78,6 +78,9 @@ class Platform final : public FramePlatform {
   // Wheel steps (away from the player positive) handled at the next PollEvents
   // as a mouse wheel would be.
   void InjectWheel(float steps);
+  // A two-finger pinch (the change of the fingers' spread in screen diagonals,
+  // apart positive) handled at the next PollEvents as a touch gesture would be.
+  void InjectPinch(float distance);
 
   // Writes the next frame drawn as a PNG (folders are made). Headless: refused.
   // \returns false when it cannot be done.
@@ -127,6 +130,7 @@ class Platform final : public FramePlatform {
   };
   std::vector<Injected> injected_;  // headless only
   float injectedWheel_ = 0;         // headless only
+  float injectedPinch_ = 0;         // headless only
   bool pointerDown_ = false;
   long long touchFinger_ = -1;  // the finger that drives the pointer, or -1
   bool quitSent_ = false;

@@ -76,7 +76,7 @@ class CameraMoveTest : public ::testing::Test {
   CameraBounds* bounds = nullptr;
 };
 
-TEST_F(CameraMoveTest, TheSliderStartsAtSeventyPercentAndTheWheelMovesIt) {
+TEST_F(CameraMoveTest, TheSliderStartsAtSeventyPercentAndTheWheelAndPinchMoveIt) {
   w.Step();
   EXPECT_FLOAT_EQ(move->slider->normalizedValue(), 0.7f);
   EXPECT_FLOAT_EQ(cam->orthographicSize, 7.15f);
@@ -85,6 +85,10 @@ TEST_F(CameraMoveTest, TheSliderStartsAtSeventyPercentAndTheWheelMovesIt) {
   w.Step();
   EXPECT_FLOAT_EQ(move->slider->normalizedValue(), 0.6f) << "the slider follows the wheel";
   EXPECT_FLOAT_EQ(cam->orthographicSize, 0.5f + 9.5f * 0.6f);
+  platform.InjectPinch(0.1f);  // fingers apart by a tenth of the screen: closer still
+  w.Step();
+  EXPECT_FLOAT_EQ(move->slider->normalizedValue(), 0.45f);
+  EXPECT_FLOAT_EQ(cam->orthographicSize, 0.5f + 9.5f * 0.45f);
   platform.InjectWheel(-20);
   w.Step();
   EXPECT_FLOAT_EQ(move->slider->normalizedValue(), 1.f) << "within the slider's range";
