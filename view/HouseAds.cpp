@@ -4,7 +4,6 @@
 #include "catalogue/SaveKeys.h"
 #include "content/DataStorage.h"
 #include "content/GameControl.h"
-#include "engine/core/Random.h"
 #include "engine/core/Text.h"
 #include "engine/core/World.h"
 #include "view/ViewPanels.h"
@@ -55,7 +54,8 @@ void HouseAds::LoadCard(HouseAdCardLoaded done) {
     for (const Stage& s : self.stages_)
       if (ToLower(s.name) != playing) others.push_back(ToLower(s.name));
     if (others.empty()) return done(std::nullopt, "no other stage to show");
-    self.LoadCardOf(others[static_cast<std::size_t>(Random::Range(0, static_cast<int>(others.size())))], done);
+    // Each stage in turn; the game's random source is left to the game.
+    self.LoadCardOf(others[self.next_++ % others.size()], done);
   }));
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // The house advertisements' game side: cards for the catalogue's stages and
-// their drawing. A card is another stage than the one being played, its
-// cover and title picture loaded through the content store (a fresh manifest
-// from the content server first, so a card fails when the network does, as a
-// real advertisement's fill would). Full-screen cards and the banner strip
+// their drawing. A card is another stage than the one being played (each in
+// turn), its cover and title picture loaded through the content store (a
+// fresh manifest from the content server first, so a card fails when the
+// network does, as a real advertisement's fill would). Full-screen cards and the banner strip
 // are drawn on the "Ads" canvas, which survives scene switches and lies above
 // every scene and below the transition cover.
 //
@@ -51,6 +51,7 @@ class HouseAds : public Component, public HouseAdSource, public HouseAdScreen {
 
   std::unique_ptr<HouseAdLayer> layer_;
   std::vector<Stage> stages_;  // the catalogue, read once
+  std::size_t next_ = 0;       // the next card, counted over the other stages
   Handle<Object> banner_;
   Handle<Object> fullScreen_;
 };
