@@ -33,8 +33,8 @@ class AdControlTest : public ::testing::Test {
   }
   std::vector<std::string> Errors() { return w.log().Texts(LogLevel::Error); }
 
+  FakeAdLayer layer;  // outlives the world that uses it
   testkit::HeadlessWorld w;
-  FakeAdLayer layer;
   AdControl* ads = nullptr;
   LocalClock::TimePoint clock = LocalClock::TimePoint{} + 1000h;
 };

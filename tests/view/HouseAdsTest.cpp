@@ -17,8 +17,8 @@ namespace {
 using testkit::MenuWorld;
 
 TEST(HouseAds, TheBannerIsRequestedAtStartAndAfterEveryTransition) {
+  testkit::FakeAdLayer layer;  // outlives the world that uses it
   testkit::PlayWorld m;
-  testkit::FakeAdLayer layer;
   m.config.adLayer = &layer;
   m.Launch();
   layer.FinishInit();

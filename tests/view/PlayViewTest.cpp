@@ -96,11 +96,12 @@ class PlayViewTest : public ::testing::Test {
   // The stage area between the top bar and the custom panel, where drags pan.
   static constexpr Vec2 kStage{270, 330};
 
-  PlayWorld m;
-  Platform platform{PlatformOptions{540, 960, true}};
+  // The services first: they outlive the world that uses them.
   testkit::FakeAdLayer layer;
   testkit::FakeGallery gallery;
   testkit::FakeShare share;
+  PlayWorld m;
+  Platform platform{PlatformOptions{540, 960, true}};
   std::shared_ptr<FakeAd> interstitial, appOpen;
   LocalClock::TimePoint clock = TenOClock();
 };

@@ -120,12 +120,13 @@ class ScreenCameraTest : public ::testing::Test {
     return shown;
   }
 
-  testkit::HeadlessWorld w;
+  // The services first: they outlive the world that uses them.
   testkit::TempDir dir;
   Preferences prefs{dir / "prefs.json"};
   FakeGallery gallery;
   FakeShare share;
   testkit::FakeAdLayer layer;
+  testkit::HeadlessWorld w;
   AdControl* ads = nullptr;
   ScreenCamera* shot = nullptr;
   std::shared_ptr<testkit::FakeAd> interstitial;
