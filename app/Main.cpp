@@ -21,7 +21,10 @@
 #include "engine/io/Resources.h"
 #include "engine/platform/GameLoop.h"
 #include "engine/platform/Platform.h"
+#include "engine/services/DeviceServices.h"
+#include "engine/services/GallerySaver.h"
 #include "engine/services/Settings.h"
+#include "engine/services/ShareSheet.h"
 #include "scenes/Scenes.h"
 #include "tools/serve/ContentServer.h"
 
@@ -162,6 +165,9 @@ int main(int argc, char** argv) {
   auto client = std::make_unique<HttpClient>(world.mainQueue(), http);
   auto fetch = std::make_unique<BundleFetch>(*client, cache, world.mainQueue());
   IoServices::Install({&preferences, &cache, client.get(), fetch.get(), &resources});
+  DesktopGallery gallery(settings.picturesFolder);
+  DesktopShareSheet shareSheet(settings.cacheFolder / "share");
+  DeviceServices::Install({&gallery, &shareSheet, settings.productName});
 
   PlatformOptions platformOptions;
   platformOptions.width = settings.windowWidth;
@@ -182,7 +188,13 @@ int main(int argc, char** argv) {
   if (platform.offscreen() && !driven)
     Log::Notice("Running offscreen without --script, --screenshot or --frames: nothing will be visible.");
 
-  RegisterScenes(world, SceneConfig{address});
+  SceneConfig scenes;
+  scenes.contentAddress = address;
+  scenes.ads = settings.ads;
+  scenes.bannerAdUnit = settings.bannerAdUnit;
+  scenes.interstitialAdUnit = settings.interstitialAdUnit;
+  scenes.appOpenAdUnit = settings.appOpenAdUnit;
+  RegisterScenes(world, scenes);
   world.LoadScene(kStartScene);
 
   int status;
@@ -197,5 +209,6 @@ int main(int argc, char** argv) {
   fetch.reset();
   client.reset();  // joins the transfers before the world's queue goes
   IoServices::Uninstall();
+  DeviceServices::Uninstall();
   return status;
 }

@@ -19,6 +19,7 @@
 
 #include "content/UpdateStage.h"
 #include "engine/core/World.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/Animator.h"
 #include "stage/ResetStage.h"
 #include "stage/StageControl.h"
@@ -51,5 +52,10 @@ void BuildCharacterColumn(World& world, Object* canvas, StageControl& stage);
 void BuildCustomPanel(World& world, Object* canvas, StageControl& stage);
 // The colour-mode panels (palette row, colour grid) and the colour-mode object.
 void BuildColorPanels(World& world, Object* canvas, StageControl& stage);
+// The view: pan and zoom of `camera` inside the stage's bounds (a drag surface
+// under every panel, the zoom slider in "ZoomPlace"), the camera button in
+// "CameraPlace" with the capture camera and its panel, and the stage
+// controller's advertisements. Call it after the other panels, before the dialog.
+void BuildPlayView(World& world, Object* canvas, Camera& camera, StageControl& stage);
 
 }  // namespace plumora::play_scene

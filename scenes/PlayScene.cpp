@@ -98,6 +98,7 @@ void BuildPlayScene(World& world) {
   BuildCharacterColumn(world, canvas, *stage);
   BuildDownloadScreen(world, canvas, *screen);
   BuildTopBar(world, canvas, *stage);
+  BuildPlayView(world, canvas, *camera, *stage);
   BuildDialog(world, canvas);
 }
 

@@ -12,9 +12,18 @@
 
 namespace plumora {
 
+class AdLayer;
+
 struct SceneConfig {
   // The content server's base address (the folder whose last segment is "plumora-4").
   std::string contentAddress;
+  // Off: no advertisement of any format is loaded or shown.
+  bool ads = true;
+  std::string bannerAdUnit = "house-banner";
+  std::string interstitialAdUnit = "house-interstitial";
+  std::string appOpenAdUnit = "house-app-open";
+  // The advertising layer; null: the house advertisements. It must outlive the run.
+  AdLayer* adLayer = nullptr;
 };
 
 void RegisterScenes(World& world, const SceneConfig& config);

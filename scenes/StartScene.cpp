@@ -10,6 +10,8 @@
 #include "engine/ui/Canvas.h"
 #include "scenes/SceneArt.h"
 #include "scenes/Scenes.h"
+#include "view/AdControl.h"
+#include "view/HouseAds.h"
 #include "widgets/Layout.h"
 #include "widgets/WidgetPrefabs.h"
 
@@ -23,6 +25,26 @@ AnimClip Fade(bool in) {
   return {0.35f, [in](Object& self, float t) {
             if (auto* group = self.GetComponent<CanvasGroup>()) group->alpha = in ? t : 1 - t;
           }};
+}
+
+// The advertising controller and, unless the scene is given another layer,
+// the house advertisements with their canvas above every scene.
+AdControl* BuildAdvertising(World& world, Object* services, const SceneConfig& config) {
+  auto* ads = services->AddComponent<AdControl>();
+  ads->_adUnitIdBanner = config.bannerAdUnit;
+  ads->_adUnitIdPre = config.interstitialAdUnit;
+  ads->_adUnitId_OpenApp = config.appOpenAdUnit;
+  if (!config.ads) return ads;
+  if (config.adLayer) {
+    ads->layer = config.adLayer;
+    return ads;
+  }
+  Object* canvas = MakeCanvas(world, "Ads", HouseAds::kSortOrder);
+  world.DontDestroyOnLoad(canvas);
+  auto* house = services->AddComponent<HouseAds>();
+  house->canvas = canvas->handle();
+  ads->layer = &house->layer();
+  return ads;
 }
 
 // The transition cover: a full-screen canvas above every scene, kept across
@@ -103,7 +125,10 @@ void BuildStartScene(World& world, const SceneConfig& config) {
   services->AddComponent<GameControl>();
   Object* transition = MakeCanvas(world, "Transition", 1000);
   world.DontDestroyOnLoad(transition);
-  transition->AddComponent<SceneControl>()->transition = BuildTransition(world, transition);
+  auto* scenes = transition->AddComponent<SceneControl>();
+  scenes->transition = BuildTransition(world, transition);
+  // Each uncovering ends with a fresh banner.
+  scenes->onUncovered.AddSceneBinding(Bind(BuildAdvertising(world, services, config), &AdControl::LoadBanner));
 
   // The start screen: the logo, the mascot and the loading bar in one column
   // around the middle of the screen.

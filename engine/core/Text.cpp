@@ -72,4 +72,31 @@ std::optional<std::string> PercentDecode(std::string_view text) {
   return out;
 }
 
+namespace {
+
+bool FileNameCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+}
+
+}  // namespace
+
+std::string KeepNameCharacters(std::string_view text) {
+  std::string out;
+  for (char c : text)
+    if (FileNameCharacter(c)) out += c;
+  return out;
+}
+
+std::string SafeFileName(std::string_view name) {
+  std::string out;
+  bool leading = true;
+  for (char c : name) {
+    bool keep = FileNameCharacter(c) || (c == '.' && !leading);
+    out += keep ? c : '_';
+    leading = leading && c == '.';
+  }
+  if (out.empty()) out = "_";
+  return out;
+}
+
 }  // namespace plumora

@@ -1,7 +1,7 @@
 #pragma once
 // The game's small text helpers, in one place: ASCII case folding (keys,
 // schemes, header names; never the locale's rules, so "I" folds to "i" on
-// every machine), hex digits and percent escapes.
+// every machine), hex digits, percent escapes and safe file names.
 //
 // \threadsafety pure functions; any thread.
 
@@ -29,5 +29,15 @@ std::string PercentEncode(std::string_view text, bool (*keep)(unsigned char));
 // Decodes %XX escapes (either case; '+' stays '+').
 // \returns nullopt for a broken escape (a '%' without two hex digits after it).
 std::optional<std::string> PercentDecode(std::string_view text);
+
+// File names from text the game does not control (stage names from the
+// content server, the product name from the settings):
+// Only the ASCII letters, digits, '-' and '_' of `text`, in order; everything
+// else is left out ("my/../stage 2" gives "mystage2").
+std::string KeepNameCharacters(std::string_view text);
+// A name that stays inside the folder it is written to: every character but
+// ASCII letters, digits, '-', '_' and '.' becomes '_', leading dots become '_'
+// (no hidden files, no "." or ".."), and an empty name becomes "_".
+std::string SafeFileName(std::string_view name);
 
 }  // namespace plumora

@@ -158,6 +158,32 @@ void Platform::InjectPointer(PointerAction action, Vec2 p) {
   if (SDL_PushEvent(&e) < 0) Log::Error(std::string("pointer event lost: ") + SDL_GetError());
 }
 
+void Platform::InjectWheel(float steps) {
+  if (!window_) {
+    injectedWheel_ += steps;
+    return;
+  }
+  SDL_Event e{};
+  e.type = SDL_MOUSEWHEEL;
+  e.wheel.windowID = windowId();
+  e.wheel.y = static_cast<Sint32>(steps);
+  e.wheel.preciseY = steps;
+  e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+  if (SDL_PushEvent(&e) < 0) Log::Error(std::string("wheel event lost: ") + SDL_GetError());
+}
+
+void Platform::InjectPinch(float distance) {
+  if (!window_) {
+    injectedPinch_ += distance;
+    return;
+  }
+  SDL_Event e{};
+  e.type = SDL_MULTIGESTURE;
+  e.mgesture.dDist = distance;
+  e.mgesture.numFingers = 2;
+  if (SDL_PushEvent(&e) < 0) Log::Error(std::string("pinch event lost: ") + SDL_GetError());
+}
+
 void Platform::Quit(World& world) {
   if (!quitSent_) {
     quitSent_ = true;
@@ -173,6 +199,9 @@ void Platform::PollEvents(World& world) {
     auto actions = std::move(injected_);
     injected_.clear();
     for (auto& a : actions) HandlePointer(world, a.action, a.position);
+    Input::AddWheel(injectedWheel_);
+    Input::AddPinch(injectedPinch_);
+    injectedWheel_ = injectedPinch_ = 0;
     return;
   }
   float toDrawX = windowWidth_ > 0 ? static_cast<float>(drawableWidth_) / windowWidth_ : 1;
@@ -206,6 +235,14 @@ void Platform::PollEvents(World& world) {
         if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
           HandlePointer(world, e.type == SDL_MOUSEBUTTONDOWN ? PointerAction::Down : PointerAction::Up,
                         {e.button.x * toDrawX, e.button.y * toDrawY});
+        break;
+      case SDL_MOUSEWHEEL:
+        if (e.wheel.which != SDL_TOUCH_MOUSEID)
+          Input::AddWheel(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.preciseY : e.wheel.preciseY);
+        break;
+      case SDL_MULTIGESTURE:
+        // Two or more fingers: the change of their spread, in screen diagonals.
+        Input::AddPinch(e.mgesture.dDist);
         break;
       case SDL_FINGERDOWN:
       case SDL_FINGERMOTION:

@@ -75,6 +75,12 @@ class Platform final : public FramePlatform {
   // at the next PollEvents exactly as a mouse event would be: in a window it is
   // pushed into SDL's event queue, headless it waits in our own.
   void InjectPointer(PointerAction action, Vec2 position);
+  // Wheel steps (away from the player positive) handled at the next PollEvents
+  // as a mouse wheel would be.
+  void InjectWheel(float steps);
+  // A two-finger pinch (the change of the fingers' spread in screen diagonals,
+  // apart positive) handled at the next PollEvents as a touch gesture would be.
+  void InjectPinch(float distance);
 
   // Writes the next frame drawn as a PNG (folders are made). Headless: refused.
   // \returns false when it cannot be done.
@@ -123,6 +129,8 @@ class Platform final : public FramePlatform {
     Vec2 position;
   };
   std::vector<Injected> injected_;  // headless only
+  float injectedWheel_ = 0;         // headless only
+  float injectedPinch_ = 0;         // headless only
   bool pointerDown_ = false;
   long long touchFinger_ = -1;  // the finger that drives the pointer, or -1
   bool quitSent_ = false;

@@ -1,17 +1,8 @@
 #include "engine/services/LinkOpener.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <cerrno>
-#include <cstring>
-#include <thread>
-#include <vector>
-
 #include "engine/core/Log.h"
 #include "engine/core/Text.h"
-
-extern char** environ;
+#include "engine/services/ProcessStart.h"
 
 namespace plumora {
 namespace {
@@ -50,18 +41,11 @@ bool SystemLinkOpener::Open(const std::string& url) {
     Log::Error("refused to open a link that is not http or https: " + url);
     return false;
   }
-  std::vector<char*> argv = {const_cast<char*>(program_.c_str()), const_cast<char*>(url.c_str()), nullptr};
-  pid_t pid = 0;
-  int rc = posix_spawnp(&pid, program_.c_str(), nullptr, nullptr, argv.data(), environ);
-  if (rc != 0) {
-    Log::Error("cannot start " + program_ + " to open a link: " + std::strerror(rc));
+  std::string error;
+  if (!StartDetached(program_, {url}, &error)) {
+    Log::Error("cannot start " + program_ + " to open a link: " + error);
     return false;
   }
-  std::thread([pid] {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
   return true;
 }
 

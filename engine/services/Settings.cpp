@@ -72,6 +72,12 @@ bool IsContentAddress(const std::string& v) {
 
 bool NotEmpty(const std::string& v) { return !v.empty(); }
 
+bool ToSwitch(const std::string& text, bool& out) {
+  if (text == "on" || text == "true") return out = true, true;
+  if (text == "off" || text == "false") return out = false, true;
+  return false;
+}
+
 const std::vector<Field>& Fields() {
   static const std::vector<Field> fields = {
       {"content_address", "content server base address (empty: built-in demo content)",
@@ -89,6 +95,8 @@ const std::vector<Field>& Fields() {
        [](Settings& s, const std::string& v) { s.interstitialAdUnit = v; return true; }},
       {"app_open_ad_unit", "app-open advertisement unit", "any text",
        [](Settings& s, const std::string& v) { s.appOpenAdUnit = v; return true; }},
+      {"ads", "advertisements", "on or off",
+       [](Settings& s, const std::string& v) { return ToSwitch(v, s.ads); }},
       {"product_name", "the product name (gallery album, window title)", "a text that is not empty",
        [](Settings& s, const std::string& v) { s.productName = v; return NotEmpty(v); }},
       {"data_folder", "preferences and log folder", "a folder",

@@ -21,6 +21,9 @@ struct Settings {
   std::string bannerAdUnit = "house-banner";
   std::string interstitialAdUnit = "house-interstitial";
   std::string appOpenAdUnit = "house-app-open";
+  // Off: no advertisement of any format is loaded or shown (screenshots,
+  // scripted runs, kiosks).
+  bool ads = true;
   std::string productName = "Plumora";
   std::filesystem::path dataFolder;      // preferences, log
   std::filesystem::path cacheFolder;     // the bundle cache

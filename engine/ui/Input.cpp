@@ -7,6 +7,7 @@ struct State {
   Vec2 position, previous;
   bool down = false, wasDown = false;
   bool havePrevious = false;
+  float wheel = 0, pinch = 0;
 };
 
 State& S() {
@@ -18,10 +19,12 @@ State& S() {
 
 float Input::GetAxis(std::string_view name) {
   State& s = S();
-  if (!s.havePrevious) return 0;
+  if (!s.havePrevious && (name == "Mouse X" || name == "Mouse Y")) return 0;
   // Screen y grows downwards; the axis grows upwards, as a player expects.
   if (name == "Mouse X") return (s.position.x - s.previous.x) * 0.1f;
   if (name == "Mouse Y") return (s.previous.y - s.position.y) * 0.1f;
+  if (name == "Mouse ScrollWheel") return s.wheel;
+  if (name == "Pinch") return s.pinch;
   return 0;
 }
 
@@ -35,10 +38,13 @@ void Input::BeginFrame() {
   s.previous = s.position;
   s.wasDown = s.down;
   s.havePrevious = true;
+  s.wheel = s.pinch = 0;
 }
 
 void Input::SetPointer(Vec2 p) { S().position = p; }
 void Input::SetButton(bool down) { S().down = down; }
+void Input::AddWheel(float steps) { S().wheel += steps; }
+void Input::AddPinch(float distance) { S().pinch += distance; }
 void Input::Reset() { S() = State{}; }
 
 }  // namespace plumora

@@ -1,7 +1,10 @@
 #pragma once
 // Frame-level pointer state for code that reads the pointer directly rather
 // than through interface events: the "Mouse X" / "Mouse Y" axes (movement since
-// the previous frame in pixels x 0.1), the button state and the position.
+// the previous frame in pixels x 0.1), the "Mouse ScrollWheel" axis (wheel
+// steps this frame, away from the player positive), the "Pinch" axis (this
+// frame's change of the distance between two fingers, in screen diagonals;
+// apart positive), the button state and the position.
 // The platform feeds it once per frame; tests set it by hand.
 //
 // \threadsafety main thread only.
@@ -14,7 +17,7 @@ namespace plumora {
 
 class Input {
  public:
-  // "Mouse X" or "Mouse Y"; 0 for any other name.
+  // "Mouse X", "Mouse Y", "Mouse ScrollWheel" or "Pinch"; 0 for any other name.
   static float GetAxis(std::string_view name);
   // Button 0 is the primary button (or a touch).
   static bool GetMouseButton(int button);
@@ -28,6 +31,9 @@ class Input {
   static void BeginFrame();
   static void SetPointer(Vec2 screenPosition);
   static void SetButton(bool down);
+  // Adds to this frame's wheel steps and pinch.
+  static void AddWheel(float steps);
+  static void AddPinch(float distance);
   static void Reset();
 };
 

@@ -121,4 +121,15 @@ class PointerTrigger : public Component,
   void OnPointerClick(PointerEventData&) override { onClick.Invoke(); }
 };
 
+// Drag events as bindable events: a surface the player drags on (the play
+// scene's stage pans the camera with it). A drag begins once the pointer has
+// moved past the interface's drag threshold.
+class DragTrigger : public Component, public BeginDragHandler, public DragHandler, public EndDragHandler {
+ public:
+  Event onBeginDrag, onDrag, onEndDrag;
+  void OnBeginDrag(PointerEventData&) override { onBeginDrag.Invoke(); }
+  void OnDrag(PointerEventData&) override { onDrag.Invoke(); }
+  void OnEndDrag(PointerEventData&) override { onEndDrag.Invoke(); }
+};
+
 }  // namespace plumora

@@ -68,6 +68,8 @@ class MenuWorld {
  public:
   ContentWorld net;
   std::vector<StageSpec> stages;
+  // The scenes' settings; Launch fills in the content address.
+  SceneConfig config;
 
   // The fixture's two stages, with coded title pictures.
   MenuWorld() { UseStages(NumberedStages(2)); }
@@ -101,7 +103,9 @@ class MenuWorld {
   // A run that downloads the catalogue opens the note popup; unless asked to
   // keep it, it is closed with its own button.
   void Launch(bool keepNote = false) {
-    RegisterScenes(net.world(), SceneConfig{net.address()});
+    SceneConfig scenes = config;
+    scenes.contentAddress = net.address();
+    RegisterScenes(net.world(), scenes);
     ASSERT_TRUE(net.world().LoadScene(kStartScene));
     ASSERT_TRUE(net.RunUntil([&] { return InMenu() || ContinueShown(); }));
     if (ContinueShown()) net.world().FindActive("Continue")->GetComponent<Button>()->Press();

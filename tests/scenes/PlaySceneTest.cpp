@@ -23,6 +23,9 @@ class PlaySceneTest : public ::testing::Test {
  protected:
   PlayWorld m;
   void SetUp() override {
+    // The stage's own paths: the house interstitial after the build would lie
+    // over the scene (the advertisements are tested in tests/view).
+    m.config.ads = false;
     // meadow: a stage without characters and without stage background bundles.
     m.UseStages({{"forest", {"cute"}}, {"seaside", {"blue"}}, {"meadow", {"green"}}}, [](const std::filesystem::path& tree) {
       std::ofstream(tree / "stages/meadow/stagesetting/Stage.json", std::ios::trunc)

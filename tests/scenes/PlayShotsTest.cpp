@@ -35,6 +35,7 @@ class PlayShotsTest : public testkit::Shots<PlayWorld> {
 TEST_F(PlayShotsTest, DownloadCustomColourAndReset) {
   if (!UseDemo()) GTEST_SKIP() << "the demo content is not packed in this build";
   m.net.world().SetPlatform(platform.get());
+  m.config.ads = false;  // pictures of the stage itself, as for any screenshot run
   m.Launch();
   Play();
   ASSERT_TRUE(m.net.RunUntil([&] { return m.PanelShown(); }, 30));

@@ -26,7 +26,11 @@ class StartSceneTest : public ::testing::Test {
   // Builds the start scene in the current world, as the program does at launch.
   void Launch() {
     titles.clear();
-    RegisterScenes(net.world(), SceneConfig{net.address()});
+    // These tests count the start-up's own requests; the house advertisements
+    // fetch manifests of their own (tests/view covers them).
+    SceneConfig config{net.address()};
+    config.ads = false;
+    RegisterScenes(net.world(), config);
     ASSERT_TRUE(net.world().LoadScene(kStartScene));
   }
 

@@ -33,13 +33,16 @@ namespace plumora::testkit {
 
 class StageWorld : public MenuWorld {
  public:
+  // Advertisements off: the house interstitial after the build would lie over
+  // the stage (they are tested in tests/view).
   StageWorld() {
+    config.ads = false;
     auto tree = net.CopyFixture("wardrobe-content");
     AddTop(tree / "stages/forest");
     net.Repack(tree);
   }
   // The first stage of content packed elsewhere (the demo's).
-  explicit StageWorld(const ContentWorld::Packed& packed) : MenuWorld(packed) {}
+  explicit StageWorld(const ContentWorld::Packed& packed) : MenuWorld(packed) { config.ads = false; }
 
   // --- visits ---
   // From the main menu into the forest stage, until it is built and shown.

@@ -34,5 +34,26 @@ TEST(Text, PercentEscapes) {
   for (const char* broken : {"%", "%4", "a%4", "%zz", "%4g"}) EXPECT_EQ(PercentDecode(broken), std::nullopt) << broken;
 }
 
+TEST(Text, FileNamesFromOutsideText) {
+  struct Case {
+    const char* text;
+    const char* kept;  // KeepNameCharacters
+    const char* safe;  // SafeFileName
+  };
+  const Case cases[] = {
+      {"forest", "forest", "forest"},
+      {"my/../stage 2", "mystage2", "my_.._stage_2"},
+      {"..", "", "__"},
+      {".hidden.png", "hiddenpng", "_hidden.png"},
+      {"Caf\xC3\xA9_Night-1", "Caf_Night-1", "Caf___Night-1"},
+      {"", "", "_"},
+      {"a\\b:c*d", "abcd", "a_b_c_d"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(KeepNameCharacters(c.text), c.kept) << c.text;
+    EXPECT_EQ(SafeFileName(c.text), c.safe) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace plumora

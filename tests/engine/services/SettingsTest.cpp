@@ -60,6 +60,7 @@ TEST(Settings, BadValuesAreReportedNotIgnored) {
        "bad value for --stall-timeout: \"0\" (a whole number of seconds from 1 to 3600)"},
       {"flag without value", "", {"--content-address"}, "--content-address needs a value"},
       {"empty product name", "", {"--product-name="}, "bad value for --product-name: \"\" (a text that is not empty)"},
+      {"ads neither on nor off", "", {"--ads", "maybe"}, "bad value for --ads: \"maybe\" (on or off)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -98,6 +99,28 @@ TEST(Settings, ContentAddressesAreCheckedAndTheEnvironmentsValueIsNamed) {
   EnvVar env("PLUMORA_WINDOW_HEIGHT", "tall");
   Settings s;
   EXPECT_EQ(s.Load({}, {}), "bad value for PLUMORA_WINDOW_HEIGHT: \"tall\" (a whole number from 160 to 16384)");
+}
+
+TEST(Settings, AdvertisingIsOnUnlessTurnedOff) {
+  testkit::TempDir dir;
+  Settings byDefault;
+  ASSERT_FALSE(byDefault.Load(dir / "absent.json", {}));
+  EXPECT_TRUE(byDefault.ads);
+
+  auto file = dir / "settings.json";
+  std::ofstream(file) << R"({"ads": false})";
+  Settings fromFile;
+  ASSERT_FALSE(fromFile.Load(file, {}));
+  EXPECT_FALSE(fromFile.ads);
+  {
+    EnvVar env("PLUMORA_ADS", "on");
+    Settings fromEnv;
+    ASSERT_FALSE(fromEnv.Load(file, {}));
+    EXPECT_TRUE(fromEnv.ads) << "the environment beats the file";
+    Settings fromFlag;
+    ASSERT_FALSE(fromFlag.Load(file, {"--ads", "off"}));
+    EXPECT_FALSE(fromFlag.ads) << "a flag beats both";
+  }
 }
 
 }  // namespace

@@ -1,0 +1,256 @@
+// Capture and save of one picture: the capture camera renders the stage into
+// its 800 x 1000 target, the pixels are read back, encoded as PNG and written
+// into the gallery (ScreenCamera::ReadTexture, EncodeToPng, DesktopGallery),
+// next to the bare work with the same libraries: one render into a GL
+// framebuffer of the same size drawing the same textured quads, one
+// glReadPixels, one libpng encode with the same settings, one file written
+// and flushed. Offscreen; prints both medians and their ratio.
+//
+//   bench_capture_save [pictures]     (SDL_VIDEODRIVER defaults to offscreen)
+
+#include <GLES2/gl2.h>
+#include <SDL2/SDL.h>
+#include <fcntl.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/World.h"
+#include "engine/io/Png.h"
+#include "engine/platform/Platform.h"
+#include "engine/render/Camera.h"
+#include "engine/render/RenderDevice.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/services/GallerySaver.h"
+#include "tests/engine/platform/DemoScene.h"
+#include "view/ScreenCamera.h"
+
+using namespace plumora;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kSprites = 200;
+constexpr int kPictures = 10;
+constexpr float kPpu = 64;
+constexpr int kWidth = 800, kHeight = 1000;
+constexpr float kSize = 7.15f;
+
+struct Placement {
+  float x, y, z;
+  int picture;
+};
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double Now() {
+  using namespace std::chrono;
+  return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+GLuint Compile(GLenum type, const char* src) {
+  GLuint s = glCreateShader(type);
+  glShaderSource(s, 1, &src, nullptr);
+  glCompileShader(s);
+  return s;
+}
+
+void AppendPng(png_structp png, png_bytep data, png_size_t size) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + size);
+}
+
+// libpng with the engine's settings (level 9, RGBA, no extra chunks).
+std::vector<std::uint8_t> BareEncode(const std::vector<std::uint8_t>& rgba, bool bottomUp) {
+  std::vector<std::uint8_t> out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return {};
+  }
+  png_set_write_fn(png, &out, AppendPng, nullptr);
+  png_set_compression_level(png, 9);
+  png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<png_bytep> rows(kHeight);
+  for (int y = 0; y < kHeight; ++y)
+    rows[y] = const_cast<png_bytep>(rgba.data() + static_cast<std::size_t>(bottomUp ? kHeight - 1 - y : y) * kWidth * 4);
+  png_write_image(png, rows.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+void BareWrite(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// The baseline: what any GL program must do to take and keep this picture.
+std::vector<double> BareCapture(const std::vector<SpriteRef>& pictures, const std::vector<Placement>& places,
+                                int count, const fs::path& folder) {
+  const char* vs = "#version 100\nattribute vec2 p; attribute vec2 t; varying vec2 v; uniform vec4 m;\n"
+                   "void main(){ v = t; gl_Position = vec4(p * m.xy + m.zw, 0.0, 1.0); }";
+  const char* fs = "#version 100\nprecision mediump float; varying vec2 v; uniform sampler2D s;\n"
+                   "void main(){ gl_FragColor = texture2D(s, v); }";
+  GLuint prog = glCreateProgram();
+  glAttachShader(prog, Compile(GL_VERTEX_SHADER, vs));
+  glAttachShader(prog, Compile(GL_FRAGMENT_SHADER, fs));
+  glBindAttribLocation(prog, 0, "p");
+  glBindAttribLocation(prog, 1, "t");
+  glLinkProgram(prog);
+  std::vector<GLuint> tex(pictures.size());
+  glGenTextures(static_cast<GLsizei>(tex.size()), tex.data());
+  for (std::size_t i = 0; i < tex.size(); ++i) {
+    glBindTexture(GL_TEXTURE_2D, tex[i]);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    const Image& img = *pictures[i]->image;
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, img.pixels.data());
+  }
+  GLuint target, fbo;
+  glGenTextures(1, &target);
+  glBindTexture(GL_TEXTURE_2D, target);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glGenFramebuffers(1, &fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
+
+  std::vector<float> verts;
+  for (const Placement& p : places) {
+    const Sprite& s = *pictures[p.picture];
+    float w = s.Width() / kPpu, h = s.Height() / kPpu, x0 = p.x - w / 2, y0 = p.y - h / 2;
+    float q[] = {x0, y0, 0, 1, x0 + w, y0, 1, 1, x0, y0 + h, 0, 0, x0, y0 + h, 0, 0, x0 + w, y0, 1, 1, x0 + w, y0 + h, 1, 0};
+    verts.insert(verts.end(), std::begin(q), std::end(q));
+  }
+  GLuint vbo;
+  glGenBuffers(1, &vbo);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * 4), verts.data(), GL_STATIC_DRAW);
+  glUseProgram(prog);
+  float halfW = kSize * kWidth / kHeight;
+  glUniform4f(glGetUniformLocation(prog, "m"), 1 / halfW, 1 / kSize, 0, 0);
+  glEnableVertexAttribArray(0);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, nullptr);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<const void*>(8));
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glViewport(0, 0, kWidth, kHeight);
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight * 4);
+  std::vector<double> times;
+  for (int i = 0; i < count; ++i) {
+    double t0 = Now();
+    glClearColor(0.2f, 0.2f, 0.2f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    for (std::size_t k = 0; k < places.size(); ++k) {
+      glBindTexture(GL_TEXTURE_2D, tex[places[k].picture]);
+      glDrawArrays(GL_TRIANGLES, static_cast<GLint>(k * 6), 6);
+    }
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    BareWrite(folder / ("bare_" + std::to_string(i) + ".png"), BareEncode(pixels, true));
+    times.push_back(Now() - t0);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDeleteFramebuffers(1, &fbo);
+  glDeleteTextures(1, &target);
+  glDeleteBuffers(1, &vbo);
+  glDeleteTextures(static_cast<GLsizei>(tex.size()), tex.data());
+  glDeleteProgram(prog);
+  return times;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int count = argc > 1 ? std::max(5, std::atoi(argv[1])) : 30;
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  Log::SetStderr(false);
+  PlatformOptions o;
+  o.vsync = false;
+  Platform platform(o);
+  if (!platform.Open()) {
+    std::fprintf(stderr, "no GL ES 2 context: %s\n", platform.error().c_str());
+    return 1;
+  }
+  fs::path folder = fs::temp_directory_path() / ("plumora-bench-capture-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+
+  std::vector<SpriteRef> pictures;
+  for (int i = 0; i < kPictures; ++i)
+    pictures.push_back(i % 2 ? demo::ToneFlower(96 + 8 * i, kPpu)
+                             : demo::Disc(96 + 8 * i, static_cast<std::uint8_t>(120 + 12 * i), 180, 220, kPpu));
+  Random::Seed(7);
+  std::vector<Placement> places;
+  for (int i = 0; i < kSprites; ++i)
+    places.push_back({Random::Range(-560, 560) / 100.f, Random::Range(-680, 680) / 100.f,
+                      static_cast<float>(kSprites - i), i % kPictures});
+
+  std::vector<double> engine;
+  std::size_t engineBytes = 0;
+  {
+    World world;
+    world.SetPlatform(&platform);
+    Object* camObj = world.CreateObject("CaptureCamera");
+    camObj->localPosition = {0, 0, -10};
+    auto* cam = camObj->AddComponent<Camera>();
+    cam->orthographicSize = kSize;
+    cam->backgroundColor = {0.2f, 0.2f, 0.2f, 1};
+    cam->enabled = false;
+    cam->targetTexture = MakeRenderTexture(kWidth, kHeight);
+    auto* shot = camObj->AddComponent<ScreenCamera>();
+    for (int i = 0; i < kSprites; ++i) {
+      Object* s = world.CreateObject("Sprite " + std::to_string(i));
+      s->localPosition = {places[i].x, places[i].y, places[i].z};
+      s->AddComponent<SpriteRenderer>()->sprite = pictures[places[i].picture];
+    }
+    for (int f = 0; f < 3; ++f) world.Frame();
+    DesktopGallery gallery(folder);
+    shot->ReadTexture();  // textures uploaded once
+    for (int i = 0; i < count; ++i) {
+      double t0 = Now();
+      TextureRef picture = shot->ReadTexture();
+      std::vector<std::uint8_t> png = EncodeToPng(*picture);
+      gallery.SaveImage(png, "Plumora", "engine_" + std::to_string(i) + ".png", [](bool, std::string) {});
+      engine.push_back(Now() - t0);
+      engineBytes = png.size();
+    }
+    world.SetPlatform(nullptr);
+  }
+  std::vector<double> bare = BareCapture(pictures, places, count, folder);
+  std::size_t bareBytes = fs::file_size(folder / "bare_0.png");
+
+  double me = Median(engine), mb = Median(bare);
+  std::printf("%d pictures of %dx%d each, %d sprites\n", count, kWidth, kHeight, kSprites);
+  std::printf("engine: ReadTexture + EncodeToPng + DesktopGallery::SaveImage: median %.2f ms (%zu bytes)\n", me,
+              engineBytes);
+  std::printf("bare: one FBO render + glReadPixels + libpng + write/fsync:     median %.2f ms (%zu bytes)\n", mb,
+              bareBytes);
+  std::printf("ratio engine / bare: %.2f (goal <= 1.3)\n", mb > 0 ? me / mb : 0);
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+  return 0;
+}

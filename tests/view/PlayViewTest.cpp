@@ -1,0 +1,267 @@
+// The view in the real play scene, from the main menu on, headless against
+// the loopback server: pan and zoom through the platform's pointer events,
+// the capture panel with save and share, and the advertisements the stage
+// asks for, over a fake advertising layer the test controls.
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "engine/core/Random.h"
+#include "engine/io/Base64.h"
+#include "engine/platform/Platform.h"
+#include "engine/render/RenderDevice.h"
+#include "engine/services/DeviceServices.h"
+#include "engine/ui/Input.h"
+#include "tests/scenes/PlayWorld.h"
+#include "tests/view/FakeAdLayer.h"
+#include "tests/testkit/TempDir.h"
+#include "tests/view/FakeDevice.h"
+#include "view/AdControl.h"
+#include "view/CameraMove.h"
+#include "view/ScreenCamera.h"
+
+namespace plumora {
+namespace {
+
+using namespace std::chrono_literals;
+using testkit::FakeAd;
+using testkit::PlayWorld;
+
+// 2026-12-24 10:00:00 on the local clock.
+LocalClock::TimePoint TenOClock() {
+  std::tm t{};
+  t.tm_year = 2026 - 1900, t.tm_mon = 11, t.tm_mday = 24, t.tm_hour = 10;
+  t.tm_isdst = -1;
+  return std::chrono::system_clock::from_time_t(std::mktime(&t));
+}
+
+class PlayViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Input::Reset();
+    LocalClock::Set([this] { return clock; });
+    ASSERT_TRUE(platform.Open());
+    m.net.world().SetPlatform(&platform);
+    gallery.coverKey = "forestCover";
+    DeviceServices::Install({&gallery, &share, "Plumora"});
+    m.config.adLayer = &layer;
+  }
+  void TearDown() override {
+    m.net.world().SetPlatform(nullptr);
+    DeviceServices::Uninstall();
+    LocalClock::Set(nullptr);
+    Input::Reset();
+  }
+
+  // To the menu with every format loaded, then into "forest" until it is built.
+  void Play() {
+    m.Launch();
+    layer.FinishInit();
+    interstitial = layer.FillInterstitial("first interstitial");
+    appOpen = layer.FillAppOpen("first app open");
+    m.EnterStage("forest");
+    ASSERT_TRUE(m.net.RunUntil([&] { return m.PanelShown(); }));
+    m.Tap("Download");
+    ASSERT_TRUE(m.Built());
+  }
+  void Step(int frames = 1) { m.net.headless().Step(frames); }
+
+  CameraMove& move() { return *m.net.world().FindComponent<CameraMove>(); }
+  Camera& cam() { return *move().cam; }
+  Rect View() { return cam().ViewRect(); }
+  // Window pixels (540 x 960: half the canvas) of a canvas point.
+  static Vec2 Window(Vec2 canvas) { return {canvas.x / 2, (1920 - canvas.y) / 2}; }
+
+  // A finger drag in window pixels: press, `frames` moves of `step`, release.
+  void Drag(Vec2 from, Vec2 step, int frames, const std::function<void(int)>& eachFrame = nullptr) {
+    platform.InjectPointer(PointerAction::Move, from);
+    platform.InjectPointer(PointerAction::Down, from);
+    Step();
+    Vec2 p = from;
+    for (int i = 0; i < frames; ++i) {
+      p = {p.x + step.x, p.y + step.y};
+      platform.InjectPointer(PointerAction::Move, p);
+      Step();
+      if (eachFrame) eachFrame(i);
+    }
+    platform.InjectPointer(PointerAction::Up, p);
+    Step();
+  }
+  // Drags the zoom slider's handle past its top: zoomed all the way out.
+  void ZoomOut() {
+    Rect r = RectOf(*m.Find("Zoom"));
+    Drag(Window({r.x + r.width / 2, r.y + r.height / 2}), {0, -200}, 3);
+  }
+  // The stage area between the top bar and the custom panel, where drags pan.
+  static constexpr Vec2 kStage{270, 330};
+
+  // The services first: they outlive the world that uses them.
+  testkit::FakeAdLayer layer;
+  testkit::FakeGallery gallery;
+  testkit::FakeShare share;
+  PlayWorld m;
+  Platform platform{PlatformOptions{540, 960, true}};
+  std::shared_ptr<FakeAd> interstitial, appOpen;
+  LocalClock::TimePoint clock = TenOClock();
+};
+
+TEST_F(PlayViewTest, ZoomStartsAtSeventyPercentAndDragsStayInsideTheStage) {
+  Play();
+  EXPECT_FLOAT_EQ(move().slider->normalizedValue(), 0.7f);
+  EXPECT_FLOAT_EQ(cam().orthographicSize, 7.15f);
+  RebuildLayouts(m.net.world());
+  Object* hit = UiInput(m.net.world()).Raycast({kStage.x * 2, 1920 - kStage.y * 2});
+  ASSERT_NE(hit, nullptr);
+  EXPECT_EQ(hit->name(), "StageDrag") << "the stage area takes the drag";
+
+  float worst = -100;
+  Drag(kStage, {-60, 0}, 12, [&](int) { worst = std::max(worst, View().x + View().width); });
+  EXPECT_LE(worst, 8 + 1e-4f) << "no frame ended with the view beyond the right bound";
+  EXPECT_NEAR(View().x + View().width, 8, 1e-4f) << "it rests on the bound";
+
+  // All the way out, the view is exactly as tall as the stage: its top and
+  // bottom edges lie on the bounds and are left alone.
+  ZoomOut();
+  ASSERT_FLOAT_EQ(cam().orthographicSize, 10);
+  Vec3 before = cam().object().localPosition;
+  Step(5);
+  EXPECT_EQ(cam().object().localPosition.y, before.y);
+  EXPECT_FALSE(move().lfymax || move().lfymin);
+}
+
+TEST_F(PlayViewTest, AViewWiderThanTheStageIsCentredAndASecondBeginDoesNotDoubleTheDrag) {
+  Play();
+  // Narrower bounds than the stage's own, so that the zoomed-out view is wider and taller.
+  Object* bounds = m.Find("CameraBounds");
+  bounds->localPosition = {-3, -5, 0};
+  bounds->GetComponent<CameraBounds>()->pointa = {5, 7, 0};
+  ZoomOut();
+  for (int frame = 0; frame < 5; ++frame) {
+    Step();
+    EXPECT_EQ(cam().object().localPosition.x, 1) << "centred, frame " << frame;
+    EXPECT_EQ(cam().object().localPosition.y, 1) << "centred, frame " << frame;
+  }
+
+  bounds->localPosition = {-8, -10, 0};
+  bounds->GetComponent<CameraBounds>()->pointa = {8, 10, 0};
+  cam().object().localPosition = {0, 0, -10};
+  Rect r = RectOf(*m.Find("Zoom"));
+  Drag(Window({r.x + r.width / 2, r.y + r.height / 2}), {0, 200}, 3);  // all the way in
+  ASSERT_FLOAT_EQ(cam().orthographicSize, 0.5f);
+  Drag(kStage, {-4, 3}, 10);
+  Vec3 once = cam().object().localPosition;
+  ASSERT_NE(once.x, 0);
+  cam().object().localPosition = {0, 0, -10};
+  Drag(kStage, {-4, 3}, 10, [&](int i) {
+    if (i == 2) move().BeginDrag();  // a begin whose end never came
+  });
+  EXPECT_FLOAT_EQ(cam().object().localPosition.x, once.x);
+  EXPECT_FLOAT_EQ(cam().object().localPosition.y, once.y);
+}
+
+TEST_F(PlayViewTest, TheBuildShowsTheInterstitialAndASaveRightAfterFindsNoneReady) {
+  Play();
+  EXPECT_EQ(interstitial->shows, 1) << "after the stage was built";
+  interstitial->onAdFullScreenContentClosed.Invoke();
+
+  m.Tap("Camera");
+  Step();
+  ASSERT_NE(m.Find("CapturePanel"), nullptr);
+  ScreenCamera& shot = *ScreenCamera::Instance;
+  ASSERT_NE(shot.screenshot, nullptr);
+  EXPECT_EQ(shot.screenshot->width, 800);
+  EXPECT_EQ(shot.screenshot->height, 1000);
+  std::string shown = EncodeBase64(EncodeToPng(*shot.screenshot));
+
+  m.TapAndStep("Save");
+  ASSERT_TRUE(m.DialogShows("save screenshot to device ?"));
+  m.TapAndStep("Yes");
+  ASSERT_EQ(gallery.saves.size(), 1u);
+  EXPECT_TRUE(gallery.saves[0].coverWasThere) << "the cover first";
+  EXPECT_EQ(m.net.prefs().GetString("forestCover"), shown);
+  EXPECT_EQ(m.Find("CapturePanel"), nullptr);
+  EXPECT_TRUE(m.net.log().Contains("Interstitial ad is not ready yet.")) << "its replacement has not loaded";
+  m.TapAndStep("OK");
+
+  // Back in the main menu, the stage shows the saved picture as its cover.
+  m.Leave();
+  ASSERT_TRUE(m.net.RunUntil([&] { return static_cast<bool>(m.menu().coverImg->sprite); }, 5));
+  EXPECT_EQ(m.menu().coverImg->sprite->name, "forestCover");
+}
+
+TEST_F(PlayViewTest, DeniedPermissionAndSharingLeaveThePanelAndTheCoverAlone) {
+  Play();
+  gallery.check = GalleryPermission::Denied;
+  m.Tap("Camera");
+  Step();
+  m.TapAndStep("Save");
+  m.TapAndStep("Yes");
+  EXPECT_TRUE(m.DialogShows("need permission to access gallery"));
+  EXPECT_EQ(gallery.settingsOpened, 1);
+  EXPECT_TRUE(gallery.saves.empty());
+  EXPECT_FALSE(m.net.prefs().HasKey("forestCover"));
+  m.TapAndStep("OK");
+  ASSERT_NE(m.Find("CapturePanel"), nullptr) << "the panel stays open";
+
+  int shows = interstitial->shows;
+  m.TapAndStep("Share");
+  ASSERT_EQ(share.shared.size(), 1u);
+  EXPECT_EQ(share.shared[0].files[0].name.rfind("Plumora_forest_", 0), 0u);
+  EXPECT_NE(m.Find("CapturePanel"), nullptr) << "sharing keeps the panel open";
+  EXPECT_EQ(interstitial->shows, shows) << "and shows no advertisement";
+  m.TapAndStep("Close");
+  EXPECT_EQ(m.Find("CapturePanel"), nullptr);
+}
+
+TEST_F(PlayViewTest, TwoSavesInOneSecondGiveTwoPictures) {
+  testkit::TempDir pictures;
+  DesktopGallery real(pictures.path());
+  DeviceServices::Install({&real, &share, "Plumora"});
+  Play();
+  for (int i = 0; i < 2; ++i) {
+    m.Tap("Camera");
+    Step();
+    m.TapAndStep("Save");
+    m.TapAndStep("Yes");
+    const char* name = i == 0 ? "Plumora_forest_2026-12-24_10-00-00.png" : "Plumora_forest_2026-12-24_10-00-00_2.png";
+    EXPECT_TRUE(m.DialogShows("saved to " + (pictures / "Plumora" / name).string() + " complete")) << name;
+    m.TapAndStep("OK");
+  }
+  std::size_t files = 0;
+  for (auto& e : std::filesystem::directory_iterator(pictures / "Plumora")) files += e.is_regular_file();
+  EXPECT_EQ(files, 2u);
+}
+
+TEST_F(PlayViewTest, AppOpenOnlyDuringPlayAndWithinFourHours) {
+  m.Launch();
+  layer.FinishInit();
+  appOpen = layer.FillAppOpen();
+  m.net.world().SendFocus(false);
+  m.net.world().SendFocus(true);
+  EXPECT_EQ(appOpen->shows, 0) << "not in the main menu";
+
+  m.EnterStage("forest");
+  ASSERT_TRUE(m.net.RunUntil([&] { return m.PanelShown(); }));
+  m.Tap("Download");
+  m.net.world().SendFocus(false);
+  m.net.world().SendFocus(true);
+  EXPECT_EQ(appOpen->shows, 0) << "not while the stage is being built";
+  ASSERT_TRUE(m.Built());
+
+  clock += 3h;
+  m.net.world().SendFocus(false);
+  m.net.world().SendFocus(true);
+  EXPECT_EQ(appOpen->shows, 1) << "during play, within its lifetime";
+  appOpen->onAdFullScreenContentClosed.Invoke();
+  std::shared_ptr<FakeAd> next = layer.FillAppOpen();
+  ASSERT_NE(next, nullptr) << "a new one was asked for";
+
+  clock += 4h + 1s;
+  m.net.world().SendFocus(false);
+  m.net.world().SendFocus(true);
+  EXPECT_EQ(next->shows, 0) << "older than four hours";
+}
+
+}  // namespace
+}  // namespace plumora

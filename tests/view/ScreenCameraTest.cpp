@@ -1,0 +1,257 @@
+// Capture, save and share in a small world of their own: a capture camera, the
+// capture panel and its buttons, the dialog, the advertising controller over a
+// fake layer, and a gallery and share sheet the test controls. Everything is
+// pressed through the interface's hit testing.
+
+#include "view/ScreenCamera.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "content/GameControl.h"
+#include "engine/core/Random.h"
+#include "engine/io/Base64.h"
+#include "engine/io/IoServices.h"
+#include "engine/io/Png.h"
+#include "engine/io/Preferences.h"
+#include "engine/render/RenderDevice.h"
+#include "engine/services/DeviceServices.h"
+#include "engine/services/GallerySaver.h"
+#include "engine/services/ShareSheet.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiInput.h"
+#include "tests/testkit/HeadlessWorld.h"
+#include "tests/testkit/TempDir.h"
+#include "tests/view/FakeAdLayer.h"
+#include "tests/view/FakeDevice.h"
+#include "view/AdControl.h"
+#include "view/ViewPanels.h"
+#include "widgets/Layout.h"
+#include "widgets/WidgetPrefabs.h"
+
+namespace plumora {
+namespace {
+
+namespace fs = std::filesystem;
+using testkit::FakeGallery;
+using testkit::FakeShare;
+
+// 2026-12-24 09:30:05 on the local clock.
+LocalClock::TimePoint At0930() {
+  std::tm t{};
+  t.tm_year = 2026 - 1900, t.tm_mon = 11, t.tm_mday = 24, t.tm_hour = 9, t.tm_min = 30, t.tm_sec = 5;
+  t.tm_isdst = -1;
+  return std::chrono::system_clock::from_time_t(std::mktime(&t));
+}
+
+class ScreenCameraTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    LocalClock::Set([] { return At0930(); });
+    IoServices::Install({&prefs, nullptr, nullptr, nullptr, nullptr});
+    gallery.coverKey = "odd stageCover";
+    DeviceServices::Install({&gallery, &share, "Plumora"});
+
+    World::BuildScope scope(w.world());
+    Object* services = w->CreateObject("Services");
+    auto* game = services->AddComponent<GameControl>();
+    game->enabled = false;  // no first-run wipe here
+    game->currentStage = "Odd Stage";
+    ads = services->AddComponent<AdControl>();
+    ads->layer = &layer;
+
+    Object* canvas = w->CreateObject("Canvas");
+    canvas->AddComponent<Canvas>();
+    canvas->AddComponent<RectTransform>()->Stretch();
+    Button* camera = PillButton(w.world(), canvas, "Camera", "Camera", Place::At(Anchor::TopRight, {200, 140}, {40, 40}),
+                                DefaultTheme().affirm, DefaultTheme().button);
+    CapturePanel panel = BuildCapturePanel(w.world(), canvas);
+    BuildDialog(w.world(), canvas);
+
+    Object* capture = w->CreateObject("CaptureCamera");
+    auto* cam = capture->AddComponent<Camera>();
+    cam->enabled = false;
+    cam->targetTexture = MakeRenderTexture(800, 1000);
+    shot = capture->AddComponent<ScreenCamera>();
+    shot->targetImg = panel.picture;
+    shot->capturePanel = panel.panel->handle();
+    capture->SetActive(false);
+    camera->onClick.AddSceneBinding(Bind(shot, &ScreenCamera::CallCapture));
+    panel.save->onClick.AddSceneBinding(Bind(shot, &ScreenCamera::CallSaveScreenShotToDevice));
+    panel.share->onClick.AddSceneBinding(Bind(shot, &ScreenCamera::ShareScreenShot));
+    panel.close->onClick.AddSceneBinding(Bind(shot, &ScreenCamera::CloseCapturePanel));
+  }
+  void TearDown() override {
+    LocalClock::Set(nullptr);
+    IoServices::Uninstall();
+    DeviceServices::Uninstall();
+  }
+
+  // A tap at the middle of the named object; it must be what the pointer hits.
+  void Tap(const std::string& name) {
+    Object* o = w->FindActive(name);
+    ASSERT_NE(o, nullptr) << name;
+    Rect r = RectOf(*o);
+    Vec2 centre{r.x + r.width / 2, r.y + r.height / 2};
+    UiInput input(w.world());
+    bool inside = false;
+    for (Object* h = input.Raycast(centre); h; h = h->parent()) inside = inside || h == o;
+    ASSERT_TRUE(inside) << "something covers " << name;
+    input.Tap(centre);
+    w.Step();
+  }
+  void Started() {
+    w.Step();
+    layer.FinishInit();
+    interstitial = layer.FillInterstitial();
+  }
+  bool PanelOpen() { return w->FindActive("CapturePanel") != nullptr; }
+  std::string Message() { return Warning::Instance->description->text; }
+  bool MessageShown() { return w->FindActive("WarnPanel") != nullptr; }
+  // Capture, Save, Yes. \returns the PNG of the picture the panel showed.
+  std::vector<std::uint8_t> SaveThroughTheButtons() {
+    Tap("Camera");
+    Tap("Save");
+    EXPECT_EQ(Message(), "save screenshot to device ?");
+    std::vector<std::uint8_t> shown = EncodeToPng(*shot->targetImg->texture);
+    Tap("Yes");
+    return shown;
+  }
+
+  // The services first: they outlive the world that uses them.
+  testkit::TempDir dir;
+  Preferences prefs{dir / "prefs.json"};
+  FakeGallery gallery;
+  FakeShare share;
+  testkit::FakeAdLayer layer;
+  testkit::HeadlessWorld w;
+  AdControl* ads = nullptr;
+  ScreenCamera* shot = nullptr;
+  std::shared_ptr<testkit::FakeAd> interstitial;
+};
+
+TEST_F(ScreenCameraTest, TheCameraButtonShowsAPictureAndCloseDropsIt) {
+  Started();
+  Tap("Camera");
+  ASSERT_TRUE(PanelOpen());
+  ASSERT_NE(shot->screenshot, nullptr);
+  EXPECT_EQ(shot->screenshot->width, 800);
+  EXPECT_EQ(shot->screenshot->height, 1000);
+  EXPECT_EQ(shot->targetImg->texture, shot->screenshot) << "the panel shows the picture";
+  EXPECT_TRUE(shot->object().activeSelf());
+
+  Tap("Close");
+  EXPECT_FALSE(PanelOpen());
+  EXPECT_EQ(shot->screenshot, nullptr);
+  EXPECT_EQ(shot->targetImg->texture, nullptr);
+  EXPECT_FALSE(shot->object().activeSelf());
+}
+
+TEST_F(ScreenCameraTest, ASaveStoresTheCoverFirstAndKeepsItWhenTheGalleryFails) {
+  struct Case {
+    bool succeeds;
+    const char* message;
+  };
+  const Case cases[] = {
+      {true, "saved to /gallery/Plumora/Plumora_OddStage_2026-12-24_09-30-05.png complete"},
+      {false, "fail to save image /gallery/Plumora/Plumora_OddStage_2026-12-24_09-30-05.png"},
+  };
+  Started();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    prefs.DeleteAll();
+    gallery.saves.clear();
+    gallery.succeeds = c.succeeds;
+    std::vector<std::uint8_t> shown = SaveThroughTheButtons();
+    ASSERT_FALSE(shown.empty());
+    ASSERT_EQ(gallery.saves.size(), 1u);
+    EXPECT_TRUE(gallery.saves[0].coverWasThere) << "the cover is written before the gallery save";
+    EXPECT_EQ(gallery.saves[0].album, "Plumora");
+    EXPECT_EQ(gallery.saves[0].name, "Plumora_OddStage_2026-12-24_09-30-05.png");
+    EXPECT_EQ(prefs.GetString("odd stageCover"), EncodeBase64(shown)) << "the cover is the picture in the panel";
+    EXPECT_EQ(Message(), c.message);
+    EXPECT_FALSE(PanelOpen());
+    Tap("OK");
+  }
+  EXPECT_EQ(interstitial->shows, 1) << "the first save shows the interstitial";
+  EXPECT_TRUE(w.log().Contains("Interstitial ad is not ready yet.")) << "the second finds none ready";
+}
+
+TEST_F(ScreenCameraTest, WithoutPermissionNothingIsSaved) {
+  struct Case {
+    const char* what;
+    GalleryPermission check, answer;
+    int requests, settingsOpened;
+    bool saved;
+  };
+  const Case cases[] = {
+      {"denied", GalleryPermission::Denied, GalleryPermission::Granted, 0, 1, false},
+      {"asked and denied", GalleryPermission::ShouldAsk, GalleryPermission::Denied, 1, 0, false},
+      {"asked and granted", GalleryPermission::ShouldAsk, GalleryPermission::Granted, 1, 0, true},
+  };
+  Started();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    prefs.DeleteAll();
+    gallery = FakeGallery{};
+    gallery.coverKey = "odd stageCover";
+    gallery.check = c.check;
+    gallery.answer = c.answer;
+    SaveThroughTheButtons();
+    w.Step();
+    EXPECT_EQ(gallery.requests, c.requests);
+    EXPECT_EQ(gallery.settingsOpened, c.settingsOpened);
+    EXPECT_EQ(gallery.saves.size(), c.saved ? 1u : 0u);
+    EXPECT_EQ(prefs.HasKey("odd stageCover"), c.saved) << "the cover changes only with a save";
+    EXPECT_EQ(PanelOpen(), !c.saved);
+    if (!c.saved) EXPECT_EQ(Message(), "need permission to access gallery");
+    Tap("OK");
+    if (PanelOpen()) Tap("Close");
+  }
+}
+
+TEST_F(ScreenCameraTest, AnsweringNoSavesNothing) {
+  Started();
+  Tap("Camera");
+  Tap("Save");
+  Tap("No");
+  w.Step(3);
+  EXPECT_TRUE(gallery.saves.empty());
+  EXPECT_FALSE(prefs.HasKey("odd stageCover"));
+  EXPECT_TRUE(PanelOpen());
+}
+
+TEST_F(ScreenCameraTest, SharingKeepsThePanelOpenAndShowsNoAdvertisement) {
+  Started();
+  Tap("Camera");
+  Tap("Share");
+  ASSERT_EQ(share.shared.size(), 1u);
+  ASSERT_EQ(share.shared[0].files.size(), 1u);
+  EXPECT_EQ(share.shared[0].files[0].name, "Plumora_OddStage_2026-12-24_09-30-05.png");
+  EXPECT_TRUE(DecodePng(share.shared[0].files[0].bytes)) << "a PNG of the picture";
+  EXPECT_TRUE(PanelOpen());
+  EXPECT_EQ(interstitial->shows, 0);
+  EXPECT_FALSE(prefs.HasKey("odd stageCover"));
+}
+
+TEST_F(ScreenCameraTest, TwoSavesInOneSecondGiveTwoFilesWithSafeNamesInTheAlbum) {
+  DesktopGallery real(dir / "Pictures");
+  DeviceServices::Install({&real, &share, "Plumora"});
+  GameControl::Instance->currentStage = "../my stage/..";
+  Started();
+  for (int i = 0; i < 2; ++i) {
+    SaveThroughTheButtons();
+    Tap("OK");
+  }
+  std::vector<std::string> names;
+  for (auto& e : fs::recursive_directory_iterator(dir / "Pictures"))
+    if (e.is_regular_file()) names.push_back(fs::relative(e.path(), dir / "Pictures").string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Plumora/Plumora_mystage_2026-12-24_09-30-05.png",
+                                             "Plumora/Plumora_mystage_2026-12-24_09-30-05_2.png"}));
+}
+
+}  // namespace
+}  // namespace plumora

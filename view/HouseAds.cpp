@@ -1,0 +1,104 @@
+#include "view/HouseAds.h"
+
+#include "catalogue/GameSetting.h"
+#include "catalogue/SaveKeys.h"
+#include "content/DataStorage.h"
+#include "content/GameControl.h"
+#include "engine/core/Text.h"
+#include "engine/core/World.h"
+#include "view/ViewPanels.h"
+
+namespace plumora {
+
+HouseAds::HouseAds() : layer_(std::make_unique<HouseAdLayer>(*this, *this)) {}
+HouseAds::~HouseAds() = default;
+
+namespace {
+
+bool CatalogueKnown() {
+  if (!DataStorage::Instance) return false;
+  const AssetConfig* config = DataStorage::Instance->Find(std::string(GameSetting::kBundleName));
+  return config && !config->hash.IsZero();
+}
+
+}  // namespace
+
+void HouseAds::WhenReady(std::function<void()> ready) { StartRoutine(WaitReady(std::move(ready))); }
+
+Routine HouseAds::WaitReady(std::function<void()> ready) {
+  if (!CatalogueKnown()) co_await WaitUntil([] { return CatalogueKnown(); });
+  if (ready) ready();
+}
+
+void HouseAds::LoadStages(std::function<void(bool)> done) {
+  if (!stages_.empty()) return done(true);
+  if (!CatalogueKnown()) return done(false);
+  const std::string name(GameSetting::kBundleName);
+  DataStorage::Instance->CallDownload(
+      name,
+      BindTo(this,
+             [name, done](HouseAds& self, std::shared_ptr<Bundle> bundle) {
+               auto setting = bundle->LoadRecord<GameSetting>(GameSetting::kRecordName);
+               if (setting) self.stages_ = setting.value()->gameStages;
+               if (DataStorage::Instance) DataStorage::Instance->UnloadAssetBundle(name, false);
+               done(!self.stages_.empty());
+             }),
+      [done] { done(false); });
+}
+
+void HouseAds::LoadCard(HouseAdCardLoaded done) {
+  LoadStages(BindTo(this, [done](HouseAds& self, bool ok) {
+    if (!ok) return done(std::nullopt, "the catalogue cannot be read");
+    std::string playing = GameControl::Instance ? ToLower(GameControl::Instance->currentStage) : "";
+    std::vector<std::string> others;
+    for (const Stage& s : self.stages_)
+      if (ToLower(s.name) != playing) others.push_back(ToLower(s.name));
+    if (others.empty()) return done(std::nullopt, "no other stage to show");
+    // Each stage in turn; the game's random source is left to the game.
+    self.LoadCardOf(others[self.next_++ % others.size()], done);
+  }));
+}
+
+void HouseAds::LoadCardOf(const std::string& stagelc, HouseAdCardLoaded done) {
+  if (!DataStorage::Instance) return done(std::nullopt, "no content store");
+  const std::string bundle = SaveKeys::CoverBundle(stagelc);
+  auto failed = [done, bundle] { done(std::nullopt, "the pictures of " + bundle + " cannot be loaded"); };
+  auto loaded = [done, stagelc, bundle](std::shared_ptr<Bundle> b) {
+    HouseAdCard card{stagelc, {}, {}};
+    if (auto cover = b->LoadSprite("Cover")) card.cover = cover.value();
+    if (auto title = b->LoadSprite("Title")) card.title = title.value();
+    if (DataStorage::Instance) DataStorage::Instance->UnloadAssetBundle(bundle, false);
+    if (!card.cover) return done(std::nullopt, bundle + " has no cover");
+    done(std::move(card), "");
+  };
+  DataStorage::Instance->CallManifest(
+      bundle, SaveKeys::StageBundlePath(stagelc, bundle),
+      [bundle, loaded, failed](bool) {
+        if (DataStorage::Instance) DataStorage::Instance->CallDownload(bundle, loaded, failed);
+      },
+      failed);
+}
+
+bool HouseAds::ShowFullScreen(const HouseAdCard& card, Action clicked, Action closed) {
+  Object* parent = canvas.get();
+  if (!parent) return false;
+  if (Object* shown = fullScreen_.get(); shown && !shown->destroyPending()) return false;
+  fullScreen_ = BuildHouseAd(world(), parent, card, std::move(clicked), std::move(closed))->handle();
+  return true;
+}
+
+void HouseAds::ShowBanner(const HouseAdCard& card) {
+  Object* parent = canvas.get();
+  if (!parent) return;
+  RemoveBanner();
+  Object* strip = BuildBannerStrip(world(), parent, card);
+  strip->SetAsFirstSibling();  // full-screen cards lie over it
+  banner_ = strip->handle();
+}
+
+void HouseAds::RemoveBanner() {
+  if (Object* old = banner_.get()) world().Destroy(old);
+  banner_ = nullptr;
+}
+
+}  // namespace plumora

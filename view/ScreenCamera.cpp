@@ -1,0 +1,148 @@
+#include "view/ScreenCamera.h"
+
+#include <ctime>
+
+#include "catalogue/SaveKeys.h"
+#include "content/GameControl.h"
+#include "engine/core/Log.h"
+#include "engine/core/Text.h"
+#include "engine/core/Random.h"
+#include "engine/core/World.h"
+#include "engine/io/Base64.h"
+#include "engine/io/IoServices.h"
+#include "engine/io/Preferences.h"
+#include "engine/render/RenderDevice.h"
+#include "engine/services/DeviceServices.h"
+#include "engine/core/Text.h"
+#include "engine/services/GallerySaver.h"
+#include "engine/services/ShareSheet.h"
+#include "view/AdControl.h"
+#include "widgets/Warning.h"
+
+namespace plumora {
+
+namespace {
+
+std::string CurrentStage() { return GameControl::Instance ? GameControl::Instance->currentStage : std::string(); }
+
+}  // namespace
+
+void ScreenCamera::OnAwake() { cam = object().GetComponent<Camera>(); }
+
+TextureRef ScreenCamera::ReadTexture() {
+  Camera* c = cam.get();
+  if (!c || !c->targetTexture) return {};
+  if (Camera* f = follow.get()) {
+    Vec3 p = f->object().Position();
+    Vec3 own = object().Position();
+    object().localPosition.x += p.x - own.x;
+    object().localPosition.y += p.y - own.y;
+    c->orthographicSize = f->orthographicSize;
+  }
+  c->Render();
+  return ReadPixels(*c->targetTexture);
+}
+
+void ScreenCamera::CallCapture() {
+  object().SetActive(true);
+  if (Object* panel = capturePanel.get()) panel->SetActive(true);
+  screenshot = ReadTexture();
+  if (RawImage* img = targetImg.get()) img->texture = screenshot;
+}
+
+void ScreenCamera::CloseCapturePanel() {
+  screenshot.reset();
+  if (RawImage* img = targetImg.get()) img->texture.reset();
+  if (Object* panel = capturePanel.get()) panel->SetActive(false);
+  object().SetActive(false);
+}
+
+void ScreenCamera::CallSaveScreenShotToDevice() {
+  if (!Warning::Instance) return;
+  Warning::Instance->CallAskWarning(
+      "save screenshot to device ?", BindTo(this, [](ScreenCamera& s) { s.StartRoutine(s.AskForSavePermission()); }),
+      nullptr);
+}
+
+void ScreenCamera::Message(const std::string& text) {
+  if (Warning::Instance) Warning::Instance->CallWarning(text);
+}
+
+Routine ScreenCamera::AskForSavePermission() {
+  co_await EndOfFrame();
+  GallerySaver* gallery = DeviceServices::Current().gallery;
+  if (!gallery) {
+    Log::Error("no gallery to save pictures to");
+    co_return;
+  }
+  switch (gallery->CheckWritePermission()) {
+    case GalleryPermission::Denied:
+      gallery->OpenSettings();
+      Message("need permission to access gallery");
+      co_return;
+    case GalleryPermission::Granted:
+      SaveScreenShotToDevice();
+      co_return;
+    case GalleryPermission::ShouldAsk: {
+      GalleryPermission answer = gallery->RequestWritePermission();
+      co_await EndOfFrame();
+      if (answer != GalleryPermission::Denied)
+        SaveScreenShotToDevice();
+      else
+        Message("need permission to access gallery");
+      co_return;
+    }
+  }
+}
+
+void ScreenCamera::SaveScreenShotToDevice() {
+  // The cover first: it is the player's picture even when the gallery fails.
+  GetNewCover();
+  TextureRef fresh = ReadTexture();
+  const DeviceServices& device = DeviceServices::Current();
+  std::vector<std::uint8_t> png = fresh ? EncodeToPng(*fresh) : std::vector<std::uint8_t>();
+  std::string name = ScreenShotName();
+  auto done = BindTo(this, [](ScreenCamera& s, bool ok, std::string path) { s.SaveCallBack(ok, std::move(path)); });
+  if (device.gallery)
+    device.gallery->SaveImage(png, device.productName, name, done);
+  else
+    done(false, name);
+  CloseCapturePanel();
+  if (AdControl::instance) AdControl::instance->ShowInterstitial();
+}
+
+void ScreenCamera::GetNewCover() {
+  if (!screenshot) return;
+  std::vector<std::uint8_t> png = EncodeToPng(*screenshot);
+  IoServices::Prefs().SetString(SaveKeys::PlayerCover(ToLower(CurrentStage())), EncodeBase64(png));
+}
+
+void ScreenCamera::SaveCallBack(bool success, std::string path) {
+  if (success)
+    Message("saved to " + path + " complete");
+  else
+    Message("fail to save image " + path);
+}
+
+void ScreenCamera::ShareScreenShot() {
+  if (!screenshot) return;
+  ShareSheet* sheet = DeviceServices::Current().share;
+  if (!sheet) {
+    Log::Error("no share sheet to hand the picture to");
+    return;
+  }
+  ShareSheet::Request request;
+  request.AddFile(EncodeToPng(*screenshot), ScreenShotName());
+  if (!sheet->Share(request)) Log::Error("the picture could not be shared");
+}
+
+std::string ScreenCamera::ScreenShotName() const {
+  std::time_t t = std::chrono::system_clock::to_time_t(LocalClock::Now());
+  std::tm local{};
+  localtime_r(&t, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
+  return DeviceServices::Current().productName + "_" + KeepNameCharacters(CurrentStage()) + "_" + stamp + ".png";
+}
+
+}  // namespace plumora

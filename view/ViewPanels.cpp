@@ -1,0 +1,133 @@
+#include "view/ViewPanels.h"
+
+#include "engine/ui/RectTransform.h"
+#include "widgets/Layout.h"
+#include "widgets/Theme.h"
+
+namespace plumora {
+namespace {
+
+// A picture of a fixed size in a stack.
+UiImage* FlowPicture(World& world, Object* parent, const std::string& name, SpriteRef sprite, Vec2 size) {
+  UiImage* img = Picture(Panel(world, parent, name, Place::Flow(size)));
+  img->sprite = std::move(sprite);
+  return img;
+}
+
+}  // namespace
+
+CapturePanel BuildCapturePanel(World& world, Object* parent) {
+  World::BuildScope scope(world);
+  const Theme& t = DefaultTheme();
+  CapturePanel out;
+  out.panel = Panel(world, parent, "CapturePanel", Place::Fill());
+  Card(out.panel, t.dim, 0, true);  // the stage below is dimmed and cannot be pressed
+
+  Object* column = Column(world, out.panel, "CaptureColumn", Place::At(Anchor::Centre, {900, 0}, {0, t.bannerSpace / 2}),
+                          {.gap = 3 * t.gap, .fit = true});
+  Object* frame = Panel(world, column, "Frame", Place::Flow({780, 960}));
+  Card(frame, t.white, 28);
+  Object* picture = Panel(world, frame, "Picture", Place::Fill(Insets::All(30)));
+  out.picture = picture->AddComponent<RawImage>();
+  out.picture->preserveAspect = true;
+  out.picture->raycastTarget = false;
+
+  Object* row = Row(world, column, "CaptureButtons", Place::Flow({900, 140}), {.gap = 2 * t.gap});
+  out.save = PillButton(world, row, "Save", "Save", Place::Flow({260, 140}), t.affirm, t.button);
+  out.share = PillButton(world, row, "Share", "Share", Place::Flow({260, 140}), t.affirm, t.button);
+  out.close = PillButton(world, row, "Close", "Close", Place::Flow({260, 140}), t.negate, t.button);
+  out.panel->SetActive(false);
+  return out;
+}
+
+Slider* BuildZoomSlider(World& world, Object* parent) {
+  World::BuildScope scope(world);
+  const Theme& t = DefaultTheme();
+  Object* zoom = Panel(world, parent, "Zoom", Place::Fill({0, 90, 0, 90}));
+  // The whole strip takes the pointer; the track drawn inside it is thin.
+  Card(zoom, Color::FromBytes(255, 255, 255, 1), 0, true);
+  Object* track = Panel(world, zoom, "Track", Place::Fill({46, 0, 46, 0}));
+  Card(track, t.track, 16);
+  Object* fill = Panel(world, track, "Fill", Place::Fill());
+  Card(fill, t.fill, 16);
+  // The slider stretches its handle across the strip at the value; the disc
+  // sits in the middle of it.
+  Place across;
+  across.size = {0, 96};
+  Object* handle = Panel(world, zoom, "Handle", across);
+  UiImage* knob = Card(Panel(world, handle, "Knob", Place::At(Anchor::Centre, {96, 96})), t.accent, 48);
+  // Up zooms out (more of the stage), down zooms in.
+  Label(world, parent, "ZoomOut", "\xE2\x88\x92", t.heading.Sized(64), Place::At(Anchor::Top, {t.touch, 80}));
+  Label(world, parent, "ZoomIn", "+", t.heading.Sized(64), Place::At(Anchor::Bottom, {t.touch, 80}));
+
+  auto* slider = zoom->AddComponent<Slider>();
+  slider->direction = SliderDirection::BottomToTop;
+  slider->fillRect = fill->handle();
+  slider->handleRect = handle->handle();
+  slider->targetGraphic = knob;
+  return slider;
+}
+
+Button* BuildCameraButton(World& world, Object* parent) {
+  World::BuildScope scope(world);
+  const Theme& t = DefaultTheme();
+  Object* face = Panel(world, parent, "Camera", Place::Fill());
+  Card(face, t.glass, 65, true);
+  auto* button = face->AddComponent<Button>();
+  Object* bump = Panel(world, face, "CameraTop", Place::At(Anchor::Centre, {36, 22}, {-8, 30}));
+  Card(bump, t.ink, 6);
+  Object* body = Panel(world, face, "CameraBody", Place::At(Anchor::Centre, {92, 62}, {0, -4}));
+  Card(body, t.ink, 14);
+  Object* lens = Panel(world, body, "CameraLens", Place::At(Anchor::Centre, {40, 40}));
+  Card(lens, t.white, 20);
+  Object* pupil = Panel(world, lens, "CameraPupil", Place::At(Anchor::Centre, {22, 22}));
+  Card(pupil, t.accent, 11);
+  return button;
+}
+
+Object* BuildHouseAd(World& world, Object* parent, const HouseAdCard& card, Action clicked, Action closed) {
+  World::BuildScope scope(world);
+  const Theme& t = DefaultTheme();
+  Object* ad = Panel(world, parent, "HouseAd", Place::Fill());
+  Card(ad, Color::FromBytes(0x2a, 0x1d, 0x2e, 0xd8), 0, true);
+
+  Object* column = Column(world, ad, "AdCard", Place::At(Anchor::Centre, {900, 0}),
+                          {.gap = 2 * t.gap, .padding = Insets::All(40), .fit = true});
+  Card(column, t.card, t.cardRadius, true);
+  FlowPicture(world, column, "AdTitle", card.title, {820, 220});
+  Object* frame = Panel(world, column, "AdCoverFrame", Place::Flow({720, 900}));
+  Card(frame, t.white, 24);
+  Picture(Panel(world, frame, "AdCover", Place::Fill(Insets::All(20))))->sprite = card.cover;
+  TextBlock(world, column, "AdLine", "A new stage to dress up", t.heading.Sized(56).Wrapped(), 820);
+  PillButton(world, column, "AdOpen", "Dress up!", Place::Flow({440, 140}), t.affirm, t.button)
+      ->onClick.AddListener(clicked);
+  column->AddComponent<Button>()->onClick.AddListener(clicked);
+
+  Label(world, ad, "AdMark", "Ad", t.button.Coloured(t.white), Place::At(Anchor::TopLeft, {120, 80}, {t.margin, t.margin}));
+  Button* close = RoundButton(world, ad, "AdClose", "\xE2\x9C\x95", Place::At(Anchor::TopRight, {t.touch, t.touch},
+                                                                             {t.margin, t.margin}),
+                              t.card, t.button);
+  Handle<Object> self = ad->handle();
+  close->onClick.AddListener([self, closed] {
+    if (Object* o = self.get()) o->world().Destroy(o);
+    if (closed) closed();
+  });
+  return ad;
+}
+
+Object* BuildBannerStrip(World& world, Object* parent, const HouseAdCard& card) {
+  World::BuildScope scope(world);
+  const Theme& t = DefaultTheme();
+  Object* strip = Row(world, parent, "Banner", Place::At(Anchor::Bottom, {RectTransform::kCanvasSize.x, t.bannerSpace}),
+                      {.gap = 2 * t.gap});
+  Card(strip, t.card, 0, true);
+  Label(world, strip, "BannerMark", "Ad", t.caption.Bold().Coloured(t.accent), Place::Flow({70, 60}));
+  FlowPicture(world, strip, "BannerCover", card.cover, {104, 130});
+  FlowPicture(world, strip, "BannerTitle", card.title, {520, 120});
+  Object* play = Panel(world, strip, "BannerPlay", Place::Flow({220, 96}));
+  Card(play, t.affirm, 48);
+  Label(world, play, "Label", "Play", t.button, Place::Fill());
+  return strip;
+}
+
+}  // namespace plumora
