@@ -93,6 +93,7 @@ std::shared_ptr<BundleRequest> BundleFetch::Fetch(std::string name, const Hash12
     if (!r) return;
     const std::string& reason = r->http_->error();
     r->hashMismatch_ = reason.rfind(kHashMismatch, 0) == 0;
+    r->tooLarge_ = reason.rfind("answer larger than ", 0) == 0;
     r->Complete(reason.empty() ? std::string() : r->url_ + ": " + reason);
   });
   return request;
