@@ -158,7 +158,10 @@ Routine DataStorage::LoadRoutine(std::string name, BundleAction completion, Acti
   std::string error = request->error();
   if (auto it = configs_.find(name); it != configs_.end()) it->second.storageFailed = request->storageFailed();
   std::shared_ptr<Bundle> bundle;
-  if (request->hashMismatch())
+  // Bytes that do not match the manifest's hash, or run past its size, mean the
+  // manifest read earlier no longer describes the bundle.
+  const bool sizeFromManifest = cap < BundleFetch::kMaxBundleBytes;
+  if (request->hashMismatch() || (request->tooLarge() && sizeFromManifest))
     if (auto it = configs_.find(name); it != configs_.end()) it->second.staleHash = true;
   if (error.empty()) {
     auto opened = Bundle::Open(request->path(), name, LimitsFor(name));

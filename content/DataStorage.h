@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "content/ContentFormats.h"
 #include "engine/core/Event.h"
 #include "engine/core/Object.h"
 #include "engine/core/SceneSingleton.h"
@@ -89,7 +90,7 @@ class DataStorage : public SceneSingleton<DataStorage> {
   Routine VersionRoutine(std::function<void(int)> completion);
   void TidyCache(const std::string& name, const Hash128& keep);
   // Takes crc, hash and size from a manifest's lines, logging what it read.
-  void ApplyManifest(AssetConfig& config, const struct ManifestLines& manifest);
+  void ApplyManifest(AssetConfig& config, const ManifestLines& manifest);
 
  public:
   // Bounds for the pictures of one bundle by their use: covers and the

@@ -108,6 +108,7 @@ std::shared_ptr<BundleRequest> BundleFetch::Fetch(std::string name, const Hash12
     const std::string& reason = r->http_->error();
     r->storageFailed_ = !reason.empty() && (r->http_->storageFailed() || commitFailed->load());
     r->hashMismatch_ = reason.rfind(kHashMismatch, 0) == 0;
+    r->tooLarge_ = reason.rfind("answer larger than ", 0) == 0;
     r->Complete(reason.empty() ? std::string() : r->url_ + ": " + reason);
   });
   return request;

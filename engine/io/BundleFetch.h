@@ -57,6 +57,8 @@ class BundleRequest {
   // The download arrived whole but its bytes do not hash to hash(): the version
   // asked for is stale, and only a fresh manifest can tell the right one.
   bool hashMismatch() const { return hashMismatch_; }
+  // The download was stopped for passing the size it was allowed.
+  bool tooLarge() const { return tooLarge_; }
 
   // Runs once on the main thread when the request becomes done (at once if it
   // already is). Replaces an earlier action.
@@ -79,6 +81,7 @@ class BundleRequest {
   bool fromCache_ = false;
   bool cached_ = false;
   bool hashMismatch_ = false;
+  bool tooLarge_ = false;
   std::filesystem::path uncachedFile_;  // removed with the request
   std::function<void()> onDone_;
 };

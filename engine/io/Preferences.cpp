@@ -273,6 +273,10 @@ void Preferences::Load() {
   } catch (const json::parse_error& e) {
     MoveAside("is not valid JSON (error at byte " + std::to_string(e.byte) + ")");
     return;
+  } catch (const json::exception& e) {
+    // A number too large even for a double ("1e400") is not a syntax error.
+    MoveAside(std::string("is not valid JSON (") + e.what() + ")");
+    return;
   }
   if (!doc.is_object()) {
     MoveAside(std::string("holds a JSON ") + doc.type_name() + " instead of an object");

@@ -1,10 +1,22 @@
-// A record's JSON alone (the bounded parser and the stage decoders), without
+// A record's JSON alone (the bounded parser and every record decoder), without
 // the zip around it, so the fuzzer reaches the decoders without first having
 // to discover the archive format.
 #include <string_view>
 
+#include "catalogue/GameSetting.h"
+#include "catalogue/NoteSetting.h"
 #include "engine/io/BoundedJson.h"
 #include "stage/StageRecords.h"
+
+namespace {
+
+template <class T>
+void Read(const nlohmann::json& doc, const plumora::RecordReader::PictureLookup& lookup) {
+  T record;
+  plumora::RecordReader(doc, lookup).ReadRoot(record);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto doc = plumora::ParseBoundedJson(std::string_view(reinterpret_cast<const char*>(data), size));
@@ -13,13 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (entry.size() % 2) error = "picture " + entry + " is not in the bundle";
     return plumora::SpriteRef();
   };
-  {
-    plumora::StageSetting s;
-    plumora::RecordReader(doc.value(), lookup).ReadRoot(s);
-  }
-  {
-    plumora::CustomItem c;
-    plumora::RecordReader(doc.value(), lookup).ReadRoot(c);
-  }
+  Read<plumora::StageSetting>(doc.value(), lookup);
+  Read<plumora::CustomItem>(doc.value(), lookup);
+  Read<plumora::CustomBG>(doc.value(), lookup);
+  Read<plumora::LinkColor>(doc.value(), lookup);
+  Read<plumora::OddEye>(doc.value(), lookup);
+  Read<plumora::BGIcon>(doc.value(), lookup);
+  Read<plumora::GameSetting>(doc.value(), lookup);
+  Read<plumora::NoteSetting>(doc.value(), lookup);
   return 0;
 }

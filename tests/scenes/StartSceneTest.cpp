@@ -10,7 +10,9 @@
 #include "content/DataStorage.h"
 #include "content/GameControl.h"
 #include "content/StartControl.h"
+#include "engine/io/Hash.h"
 #include "engine/ui/Selectable.h"
+#include "tools/pack/ZipWriter.h"
 #include "scenes/Scenes.h"
 #include "tests/testkit/ContentWorld.h"
 #include "widgets/LoadingBar.h"
@@ -313,6 +315,46 @@ TEST_F(StartSceneTest, PreferencesThatCannotBeSavedAreToldAndKeepTheCache) {
   EXPECT_EQ(DialogText(), "Progress cannot be saved: Not a directory");
   EXPECT_EQ(Requests("forest/forest_cover"), 0u) << "the covers came from the cache";
   EXPECT_EQ(Requests("gamesetting"), 0u);
+}
+
+// A catalogue whose hash is right but whose GameSetting record cannot be read
+// is answered like a failed download and not kept; once the server is put
+// right, retrying reads the manifest again and goes on.
+TEST_F(StartSceneTest, AnUnreadableCatalogueAsksForARetryAndIsNotKept) {
+  auto read = [](const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const auto bundle = net.served() / "gamesetting";
+  const std::string good = read(bundle), goodManifest = read(net.served() / "gamesetting.manifest");
+  pack::ZipWriter zip;
+  zip.Add("records/GameSetting.json", std::string(R"({"gameStages": 5})"), pack::ZipWriter::Method::Deflate);
+  zip.Add("index.json",
+          std::string(R"({"records":[{"name":"GameSetting","type":"GameSetting","entry":"records/GameSetting.json"}],)"
+                      R"("pictures":[]})"),
+          pack::ZipWriter::Method::Deflate);
+  auto bytes = zip.Finish();
+  const std::string bad(bytes.begin(), bytes.end());
+  std::ofstream(bundle, std::ios::binary | std::ios::trunc) << bad;
+  std::ofstream(net.served() / "gamesetting.manifest", std::ios::trunc)
+      << "PlumoraBundle: 1\nCRC: " << Crc32(bad) << "\nName: gamesetting\nSize: " << bad.size()
+      << "\nContents: 1 records, 0 pictures\nHash: " << HashBytes(bad).ToHex() << "\n";
+
+  Launch();
+  ASSERT_TRUE(RunUntil([&] { return DialogShows("RetryPanel"); }));
+  EXPECT_EQ(DialogText(), "unable to download GameSetting");
+  EXPECT_TRUE(net.log().ContainsPart("the catalogue has no readable GameSetting record: "));
+  EXPECT_TRUE(net.cache().ListVersions("gamesetting").empty()) << "a catalogue that cannot be read is not kept";
+
+  std::ofstream(bundle, std::ios::binary | std::ios::trunc) << good;
+  std::ofstream(net.served() / "gamesetting.manifest", std::ios::trunc) << goodManifest;
+  Press("Retry");  // still the old manifest's hash and size: the download does not fit them
+  ASSERT_TRUE(RunUntil([&] { return DialogShows("RetryPanel"); }));
+  EXPECT_EQ(DialogText(), "unable to download GameSetting");
+  Press("Retry");  // reads the manifest again first
+  ASSERT_TRUE(RunUntil([&] { return DialogShows("ContinuePanel"); }));
+  EXPECT_EQ(Requests("gamesetting.manifest"), 2u);
+  EXPECT_EQ(net.cache().ListVersions("gamesetting"), (std::vector<Hash128>{HashBytes(good)}));
 }
 
 TEST_F(StartSceneTest, LeavingForPlayAndBackKeepsTheStageAndSaves) {

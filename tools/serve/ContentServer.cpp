@@ -13,7 +13,11 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <set>
 #include <vector>
 
@@ -135,6 +139,76 @@ bool ReadPart(int fd, std::uint64_t offset, std::size_t want, std::string& out, 
   return true;
 }
 
+// Workers made as connections need them, up to a bound, and let go after a
+// while without work. A connection that trickles its head in holds one
+// worker for the header time-out; with a worker per connection up to the
+// bound, such connections delay nobody else.
+class GrowingPool : public httplib::TaskQueue {
+ public:
+  explicit GrowingPool(std::size_t maxWorkers) : max_(std::max<std::size_t>(1, maxWorkers)) {}
+  ~GrowingPool() override { shutdown(); }
+
+  void enqueue(std::function<void()> fn) override {
+    std::lock_guard lock(mutex_);
+    jobs_.push_back(std::move(fn));
+    if (idle_ > 0) {
+      wake_.notify_one();
+      return;
+    }
+    if (threads_.size() - finished_.size() >= max_) return;  // at the bound: the job waits its turn
+    for (auto id : finished_) {
+      auto it = std::find_if(threads_.begin(), threads_.end(), [id](const std::thread& t) { return t.get_id() == id; });
+      if (it != threads_.end()) {
+        it->join();
+        threads_.erase(it);
+      }
+    }
+    finished_.clear();
+    threads_.emplace_back([this] { Work(); });
+  }
+
+  void shutdown() override {
+    std::vector<std::thread> threads;
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+      threads.swap(threads_);
+    }
+    wake_.notify_all();
+    for (auto& t : threads) t.join();
+  }
+
+ private:
+  void Work() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+      if (!jobs_.empty()) {
+        auto job = std::move(jobs_.front());
+        jobs_.pop_front();
+        lock.unlock();
+        job();
+        lock.lock();
+        continue;
+      }
+      if (stop_) break;
+      ++idle_;
+      bool woken = wake_.wait_for(lock, std::chrono::seconds(10), [this] { return stop_ || !jobs_.empty(); });
+      --idle_;
+      if (!woken) break;  // not needed for a while
+    }
+    finished_.push_back(std::this_thread::get_id());
+  }
+
+  const std::size_t max_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> jobs_;
+  std::vector<std::thread> threads_;
+  std::vector<std::thread::id> finished_;
+  std::size_t idle_ = 0;
+  bool stop_ = false;
+};
+
 struct OpenFile {
   int fd = -1;
   std::uint64_t size = 0;
@@ -170,7 +244,7 @@ bool ContentServer::Start() {
   http_ = std::make_unique<Http>();
   httplib::Server& s = http_->server;
   const std::size_t workers = std::max<std::size_t>(1, options_.workers);
-  s.new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
+  s.new_task_queue = [workers] { return new GrowingPool(workers); };
   // A request's head must keep arriving (no gap longer than the header
   // time-out); an idle kept-alive connection is closed after the idle time-out.
   auto seconds = [](std::chrono::milliseconds ms) { return std::max<time_t>(0, ms.count() / 1000); };

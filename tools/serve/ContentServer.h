@@ -6,7 +6,8 @@
 //
 // GET and HEAD only, keep-alive, Content-Type by name and Content-Length; every
 // request target is resolved with ResolveRequestPath, so nothing outside the
-// folder is ever served. A bounded pool of workers answers; connections that
+// folder is ever served. A bounded pool of workers (made as needed, one per
+// connection up to the bound) answers; connections that
 // send nothing wait in the kernel (deferred accept) rather than in a worker, a
 // request head with a longer gap than the header time-out and a kept-alive
 // connection idle for longer than the idle time-out are closed.
@@ -41,7 +42,7 @@ struct ServerOptions {
   std::string host = "127.0.0.1";  // a numeric address or a name that resolves locally
   std::uint16_t port = 0;          // 0 picks any free port; read it back with port()
   bool logRequests = false;        // one log line per request (the command line tool)
-  std::size_t workers = 32;        // connections served at once
+  std::size_t workers = 512;       // connections served at once (threads made as needed)
   std::chrono::milliseconds headerTimeout{5000};  // longest silence while a request arrives
   std::chrono::milliseconds idleTimeout{5000};    // a kept-alive connection with no next request
 };

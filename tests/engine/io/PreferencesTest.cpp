@@ -254,6 +254,7 @@ TEST_F(PreferencesTest, UnusableFileIsMovedAsideLoggedAndTheStoreStartsEmpty) {
       {"invalid utf-8 inside a string", bytes("{\"marker\":\"\xff\"}")},
       {"trailing garbage", bytes("{\"marker\":1} x")},
       {"array", bytes("[\"marker\",1]")},
+      {"a number beyond a double", bytes("1333e3333")},
       {"top-level text", bytes("\"marker\"")},
       {"top-level number", bytes("5")},
       {"null", bytes("null")},

@@ -72,5 +72,24 @@ TEST(PackCommand, RefusesBrokenContentWithProblemLines) {
   EXPECT_FALSE(fs::exists(dir / "out"));
 }
 
+// A name longer than any file name is a problem line, with or without --check,
+// never an abort.
+TEST(PackCommand, ANameTooLongForAFileIsAProblemNotAnAbort) {
+  testkit::TempDir dir;
+  fs::copy(FixtureContent(), dir / "content", fs::copy_options::recursive);
+  EditJson(dir / "content/catalogue/GameSetting.json", [](auto& j) { j["gameStages"][1]["name"] = std::string(4096, 'a'); });
+  for (const char* mode : {"--check", ""}) {
+    SCOPED_TRACE(mode);
+    auto run = RunPack(std::string("--quiet ") + mode + " --content " + Q(dir / "content") + " --resources " +
+                       Q(FixtureResources()) + " --out " + Q(dir / "out"));
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("gameStages[1].name: stage name \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa...\" is 4096 bytes "
+                              "long; at most 64 are allowed\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_FALSE(fs::exists(dir / "out"));
+  }
+}
+
 }  // namespace
 }  // namespace plumora::pack

@@ -204,19 +204,21 @@ TEST_F(ContentServerTest, RejectsOtherMethodsAndBrokenRequests) {
   }
 }
 
-// Connections that send nothing, however many, do not keep a worker: the next
-// client is answered at once.
-TEST_F(ContentServerTest, IdleConnectionsLockNobodyOut) {
-  std::vector<std::unique_ptr<RawConnection>> idle;
-  for (int i = 0; i < 256; ++i) {
-    idle.push_back(std::make_unique<RawConnection>(server_->port()));
-    ASSERT_TRUE(idle.back()->connected()) << i;
+// Connections that send nothing, or only part of a request, however many, do
+// not keep others waiting: the next client is answered at once.
+TEST_F(ContentServerTest, IdleAndHalfSentConnectionsLockNobodyOut) {
+  std::vector<std::unique_ptr<RawConnection>> held;
+  for (int i = 0; i < 512; ++i) {
+    held.push_back(std::make_unique<RawConnection>(server_->port()));
+    ASSERT_TRUE(held.back()->connected()) << i;
+    if (i % 2) held.back()->Send("GET /stage/version HTTP/1.1\r\nHo");  // half of them half-sent
   }
+  std::this_thread::sleep_for(200ms);  // let the half-sent ones reach the workers
   auto start = std::chrono::steady_clock::now();
   RawConnection c(server_->port());
   c.Send(Get("/stage/version"));
   auto r = c.Read(false, 3000ms);
-  ASSERT_TRUE(r) << "another client is served while 256 connections sit idle";
+  ASSERT_TRUE(r) << "another client is served while 256 connections sit idle and 256 half-sent";
   EXPECT_EQ(r->body, "version:7\n");
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
 }
