@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string_view>
 
+#include "engine/core/Text.h"
 #include "tools/serve/ServePath.h"
 
 namespace fs = std::filesystem;
