@@ -1,0 +1,187 @@
+// The real program, offscreen, against the packed demo content served by
+// nginx with the guide's configuration, and through the guide's caching proxy
+// across a content release. Each run is a separate process with its own data
+// and cache folders; the cache is checked against the server's manifests
+// afterwards.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <thread>
+
+#include "engine/io/BundleCache.h"
+#include "tests/deploy/Release.h"
+#include "tests/testkit/Nginx.h"
+#include "tests/testkit/TempDir.h"
+#include "tools/pack/Packer.h"
+
+extern char** environ;
+
+namespace plumora {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using deploy::ExpectCachedAsServed;
+using deploy::NextRelease;
+using deploy::ServedHashes;
+using testkit::Nginx;
+using testkit::NginxRequest;
+using testkit::TempDir;
+
+// One device: the program's data, cache and pictures folders.
+struct Device {
+  explicit Device(const fs::path& at) : root(at) {
+    fs::create_directories(root);
+    std::ofstream(root / "settings.json") << "{}\n";
+  }
+  fs::path root;
+  fs::path cache() const { return root / "cache"; }
+};
+
+// Runs the program on `device` against `address` with `script`; \returns its
+// exit status (-1: killed after the time limit).
+int RunProgram(const Device& device, const std::string& address, const std::string& script) {
+  std::vector<std::string> args = {PLUMORA_EXE,
+                                   "--settings", (device.root / "settings.json").string(),
+                                   "--data-folder", (device.root / "data").string(),
+                                   "--cache-folder", device.cache().string(),
+                                   "--pictures-folder", (device.root / "pictures").string(),
+                                   "--log-file", (device.root / "plumora.log").string(),
+                                   "--content-address", address,
+                                   "--script", (testkit::SourceDir() / "tests/deploy" / script).string()};
+  std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
+                                  // See tests/app/CMakeLists.txt: the GL driver's own allocations.
+                                  "ASAN_OPTIONS=detect_leaks=0"};
+  for (char** e = environ; *e; ++e) {
+    std::string v = *e;
+    if (!v.starts_with("SDL_VIDEODRIVER=") && !v.starts_with("SDL_AUDIODRIVER=") && !v.starts_with("ASAN_OPTIONS="))
+      env.push_back(v);
+  }
+  std::vector<char*> argv, envp;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string cwd = device.root.string();
+  pid_t parent = ::getpid();
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent || ::chdir(cwd.c_str()) != 0) ::_exit(127);
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+  if (pid < 0) return -1;
+  auto until = std::chrono::steady_clock::now() + 240s;
+  int status = 0;
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > until) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string LogOf(const Device& device) { return deploy::ReadText(device.root / "plumora.log"); }
+
+// The bundles a first run keeps: the catalogue, the shared backgrounds, every cover.
+std::vector<std::string> StartBundles(const std::map<std::string, Hash128>& served) {
+  std::vector<std::string> names = {"gamesetting", "bgasset", "propasset", "effectasset"};
+  for (auto& [name, hash] : served)
+    if (name.ends_with("_cover")) names.push_back(name);
+  return names;
+}
+
+struct Traffic {
+  std::size_t requests = 0;
+  std::uint64_t bytes = 0;
+};
+Traffic Since(const std::vector<NginxRequest>& log, std::size_t from) {
+  Traffic t;
+  for (std::size_t i = from; i < log.size(); ++i) {
+    ++t.requests;
+    t.bytes += log[i].bytes;
+  }
+  return t;
+}
+
+TEST(NginxProgramTest, AFirstRunAndAWarmStartAgainstTheGuidesServer) {
+  fs::path served = PLUMORA_DEMO_SERVED_DIR;
+  Nginx origin = Nginx::Origin(served.parent_path());
+  ASSERT_TRUE(origin.Start()) << origin.error();
+  TempDir temp("plumora-deploy");
+  Device device(temp / "device");
+  std::string address = origin.BaseUrl() + "/plumora-4";
+
+  ASSERT_EQ(RunProgram(device, address, "nginx_first_run.txt"), 0) << LogOf(device);
+  auto hashes = ServedHashes(served);
+  ExpectCachedAsServed(BundleCache(device.cache()), hashes, StartBundles(hashes));
+  auto log = origin.Requests();
+  for (const auto& r : log) EXPECT_EQ(r.status, 200) << r.uri;
+  Traffic firstRun = Since(log, 0);
+
+  ASSERT_EQ(RunProgram(device, address, "nginx_warm_start.txt"), 0) << LogOf(device);
+  log = origin.Requests();
+  Traffic warm = Since(log, firstRun.requests);
+  for (std::size_t i = firstRun.requests; i < log.size(); ++i)
+    EXPECT_EQ(log[i].uri.find("?h="), std::string::npos) << "a warm start downloaded " << log[i].uri;
+  EXPECT_GT(warm.requests, 0u);
+
+  // The figures docs/deploying.md quotes.
+  std::cout << "demo content: first run " << firstRun.requests << " requests, " << firstRun.bytes
+            << " body bytes; warm start " << warm.requests << " requests, " << warm.bytes << " body bytes\n";
+}
+
+TEST(NginxProgramTest, RunsThroughACacheHoldingTheLastReleaseNeverFail) {
+  TempDir temp("plumora-deploy");
+  // The origin's folder, uploaded from a release of the demo tree.
+  fs::path tree = temp / "tree";
+  fs::copy(PLUMORA_DEMO_TREE, tree, fs::copy_options::recursive);
+  fs::path served = temp / "origin" / "plumora-4";
+  auto pack = [&] {
+    pack::PackOptions options;
+    options.content = tree;
+    options.output = served;
+    options.resources = testkit::SourceDir() / "resources";
+    options.rasterCache = PLUMORA_RASTER_CACHE;
+    auto report = pack::Pack(options);
+    for (auto& p : report.problems) ADD_FAILURE() << p;
+  };
+  pack();
+  Nginx origin = Nginx::Origin(served.parent_path());
+  ASSERT_TRUE(origin.Start()) << origin.error();
+  Nginx cache = Nginx::Cache(origin.port());
+  ASSERT_TRUE(cache.Start()) << cache.error();
+  std::string address = cache.BaseUrl() + "/plumora-4";
+
+  Device player(temp / "player");
+  ASSERT_EQ(RunProgram(player, address, "nginx_first_run.txt"), 0) << LogOf(player);
+  auto before = ServedHashes(served);
+
+  NextRelease(tree);
+  pack();
+  auto after = ServedHashes(served);
+  for (const auto& name : StartBundles(after)) ASSERT_NE(before.at(name).ToHex(), after.at(name).ToHex()) << name;
+
+  // The player who played before starts again; someone starts for the first time.
+  ASSERT_EQ(RunProgram(player, address, "nginx_update_start.txt"), 0) << LogOf(player);
+  ExpectCachedAsServed(BundleCache(player.cache()), after, StartBundles(after));
+  Device newcomer(temp / "newcomer");
+  ASSERT_EQ(RunProgram(newcomer, address, "nginx_first_run.txt"), 0) << LogOf(newcomer);
+  ExpectCachedAsServed(BundleCache(newcomer.cache()), after, StartBundles(after));
+  EXPECT_EQ(LogOf(player).find("hash mismatch"), std::string::npos);
+  EXPECT_EQ(LogOf(newcomer).find("hash mismatch"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace plumora
