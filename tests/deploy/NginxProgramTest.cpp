@@ -102,13 +102,21 @@ std::vector<std::string> StartBundles(const std::map<std::string, Hash128>& serv
   return names;
 }
 
+// The bundles of the stage the scripts download: everything in its folder.
+std::vector<std::string> StageBundles(const fs::path& served, const std::string& stage) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(served / stage))
+    if (e.path().extension() == ".manifest") names.push_back(e.path().stem().string());
+  return names;
+}
+
 struct Traffic {
   std::size_t requests = 0;
   std::uint64_t bytes = 0;
 };
-Traffic Since(const std::vector<NginxRequest>& log, std::size_t from) {
+Traffic Between(const std::vector<NginxRequest>& log, std::size_t from, std::size_t to) {
   Traffic t;
-  for (std::size_t i = from; i < log.size(); ++i) {
+  for (std::size_t i = from; i < to && i < log.size(); ++i) {
     ++t.requests;
     t.bytes += log[i].bytes;
   }
@@ -125,20 +133,28 @@ TEST(NginxProgramTest, AFirstRunAndAWarmStartAgainstTheGuidesServer) {
 
   ASSERT_EQ(RunProgram(device, address, "nginx_first_run.txt"), 0) << LogOf(device);
   auto hashes = ServedHashes(served);
-  ExpectCachedAsServed(BundleCache(device.cache()), hashes, StartBundles(hashes));
+  BundleCache bundles(device.cache());
+  ExpectCachedAsServed(bundles, hashes, StartBundles(hashes));
+  ExpectCachedAsServed(bundles, hashes, StageBundles(served, "school"));
   auto log = origin.Requests();
   for (const auto& r : log) EXPECT_EQ(r.status, 200) << r.uri;
-  Traffic firstRun = Since(log, 0);
+  // The stage visit begins with the stage's version file.
+  std::size_t visit = 0;
+  while (visit < log.size() && log[visit].uri != "/plumora-4/school/version") ++visit;
+  ASSERT_LT(visit, log.size());
+  Traffic firstRun = Between(log, 0, visit);
+  Traffic stageVisit = Between(log, visit, log.size());
 
   ASSERT_EQ(RunProgram(device, address, "nginx_warm_start.txt"), 0) << LogOf(device);
-  log = origin.Requests();
-  Traffic warm = Since(log, firstRun.requests);
-  for (std::size_t i = firstRun.requests; i < log.size(); ++i)
-    EXPECT_EQ(log[i].uri.find("?h="), std::string::npos) << "a warm start downloaded " << log[i].uri;
+  auto warmLog = origin.Requests();
+  Traffic warm = Between(warmLog, log.size(), warmLog.size());
+  for (std::size_t i = log.size(); i < warmLog.size(); ++i)
+    EXPECT_EQ(warmLog[i].uri.find("?h="), std::string::npos) << "a warm start downloaded " << warmLog[i].uri;
   EXPECT_GT(warm.requests, 0u);
 
   // The figures docs/deploying.md quotes.
-  std::cout << "demo content: first run " << firstRun.requests << " requests, " << firstRun.bytes
+  std::cout << "demo content: first run to the menu " << firstRun.requests << " requests, " << firstRun.bytes
+            << " body bytes; school's download " << stageVisit.requests << " requests, " << stageVisit.bytes
             << " body bytes; warm start " << warm.requests << " requests, " << warm.bytes << " body bytes\n";
 }
 
@@ -171,14 +187,18 @@ TEST(NginxProgramTest, RunsThroughACacheHoldingTheLastReleaseNeverFail) {
   NextRelease(tree);
   pack();
   auto after = ServedHashes(served);
-  for (const auto& name : StartBundles(after)) ASSERT_NE(before.at(name).ToHex(), after.at(name).ToHex()) << name;
+  auto changed = StartBundles(after);
+  for (const auto& name : StageBundles(served, "school")) changed.push_back(name);
+  for (const auto& name : changed) ASSERT_NE(before.at(name).ToHex(), after.at(name).ToHex()) << name;
 
   // The player who played before starts again; someone starts for the first time.
   ASSERT_EQ(RunProgram(player, address, "nginx_update_start.txt"), 0) << LogOf(player);
   ExpectCachedAsServed(BundleCache(player.cache()), after, StartBundles(after));
+  ExpectCachedAsServed(BundleCache(player.cache()), after, StageBundles(served, "school"));
   Device newcomer(temp / "newcomer");
   ASSERT_EQ(RunProgram(newcomer, address, "nginx_first_run.txt"), 0) << LogOf(newcomer);
   ExpectCachedAsServed(BundleCache(newcomer.cache()), after, StartBundles(after));
+  ExpectCachedAsServed(BundleCache(newcomer.cache()), after, StageBundles(served, "school"));
   EXPECT_EQ(LogOf(player).find("hash mismatch"), std::string::npos);
   EXPECT_EQ(LogOf(newcomer).find("hash mismatch"), std::string::npos);
 }
