@@ -45,9 +45,9 @@ struct Device {
   fs::path cache() const { return root / "cache"; }
 };
 
-// Runs the program on `device` against `address` with `script`; \returns its
-// exit status (-1: killed after the time limit).
-int RunProgram(const Device& device, const std::string& address, const std::string& script) {
+// Runs the program on `device` against `address` with `script`; \returns how
+// it ended: "exit 0" for a script run to its end.
+std::string RunProgram(const Device& device, const std::string& address, const std::string& script) {
   std::vector<std::string> args = {PLUMORA_EXE,
                                    "--settings", (device.root / "settings.json").string(),
                                    "--data-folder", (device.root / "data").string(),
@@ -78,18 +78,19 @@ int RunProgram(const Device& device, const std::string& address, const std::stri
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
-  if (pid < 0) return -1;
+  if (pid < 0) return "cannot fork";
   auto until = std::chrono::steady_clock::now() + 240s;
   int status = 0;
   while (::waitpid(pid, &status, WNOHANG) == 0) {
     if (std::chrono::steady_clock::now() > until) {
       ::kill(pid, SIGKILL);
       ::waitpid(pid, &status, 0);
-      return -1;
+      return "killed after the time limit";
     }
     std::this_thread::sleep_for(20ms);
   }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
+  return "exit " + std::to_string(WEXITSTATUS(status));
 }
 
 std::string LogOf(const Device& device) { return deploy::ReadText(device.root / "plumora.log"); }
@@ -113,12 +114,14 @@ std::vector<std::string> StageBundles(const fs::path& served, const std::string&
 struct Traffic {
   std::size_t requests = 0;
   std::uint64_t bytes = 0;
+  std::uint64_t sent = 0;
 };
 Traffic Between(const std::vector<NginxRequest>& log, std::size_t from, std::size_t to) {
   Traffic t;
   for (std::size_t i = from; i < to && i < log.size(); ++i) {
     ++t.requests;
     t.bytes += log[i].bytes;
+    t.sent += log[i].sent;
   }
   return t;
 }
@@ -131,7 +134,7 @@ TEST(NginxProgramTest, AFirstRunAndAWarmStartAgainstTheGuidesServer) {
   Device device(temp / "device");
   std::string address = origin.BaseUrl() + "/plumora-4";
 
-  ASSERT_EQ(RunProgram(device, address, "nginx_first_run.txt"), 0) << LogOf(device);
+  ASSERT_EQ(RunProgram(device, address, "nginx_first_run.txt"), "exit 0") << LogOf(device);
   auto hashes = ServedHashes(served);
   BundleCache bundles(device.cache());
   ExpectCachedAsServed(bundles, hashes, StartBundles(hashes));
@@ -145,17 +148,31 @@ TEST(NginxProgramTest, AFirstRunAndAWarmStartAgainstTheGuidesServer) {
   Traffic firstRun = Between(log, 0, visit);
   Traffic stageVisit = Between(log, visit, log.size());
 
-  ASSERT_EQ(RunProgram(device, address, "nginx_warm_start.txt"), 0) << LogOf(device);
+  ASSERT_EQ(RunProgram(device, address, "nginx_warm_start.txt"), "exit 0") << LogOf(device);
   auto warmLog = origin.Requests();
   Traffic warm = Between(warmLog, log.size(), warmLog.size());
   for (std::size_t i = log.size(); i < warmLog.size(); ++i)
     EXPECT_EQ(warmLog[i].uri.find("?h="), std::string::npos) << "a warm start downloaded " << warmLog[i].uri;
   EXPECT_GT(warm.requests, 0u);
 
+  // Back to the stage: only its version file is asked for beyond a warm start.
+  ASSERT_EQ(RunProgram(device, address, "nginx_stage_again.txt"), "exit 0") << LogOf(device);
+  auto againLog = origin.Requests();
+  Traffic again = Between(againLog, warmLog.size(), againLog.size());
+  for (std::size_t i = warmLog.size(); i < againLog.size(); ++i)
+    EXPECT_EQ(againLog[i].uri.find("?h="), std::string::npos) << "a visit of a stage held downloaded " << againLog[i].uri;
+  EXPECT_EQ(again.requests, warm.requests + 1);
+
   // The figures docs/deploying.md quotes.
-  std::cout << "demo content: first run to the menu " << firstRun.requests << " requests, " << firstRun.bytes
-            << " body bytes; school's download " << stageVisit.requests << " requests, " << stageVisit.bytes
-            << " body bytes; warm start " << warm.requests << " requests, " << warm.bytes << " body bytes\n";
+  auto say = [](const char* what, const Traffic& t) {
+    std::cout << what << ": " << t.requests << " requests, " << t.bytes << " body bytes, " << t.sent
+              << " bytes with the response heads\n";
+  };
+  say("demo content, first run to the menu", firstRun);
+  say("demo content, school's download", stageVisit);
+  say("demo content, warm start", warm);
+  say("demo content, warm start and a visit of the downloaded stage", again);
+  for (std::size_t i = log.size(); i < warmLog.size(); ++i) std::cout << "  warm start: " << warmLog[i].uri << "\n";
 }
 
 TEST(NginxProgramTest, RunsThroughACacheHoldingTheLastReleaseNeverFail) {
@@ -181,7 +198,7 @@ TEST(NginxProgramTest, RunsThroughACacheHoldingTheLastReleaseNeverFail) {
   std::string address = cache.BaseUrl() + "/plumora-4";
 
   Device player(temp / "player");
-  ASSERT_EQ(RunProgram(player, address, "nginx_first_run.txt"), 0) << LogOf(player);
+  ASSERT_EQ(RunProgram(player, address, "nginx_first_run.txt"), "exit 0") << LogOf(player);
   auto before = ServedHashes(served);
 
   NextRelease(tree);
@@ -192,11 +209,11 @@ TEST(NginxProgramTest, RunsThroughACacheHoldingTheLastReleaseNeverFail) {
   for (const auto& name : changed) ASSERT_NE(before.at(name).ToHex(), after.at(name).ToHex()) << name;
 
   // The player who played before starts again; someone starts for the first time.
-  ASSERT_EQ(RunProgram(player, address, "nginx_update_start.txt"), 0) << LogOf(player);
+  ASSERT_EQ(RunProgram(player, address, "nginx_update_start.txt"), "exit 0") << LogOf(player);
   ExpectCachedAsServed(BundleCache(player.cache()), after, StartBundles(after));
   ExpectCachedAsServed(BundleCache(player.cache()), after, StageBundles(served, "school"));
   Device newcomer(temp / "newcomer");
-  ASSERT_EQ(RunProgram(newcomer, address, "nginx_first_run.txt"), 0) << LogOf(newcomer);
+  ASSERT_EQ(RunProgram(newcomer, address, "nginx_first_run.txt"), "exit 0") << LogOf(newcomer);
   ExpectCachedAsServed(BundleCache(newcomer.cache()), after, StartBundles(after));
   ExpectCachedAsServed(BundleCache(newcomer.cache()), after, StageBundles(served, "school"));
   EXPECT_EQ(LogOf(player).find("hash mismatch"), std::string::npos);

@@ -19,6 +19,7 @@
 #include "tests/deploy/Release.h"
 #include "tests/testkit/ContentWorld.h"
 #include "tests/testkit/Nginx.h"
+#include "tools/pack/Packer.h"
 #include "widgets/Warning.h"
 
 namespace plumora {
@@ -27,6 +28,8 @@ namespace {
 using deploy::ExpectCachedAsServed;
 using deploy::NextRelease;
 using deploy::ServedHashes;
+using deploy::Upload;
+using deploy::UploadStep;
 using testkit::ContentWorld;
 using testkit::Nginx;
 using testkit::NginxRequest;
@@ -107,6 +110,21 @@ class NginxStartTest : public ::testing::Test {
     for (auto& [name, hash] : ServedHashes(net.served()))
       if (name.ends_with("_cover")) names.push_back(name);
     return names;
+  }
+
+  // The next release of the fixture with one stage more ("glade"), packed
+  // into a folder of its own, ready to upload.
+  std::filesystem::path PackRelease() {
+    auto tree = net.CopyFixture("release2");
+    NextRelease(tree);
+    deploy::AddStage(tree, "forest", "glade");
+    pack::PackOptions options;
+    options.content = tree;
+    options.output = tree.parent_path() / "release2-packed";
+    options.resources = testkit::SourceDir() / "tests/fixtures/resources";
+    auto report = pack::Pack(options);
+    for (auto& p : report.problems) ADD_FAILURE() << "content problem: " << p;
+    return options.output;
   }
 
   ContentWorld net;
@@ -217,6 +235,41 @@ TEST_F(NginxStartTest, ACacheHoldingTheLastReleaseNeverAnswersForTheNewOne) {
       EXPECT_TRUE(old || fresh);
     }
   }
+}
+
+TEST_F(NginxStartTest, AReleaseUploadedInTheGuidesOrderNeverStopsAStartUp) {
+  Nginx cache = Nginx::Cache(origin.port());
+  ASSERT_TRUE(cache.Start()) << cache.error();
+  Launch(cache.BaseUrl());
+  ASSERT_NO_FATAL_FAILURE(ReachMenu());
+  auto release = PackRelease();
+
+  for (UploadStep step : {UploadStep::BundlesAndManifests, UploadStep::VersionFiles, UploadStep::Catalogue}) {
+    SCOPED_TRACE("after upload step " + std::to_string(static_cast<int>(step) + 1));
+    Upload(release, net.served(), step);
+    // The player of the last step starts again, then someone new starts.
+    net.Restart();
+    Launch(cache.BaseUrl());
+    ASSERT_NO_FATAL_FAILURE(ReachMenu());
+    NewDevice();
+    Launch(cache.BaseUrl());
+    ASSERT_NO_FATAL_FAILURE(ReachMenu());
+  }
+  // The whole release is there, the new stage's cover with it.
+  EXPECT_EQ(ServedHashes(net.served()).size(), ServedHashes(release).size());
+  ExpectCachedAsServed(net.cache(), ServedHashes(net.served()), StartBundles());
+  EXPECT_EQ(net.cache().ListVersions("glade_cover").size(), 1u);
+}
+
+TEST_F(NginxStartTest, ACatalogueUploadedFirstListsAStageThatIsNotThereYet) {
+  auto release = PackRelease();
+  Upload(release, net.served(), UploadStep::Catalogue);
+  Launch(origin.BaseUrl());
+  ASSERT_TRUE(net.RunUntil([&] { return DialogShows("ContinuePanel") || DialogShows("RetryPanel"); }));
+  if (DialogShows("ContinuePanel")) Press("Continue");
+  ASSERT_TRUE(net.RunUntil([&] { return InMainMenu() || DialogShows("RetryPanel"); }));
+  EXPECT_TRUE(DialogShows("RetryPanel")) << "the new stage's cover is missing";
+  EXPECT_TRUE(net.log().ContainsPart("glade_cover"));
 }
 
 }  // namespace

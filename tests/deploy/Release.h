@@ -67,6 +67,60 @@ inline void NextRelease(const fs::path& tree) {
   }
 }
 
+// A stage added to the authored tree: a copy of stage `like` under `name`,
+// listed last in the catalogue.
+inline void AddStage(const fs::path& tree, const std::string& like, const std::string& name) {
+  fs::copy(tree / "stages" / like, tree / "stages" / name, fs::copy_options::recursive);
+  fs::path catalogue = tree / "catalogue" / "GameSetting.json";
+  nlohmann::json c = nlohmann::json::parse(ReadText(catalogue));
+  c["gameStages"].push_back({{"name", name}, {"version", 1}, {"tags", nlohmann::json::array()}});
+  WriteJson(catalogue, c);
+}
+
+// The three steps of uploading a packed release over the served folder, as
+// docs/deploying.md orders them.
+enum class UploadStep {
+  BundlesAndManifests,  // all but the catalogue; each bundle before its manifest
+  VersionFiles,
+  Catalogue,            // the catalogue bundle, then its manifest
+};
+
+inline bool IsCatalogueFile(const fs::path& relative) {
+  return relative == "gamesetting" || relative == "gamesetting.manifest";
+}
+
+// Copies the files of `step` from the packed release `from` into `to`.
+inline void Upload(const fs::path& from, const fs::path& to, UploadStep step) {
+  std::vector<fs::path> bundles, manifests, versions;
+  for (const auto& e : fs::recursive_directory_iterator(from)) {
+    if (!e.is_regular_file()) continue;
+    fs::path rel = fs::relative(e.path(), from);
+    if (IsCatalogueFile(rel)) continue;
+    if (rel.filename() == "version") versions.push_back(rel);
+    else if (rel.extension() == ".manifest") manifests.push_back(rel);
+    else bundles.push_back(rel);
+  }
+  auto put = [&](const fs::path& rel) {
+    fs::create_directories((to / rel).parent_path());
+    fs::copy_file(from / rel, to / rel, fs::copy_options::overwrite_existing);
+  };
+  switch (step) {
+    case UploadStep::BundlesAndManifests:
+      for (const auto& rel : bundles) {
+        put(rel);
+        if (fs::exists(from / (rel.string() + ".manifest"))) put(rel.string() + ".manifest");
+      }
+      break;
+    case UploadStep::VersionFiles:
+      for (const auto& rel : versions) put(rel);
+      break;
+    case UploadStep::Catalogue:
+      put("gamesetting");
+      put("gamesetting.manifest");
+      break;
+  }
+}
+
 // Bundle name -> the hash its manifest in the served folder names (the
 // manifest's "Hash: " line), for every manifest below `served`.
 inline std::map<std::string, Hash128> ServedHashes(const fs::path& served) {

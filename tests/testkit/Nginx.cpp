@@ -175,7 +175,7 @@ bool Nginx::StartOnce() {
   if (::geteuid() == 0) conf << "user root root;\n";
   conf << "events { worker_connections 256; }\n"
           "http {\n"
-          "  log_format plumora '$connection $request_uri $status $upstream_cache_status $body_bytes_sent \"$http_cache_control\"';\n"
+          "  log_format plumora '$connection $request_uri $status $upstream_cache_status $body_bytes_sent $bytes_sent \"$http_cache_control\"';\n"
           "  access_log logs/access.log plumora;\n"
           "  client_body_temp_path temp/body;\n"
           "  proxy_temp_path temp/proxy;\n"
@@ -248,7 +248,7 @@ std::vector<NginxRequest> Nginx::Requests() const {
   while (std::getline(in, line)) {
     std::istringstream fields(line);
     NginxRequest r;
-    fields >> r.connection >> r.uri >> r.status >> r.cacheStatus >> r.bytes;
+    fields >> r.connection >> r.uri >> r.status >> r.cacheStatus >> r.bytes >> r.sent;
     std::string rest;
     std::getline(fields, rest);
     auto q1 = rest.find('"');

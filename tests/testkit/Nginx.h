@@ -29,6 +29,7 @@ struct NginxRequest {
   int status = 0;
   std::string cacheStatus;  // the proxy cache's verdict: HIT, MISS, BYPASS, ...; "-" without a cache
   std::uint64_t bytes = 0;  // body bytes sent
+  std::uint64_t sent = 0;   // bytes sent in all, the response's head included
   std::string cacheControl;  // the request's Cache-Control header; "-" when absent
   std::uint64_t connection = 0;  // nginx's serial number of the connection it came on
 };
