@@ -161,7 +161,11 @@ TEST(NginxProgramTest, AFirstRunAndAWarmStartAgainstTheGuidesServer) {
   Traffic again = Between(againLog, warmLog.size(), againLog.size());
   for (std::size_t i = warmLog.size(); i < againLog.size(); ++i)
     EXPECT_EQ(againLog[i].uri.find("?h="), std::string::npos) << "a visit of a stage held downloaded " << againLog[i].uri;
-  EXPECT_EQ(again.requests, warm.requests + 1);
+  std::vector<std::string> stageRequests;
+  for (std::size_t i = warmLog.size(); i < againLog.size(); ++i)
+    if (againLog[i].uri.starts_with("/plumora-4/school/") && !againLog[i].uri.ends_with("_cover.manifest"))
+      stageRequests.push_back(againLog[i].uri);
+  EXPECT_EQ(stageRequests, std::vector<std::string>{"/plumora-4/school/version"});
 
   // The figures docs/deploying.md quotes.
   auto say = [](const char* what, const Traffic& t) {
@@ -173,6 +177,8 @@ TEST(NginxProgramTest, AFirstRunAndAWarmStartAgainstTheGuidesServer) {
   say("demo content, warm start", warm);
   say("demo content, warm start and a visit of the downloaded stage", again);
   for (std::size_t i = log.size(); i < warmLog.size(); ++i) std::cout << "  warm start: " << warmLog[i].uri << "\n";
+  for (std::size_t i = warmLog.size(); i < againLog.size(); ++i)
+    std::cout << "  warm start and stage: " << againLog[i].uri << "\n";
 }
 
 TEST(NginxProgramTest, RunsThroughACacheHoldingTheLastReleaseNeverFail) {

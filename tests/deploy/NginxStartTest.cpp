@@ -185,7 +185,7 @@ TEST_F(NginxStartTest, AFirstRunAsksForBundlesByHashAndRevalidatesTheTexts) {
     EXPECT_EQ(r.uri.substr(q + 3), served.at(name).ToHex());
     EXPECT_EQ(r.cacheControl, "-");
   }
-  EXPECT_EQ(bundles, StartBundles().size());
+  EXPECT_EQ(bundles, StartBundles().size()) << "each bundle once";
   // Keep-alive: the requests share a few connections.
   EXPECT_LE(connections.size() * 3, requests.size()) << connections.size() << " connections";
 }
