@@ -149,7 +149,17 @@ Routine DataStorage::LoadRoutine(std::string name, BundleAction completion, Acti
   std::uint64_t cap = BundleFetch::kMaxBundleBytes;
   if (configs_.at(name).size > 0) cap = std::min(cap, configs_.at(name).size);
   // CRC 0: the hash already proves the bytes; no second check on loading.
-  auto request = IoServices::Fetch().Fetch(name, hash, url, cap);
+  // Loads of a version that is already on its way (the start-up and the house
+  // ads both ask for the catalogue and the covers) share its transfer.
+  std::shared_ptr<BundleRequest> request;
+  if (auto it = inFlight_.find(name); it != inFlight_.end())
+    if (auto running = it->second.lock(); running && !running->done() && running->hash() == hash &&
+                                          running->url() == url)
+      request = std::move(running);
+  if (!request) {
+    request = IoServices::Fetch().Fetch(name, hash, url, cap);
+    inFlight_[name] = request;
+  }
   while (!request->done()) {
     if (auto it = configs_.find(name); it != configs_.end()) it->second.progress = request->progress();
     co_await NextFrame();

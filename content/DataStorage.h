@@ -101,6 +101,9 @@ class DataStorage : public SceneSingleton<DataStorage> {
  private:
 
   std::map<std::string, AssetConfig> configs_;
+  // The last transfer started per bundle name; held by the load routines that
+  // wait for it, so it ends (cancelled) when the last of them is stopped.
+  std::map<std::string, std::weak_ptr<BundleRequest>> inFlight_;
 };
 
 }  // namespace plumora

@@ -44,6 +44,11 @@ void BundleRequest::Complete(std::string error) {
   if (action) action();
 }
 
+std::string VersionedAddress(const std::string& url, const Hash128& hash) {
+  if (hash.IsZero()) return url;
+  return url + (url.find('?') == std::string::npos ? "?h=" : "&h=") + hash.ToHex();
+}
+
 BundleFetch::BundleFetch(HttpClient& http, BundleCache& cache, MainQueue& queue)
     : http_(http), cache_(cache), queue_(queue) {}
 
@@ -101,7 +106,7 @@ std::shared_ptr<BundleRequest> BundleFetch::Fetch(std::string name, const Hash12
       return error;
     };
   }
-  request->http_ = http_.GetFile(request->url_, temp, std::move(commit), maxBytes);
+  request->http_ = http_.GetFile(VersionedAddress(request->url_, hash), temp, std::move(commit), maxBytes);
   request->http_->OnDone([weak, commitFailed] {
     auto r = weak.lock();
     if (!r) return;

@@ -9,6 +9,11 @@
 // (a manifest without a hash line) cannot be verified: such a bundle is
 // downloaded into a temporary file that is used for this load only and removed
 // with the request.
+//
+// A download asks for `url` + "?h=" + the hash: a bundle keeps its address when
+// its content changes, and static servers ignore the query while caches in
+// front of them (CDNs) key on it, so a new version is never answered with a
+// cached copy of an old one.
 
 #include <cstdint>
 #include <filesystem>
@@ -85,6 +90,10 @@ class BundleRequest {
   std::filesystem::path uncachedFile_;  // removed with the request
   std::function<void()> onDone_;
 };
+
+// `url` with the version query that a download requests ("?h=<32 hex digits>",
+// "&h=" when `url` has a query already); `url` itself for the all-zero hash.
+std::string VersionedAddress(const std::string& url, const Hash128& hash);
 
 class BundleFetch {
  public:

@@ -166,9 +166,17 @@ struct HttpCore {
   // Worker thread only.
   std::vector<std::shared_ptr<HttpTransfer>> active;
 
-  HttpCore(MainQueue& q, HttpSettings s) : queue(q), settings(std::move(s)) { multi = curl_multi_init(); }
+  // Sent with every text request: manifests and version files change in place,
+  // so a cache between us and the server must ask the server again.
+  curl_slist* textHeaders = nullptr;
+
+  HttpCore(MainQueue& q, HttpSettings s) : queue(q), settings(std::move(s)) {
+    multi = curl_multi_init();
+    textHeaders = curl_slist_append(nullptr, "Cache-Control: no-cache");
+  }
   ~HttpCore() {
     if (multi) curl_multi_cleanup(multi);
+    curl_slist_free_all(textHeaders);
   }
 
   // \threadsafety any thread.
@@ -262,10 +270,12 @@ struct HttpCore {
     curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, OnProgress);
     curl_easy_setopt(e, CURLOPT_XFERINFODATA, t.get());
-    if (t->kind == HttpTransfer::Kind::Text)
+    if (t->kind == HttpTransfer::Kind::Text) {
       curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->textCap));
-    else if (t->fileCap > 0)
+      curl_easy_setopt(e, CURLOPT_HTTPHEADER, textHeaders);
+    } else if (t->fileCap > 0) {
       curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->fileCap));
+    }
     if (curl_multi_add_handle(multi, e) != CURLM_OK) {
       Finish(*t, "cannot start the transfer");
       return;

@@ -110,7 +110,10 @@ class HttpClient {
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
 
-  // Text body, at most settings().textCap bytes. \threadsafety main thread.
+  // Text body, at most settings().textCap bytes, requested with
+  // "Cache-Control: no-cache" so that caches on the way revalidate it (texts
+  // are manifests and version files, which change at the same address).
+  // \threadsafety main thread.
   std::shared_ptr<HttpRequest> GetText(std::string url);
 
   // Runs on the worker thread after the whole body is in `file` (closed); the

@@ -364,6 +364,28 @@ TEST_F(StoreTest, PictureSizesAreBoundedByTheBundlesUse) {
   }
 }
 
+TEST_F(StoreTest, LoadsOfAVersionAlreadyOnItsWayShareItsTransfer) {
+  Manifest("gamesetting", "gamesetting");
+  int loaded = 0;
+  for (int i = 0; i < 3; ++i) store->CallDownload("gamesetting", [&](auto b) { loaded += b ? 1 : 0; }, nullptr);
+  ASSERT_TRUE(net.RunUntil([&] { return loaded == 3; }));
+  EXPECT_EQ(Requests("gamesetting"), 1u);
+  EXPECT_TRUE(store->Find("gamesetting")->HasBundle());
+
+
+  // A load stopped on its way leaves nothing for a later load to wait on.
+  store->UnloadAssetBundle("gamesetting", false);
+  net.cache().RemoveAll("gamesetting");
+  net.server().SetFault(ContentWorld::UrlPath("gamesetting"), Fault::StallSilent(std::chrono::milliseconds(0)));
+  store->CallDownload("gamesetting", [&](auto b) { loaded += b ? 1 : 0; }, nullptr);
+  net.RunFor(0.1);
+  store->StopAllRoutines();
+  net.server().ClearFaults();
+  store->CallDownload("gamesetting", [&](auto b) { loaded += b ? 1 : 0; }, nullptr);
+  ASSERT_TRUE(net.RunUntil([&] { return loaded == 4; }));
+  EXPECT_EQ(Requests("gamesetting"), 3u);
+}
+
 TEST_F(StoreTest, StoppingTheStoreLeavesTheEntryUnloaded) {
   Manifest("gamesetting", "gamesetting");
   net.server().SetFault(ContentWorld::UrlPath("gamesetting"), Fault::StallSilent(std::chrono::milliseconds(0)));
