@@ -47,6 +47,7 @@ struct HttpTransfer {
   std::uint64_t discarded = 0;
   std::string failure;  // our own reason, which wins over curl's
   bool storageFailure = false;  // the local file could not be written
+  bool retriedFresh = false;    // already sent again on a new connection
   char errorBuffer[CURL_ERROR_SIZE] = {};
 };
 
@@ -213,6 +214,7 @@ struct HttpCore {
           continue;
         }
         auto t = *it;
+        if (RetryOnFreshConnection(*t, result)) continue;
         active.erase(it);
         std::string error = ErrorFor(*t, result);
         if (!error.empty() || HasStrayBytes(*t)) RetireConnection(*t);
@@ -297,6 +299,32 @@ struct HttpCore {
     if (fd == CURL_SOCKET_BAD) return false;
     char byte;
     return ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+  }
+
+  // A kept-alive connection can turn out dead or dirty only when it is used
+  // again: the server closed it meanwhile, or sent more than its last answer's
+  // length after that answer had been read (the peek above comes too early for
+  // bytes still on their way). Requests are GETs, so a request that failed on
+  // a reused connection before any of its answer arrived is sent once more on
+  // a new one, as browsers do.
+  bool RetryOnFreshConnection(HttpTransfer& t, CURLcode result) {
+    bool staleKind = result == CURLE_UNSUPPORTED_PROTOCOL || result == CURLE_WEIRD_SERVER_REPLY ||
+                     result == CURLE_GOT_NOTHING || result == CURLE_RECV_ERROR || result == CURLE_SEND_ERROR;
+    long connects = -1;
+    curl_easy_getinfo(t.easy, CURLINFO_NUM_CONNECTS, &connects);
+    if (!staleKind || connects != 0 || t.retriedFresh || t.received > 0 || !t.failure.empty() || t.cancelled.load())
+      return false;
+    curl_multi_remove_handle(multi, t.easy);
+    t.retriedFresh = true;
+    t.status = 0;
+    t.statusLine.clear();
+    t.discarded = 0;
+    t.errorBuffer[0] = 0;
+    t.hash.Reset();
+    if (t.fd >= 0 && (::ftruncate(t.fd, 0) != 0 || ::lseek(t.fd, 0, SEEK_SET) != 0)) return false;
+    curl_easy_setopt(t.easy, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(t.easy, CURLOPT_FORBID_REUSE, 0L);
+    return curl_multi_add_handle(multi, t.easy) == CURLM_OK;
   }
 
   // A connection that carried a failed or malformed answer is never reused:

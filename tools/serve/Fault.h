@@ -90,11 +90,13 @@ struct Fault {
     f.contentType = std::move(contentType);
     return f;
   }
-  // `extra` bytes beyond the Content-Length, on a connection kept alive.
-  static Fault LongerThanLength(std::uint64_t extra) {
+  // `extra` bytes beyond the Content-Length, on a connection kept alive;
+  // `late` holds them back until after the answer has been read.
+  static Fault LongerThanLength(std::uint64_t extra, std::chrono::milliseconds late = std::chrono::milliseconds(0)) {
     Fault f;
     f.kind = Kind::Overlong;
     f.bodyBytes = extra;
+    f.hold = late;
     return f;
   }
   static Fault OversizeBody(std::uint64_t total, bool announce) {

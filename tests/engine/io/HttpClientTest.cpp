@@ -39,11 +39,16 @@ TEST_F(HttpClientTest, GetsTextAndFlipsDoneOnlyWhenDrained) {
 
 // Bytes past an answer's Content-Length would be read as the start of the next
 // answer on a reused connection: the request after a malformed one still works.
+// The stray bytes either wait on the connection when the answer ends or
+// arrive only after it was read, when nothing can tell the connection is dirty
+// until it is used again.
 TEST_F(HttpClientTest, ANextRequestNeverReadsWhatAMalformedAnswerLeftBehind) {
   WriteBytes(root_ / "stage" / "manifest", "PlumoraBundle: 1\nCRC: 5\n");
+  for (auto late : {0ms, 300ms})
   for (auto get : {+[](HttpClient& c, const std::string& u, const std::filesystem::path&) { return c.GetText(u); },
                    +[](HttpClient& c, const std::string& u, const std::filesystem::path& f) { return c.GetFile(u, f); }}) {
-    server_->SetFault("/stage/manifest", Fault::LongerThanLength(300), 1);
+    SCOPED_TRACE(late.count());
+    server_->SetFault("/stage/manifest", Fault::LongerThanLength(300, late), 1);
     auto first = get(*client_, Url("/stage/manifest"), temp_.path() / "first");
     ASSERT_TRUE(Finish(first));
     auto next = client_->GetText(Url("/stage/version"));
