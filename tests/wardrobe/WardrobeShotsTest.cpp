@@ -14,6 +14,8 @@
 
 #include "engine/platform/Platform.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Screen.h"
+#include "engine/ui/RectTransform.h"
 #include "tests/engine/render/DriverLeaks.h"
 #include "tests/wardrobe/StageWorld.h"
 
@@ -154,6 +156,45 @@ TEST_F(WardrobeShotsTest, APaintedPartShowsTheBaseToneAndTheSkinReachesFaceAndAr
   ASSERT_GT(armChange.count, 50);
   ExpectNear(faceChange.mode, BaseOf("Skin+6"), "the face");
   ExpectNear(armChange.mode, BaseOf("Skin+6"), "the shoulders");
+}
+
+// What the player dresses is seen whole from the start: every drawn layer
+// of the girl lies in the view, above the custom panel.
+TEST_F(WardrobeShotsTest, TheDressedCharacterStartsWholeInTheViewAboveThePanel) {
+  World& world = w->net.world();
+  for (int i = 0; i < 5; ++i) w->net.headless().Step();
+  RebuildLayouts(world);
+  Camera* camera = Camera::Main(world);
+  ASSERT_NE(camera, nullptr);
+  // A canvas height (units, y up) as a world height through the camera.
+  Rect canvasOnWindow = Screen::viewport();
+  auto worldY = [&](float canvasY) {
+    float window = canvasOnWindow.y + (1920 - canvasY) * canvasOnWindow.height / 1920;
+    Vec2 screen = camera->WindowToScreenPoint({canvasOnWindow.x, window});
+    return camera->ScreenToWorldPoint({screen.x, screen.y, 0}).y;
+  };
+  Rect panel = RectOf(*w->Find("CustomPanel"));
+  const float low = worldY(panel.y + panel.height);
+  Rect view = camera->ViewRect();
+
+  int layers = 0;
+  CharacterMenu* girl = w->Menu("Girl");
+  for (Object* root : world.Roots()) {
+    auto* item = root->GetComponent<ItemControl>();
+    auto* skin = root->GetComponent<SkinControl>();
+    if (!((item && item->character.get() == girl) || (skin && skin->character.get() == girl))) continue;
+    for (SpriteRenderer* layer : root->GetComponentsInChildren<SpriteRenderer>()) {
+      if (!layer->sprite) continue;
+      ++layers;
+      Rect r = layer->WorldRect();
+      const std::string what = root->name() + "/" + layer->object().name();
+      EXPECT_GE(r.y, low) << what << " reaches under the panel";
+      EXPECT_LE(r.y + r.height, view.y + view.height) << what;
+      EXPECT_GE(r.x, view.x) << what;
+      EXPECT_LE(r.x + r.width, view.x + view.width) << what;
+    }
+  }
+  EXPECT_GT(layers, 5) << "the girl is drawn";
 }
 
 TEST_F(WardrobeShotsTest, CustomModeColourModeAndACharacterBeforeAndAfterPainting) {
