@@ -88,7 +88,8 @@ void BuildPlayScene(World& world) {
   auto* camera = view->AddComponent<Camera>();
   camera->orthographicSize = 7.15f;
   camera->backgroundColor = Color::FromBytes(0xfd, 0xf1, 0xf6);
-  const float below = (kBanner + kPanel) / RectTransform::kCanvasSize.y;
+  // It reaches under the panel's rounded corners, which show the stage.
+  const float below = (kBanner + kPanel - DefaultTheme().cardRadius) / RectTransform::kCanvasSize.y;
   camera->rect = {0, below, 1, 1 - below};
 
   Object* controller = world.CreateObject("StageControl");

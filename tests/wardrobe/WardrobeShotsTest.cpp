@@ -197,6 +197,45 @@ TEST_F(WardrobeShotsTest, TheDressedCharacterStartsWholeInTheViewAboveThePanel) 
   EXPECT_GT(layers, 5) << "the girl is drawn";
 }
 
+// In colour mode every press has its own place: the palettes, the Dress
+// button, the paint slots, the random-colour button and the colours overlap
+// nowhere, and the two lone buttons are rounded and big enough for a finger.
+TEST_F(WardrobeShotsTest, ColourModeButtonsOverlapNowhereAndReadAsButtons) {
+  w->OpenEntry(kClothes, kTopEntry);
+  w->TapItem(kTank);
+  w->TapSlot(kClothSlot);
+  for (int i = 0; i < 30; ++i) w->net.headless().Step();
+  ASSERT_TRUE(w->stage().isColorMode);
+  RebuildLayouts(w->net.world());
+
+  struct Press {
+    std::string name;
+    Rect rect;
+  };
+  std::vector<Press> presses;
+  auto add = [&](Object& o) { presses.push_back({o.name(), RectOf(o)}); };
+  for (auto& [name, tab] : w->colors().colorTabs) add(tab->object());
+  for (TabBtn* slot : w->Slots()) add(slot->object());
+  for (TabBtn* colour : w->ColorButtons()) add(colour->object());
+  for (const char* lone : {"Dress", "RandomColor"}) {
+    Object* button = w->Find(lone);
+    ASSERT_NE(button, nullptr) << lone;
+    ASSERT_TRUE(button->activeInHierarchy()) << lone;
+    add(*button);
+    Rect r = RectOf(*button);
+    EXPECT_GE(std::min(r.width, r.height), 120) << lone << " is too small to press";
+    EXPECT_GE(button->GetComponent<UiImage>()->cornerRadius, std::min(r.width, r.height) / 2 - 1)
+        << lone << " is drawn as a plain square";
+  }
+  ASSERT_GT(presses.size(), 12u);
+  for (std::size_t i = 0; i < presses.size(); ++i)
+    for (std::size_t j = i + 1; j < presses.size(); ++j) {
+      const Rect &a = presses[i].rect, &b = presses[j].rect;
+      bool apart = a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y || b.y + b.height <= a.y;
+      EXPECT_TRUE(apart) << presses[i].name << " overlaps " << presses[j].name;
+    }
+}
+
 TEST_F(WardrobeShotsTest, CustomModeColourModeAndACharacterBeforeAndAfterPainting) {
   w->OpenEntry(kClothes, kTopEntry);
   Image list = Shoot("play_custom_mode.png");
