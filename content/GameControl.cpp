@@ -61,4 +61,9 @@ void GameControl::GoToMainMenu(Action unloadAssetAction) {
   if (SceneControl* flow = SceneControl::Get()) flow->OnLoadScene(kMainMenuScene, std::move(unloadAssetAction));
 }
 
+std::string GameControl::CurrentStage() {
+  GameControl* game = Get();
+  return game ? game->currentStage : std::string();
+}
+
 }  // namespace plumora

@@ -19,6 +19,9 @@ class GameControl : public SceneSingleton<GameControl> {
   // The stage being played or last played in this run, exactly as handed to
   // GotoPlay; empty until a stage has been chosen.
   std::string currentStage;
+  // currentStage of the game control; empty (and the missing control
+  // reported) when there is none.
+  static std::string CurrentStage();
   // The main menu should open its note popup once.
   bool callNote = false;
 

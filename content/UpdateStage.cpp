@@ -18,10 +18,11 @@
 namespace plumora {
 namespace {
 
+// The content store is made in the start scene, before any stage is played.
 DataStorage& Store() { return *DataStorage::Instance; }
 
 void Retry(const std::string& text, Action action) {
-  if (Warning::Instance) Warning::Instance->CallRetry(text, std::move(action));
+  if (Warning* dialog = Warning::Get()) dialog->CallRetry(text, std::move(action));
 }
 
 }  // namespace
@@ -38,7 +39,7 @@ std::string UpdateStage::Counter() const {
 }
 
 void UpdateStage::Start() {
-  stage = ToLower(GameControl::Instance ? GameControl::Instance->currentStage : std::string());
+  stage = ToLower(GameControl::CurrentStage());
   Log::Info(stage);
   Store().ReloadAssetBundle(SaveKeys::CoverBundle(stage),
                             BindTo(this, [](UpdateStage& s, std::shared_ptr<Bundle> b) { s.AddTitle(b); }));
@@ -55,7 +56,7 @@ void UpdateStage::AddTitle(std::shared_ptr<Bundle> bundle) {
     if (UiImage* image = title.get()) image->sprite = sprite.value();
   }
   Store().UnloadAssetBundle(SaveKeys::CoverBundle(stage), false);
-  if (SceneControl::Instance) SceneControl::Instance->CallEndLoadScene();
+  if (SceneControl* flow = SceneControl::Get()) flow->CallEndLoadScene();
   Store().CallCheckCurrentVersion(BindTo(this, [](UpdateStage& s, int version) { s.CheckedVersion(version); }));
 }
 
@@ -135,7 +136,7 @@ void UpdateStage::PresetAssets(AssetRef<StageSetting> setting) {
   if (setting->effectasset) visit(stage + "_subeffect", "subeffect");
 
   assetList = std::move(needed);
-  if (StageControl::Instance) StageControl::Instance->AddAssetsList(allAssetsList);
+  if (StageControl* stage = StageControl::Get()) stage->AddAssetsList(allAssetsList);
   if (!assetList.empty()) {
     ShowDownload();
     return;
@@ -221,7 +222,7 @@ void UpdateStage::Finish() {
 }
 
 void UpdateStage::HandOver() {
-  if (StageControl::Instance) StageControl::Instance->GetReady();
+  if (StageControl* stage = StageControl::Get()) stage->GetReady();
 }
 
 Routine UpdateStage::UpdatProgress() {
@@ -232,7 +233,8 @@ Routine UpdateStage::UpdatProgress() {
     bar->ActiveBar(true);
   }
   while (true) {
-    const AssetConfig* config = DataStorage::Instance ? DataStorage::Instance->Find(watched) : nullptr;
+    DataStorage* store = DataStorage::Get();
+    const AssetConfig* config = store ? store->Find(watched) : nullptr;
     if (!config || config->isLoaded) break;
     float p = config->progress;
     if (LoadingBar* bar = loadingBar.get()) {

@@ -29,6 +29,11 @@ using namespace scene_art;
 
 namespace {
 
+// The palette card (1040 wide, 20 padding each side, 20 between): the
+// palettes' grid, five swatches a row, and the Dress button.
+constexpr Vec2 kDressSize{200, 130};
+constexpr float kPaletteWidth = 1040 - 2 * 20 - 20 - kDressSize.x;
+
 // A card that slides inside its place in the column, 20 in from the sides.
 Object* SlidingCard(World& world, Object* column, const std::string& name, float height) {
   Object* place = Panel(world, column, name + "Place", Place::Flow({1080, height}));
@@ -156,8 +161,10 @@ void BuildColorPanels(World& world, Object* canvas, StageControl& stage) {
   // rows, the paint-slot row left uncovered, the colour grid over the item box.
   Object* column = Column(world, canvas, "ColorPanels", Place::At(Anchor::Bottom, {1080, kPanel}, {0, kBanner}),
                           {.fromStart = true});
+  // The palettes' grid, and beside it the way back to dressing.
   Object* palettes = SlidingCard(world, column, "PalettePanel", 2 * kRow);
-  Object* paletteRow = Panel(world, palettes, "PaletteButtons", Place::Fill({20, 10, 220, 10}));
+  Object* paletteArea = Row(world, palettes, "PaletteArea", Place::Fill({20, 10, 20, 10}), {.gap = 20});
+  Object* paletteRow = Panel(world, paletteArea, "PaletteButtons", Place::Flow({kPaletteWidth, 2 * kRow - 30}));
   auto* row = paletteRow->AddComponent<LayoutGroup>(LayoutKind::Grid);
   row->cellSize = {120, 120};
   row->spacing = {16, 16};
@@ -176,8 +183,9 @@ void BuildColorPanels(World& world, Object* canvas, StageControl& stage) {
   for (Object* card : {palettes, grid}) card->GetComponent<UiImage>()->color = theme.card;
 
   // The way back to dressing while colouring (the character tabs lead back too).
-  Object* mode = Panel(world, palettes, "ColorMode", Place::At(Anchor::Right, {210, 140}, {30, 0}));
-  Button* done = PillButton(world, mode, "Dress", "\xE2\x9C\x93 Dress", Place::Fill(), theme.affirm, theme.button.Sized(44));
+  Object* mode = Panel(world, paletteArea, "ColorMode", Place::Flow(kDressSize));
+  Button* done = PillButton(world, mode, "Dress", "\xE2\x9C\x93 Dress", Place::At(Anchor::Centre, kDressSize),
+                            theme.affirm, theme.button.Sized(44));
   done->onClick.AddSceneBinding(Bind(&stage, &StageControl::GoToCustom));
   mode->SetActive(false);
 
@@ -198,8 +206,8 @@ void BuildColorPanels(World& world, Object* canvas, StageControl& stage) {
   if (Object* slots = canvas->FindDescendant("PaintSlots"))
     colors->paintSlotBox = Handle<TabGroup>(slots->AddComponent<TabGroup>());
   if (Object* place = canvas->FindDescendant("RandomColorPlace")) {
-    Button* random = PillButton(world, place, "RandomColor", "\xE2\x9A\x84", Place::Fill(), theme.affirm,
-                                theme.button.Sized(84));
+    Button* random = RoundButton(world, place, "RandomColor", "\xE2\x9A\x84", Place::At(Anchor::Centre, {130, 130}),
+                                 theme.affirm, theme.button.Sized(84));
     random->onClick.AddSceneBinding(Bind(colors, &ColorControl::RandomItemColor));
     random->object().SetActive(false);
     colors->randomColorButton = random->object().handle();

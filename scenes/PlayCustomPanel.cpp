@@ -130,8 +130,10 @@ void BuildItemBox(World& world, Object* panel, StageControl& stage) {
 
 void BuildCustomPanel(World& world, Object* canvas, StageControl& stage) {
   const Theme& theme = DefaultTheme();
-  // The backdrop runs on under the banner, so that no stage shows between them.
-  Object* backdrop = Panel(world, canvas, "CustomBackdrop", Place::At(Anchor::Bottom, {1080, kBanner + kPanel}));
+  // The backdrop runs on under the banner, so that no stage shows between
+  // them, and past the bottom edge, so that only its top corners are round.
+  Object* backdrop = Panel(world, canvas, "CustomBackdrop",
+                           Place::At(Anchor::Bottom, {1080, kBanner + kPanel + theme.cardRadius}, {0, -theme.cardRadius}));
   Card(backdrop, theme.card, theme.cardRadius, true);
   Object* panel = Column(world, canvas, "CustomPanel", Place::At(Anchor::Bottom, {1080, kPanel}, {0, kBanner}),
                          {.fromStart = true});

@@ -80,11 +80,17 @@ void BuildPlayScene(World& world) {
   using namespace play_scene;
   using namespace scene_art;
 
+  // The stage is seen above the panels, where nothing covers it: the whole
+  // character shows while it is dressed. The camera starts a little low, so
+  // that the top bar leaves the hair alone.
   Object* view = world.CreateObject("Main Camera");
-  view->localPosition = {0, 0, -10};
+  view->localPosition = {0, kStageStartY, -10};
   auto* camera = view->AddComponent<Camera>();
   camera->orthographicSize = 7.15f;
   camera->backgroundColor = Color::FromBytes(0xfd, 0xf1, 0xf6);
+  // It reaches under the panel's rounded corners, which show the stage.
+  const float below = (kBanner + kPanel - DefaultTheme().cardRadius) / RectTransform::kCanvasSize.y;
+  camera->rect = {0, below, 1, 1 - below};
 
   Object* controller = world.CreateObject("StageControl");
   auto* stage = controller->AddComponent<StageControl>();

@@ -74,10 +74,10 @@ void BuildPlayView(World& world, Object* canvas, Camera& camera, StageControl& s
   BuildCameraMove(world, canvas, camera);
   BuildCapture(world, canvas, camera);
   stage.showInterstitial = [] {
-    if (AdControl::instance) AdControl::instance->ShowInterstitial();
+    if (AdControl* ads = AdControl::Get()) ads->ShowInterstitial();
   };
   stage.callShowAppAd = [] {
-    if (AdControl::instance) AdControl::instance->CallShowAppAd();
+    if (AdControl* ads = AdControl::Get()) ads->CallShowAppAd();
   };
 }
 

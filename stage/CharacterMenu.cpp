@@ -17,21 +17,22 @@
 namespace plumora {
 namespace {
 
-std::string CurrentStage() { return GameControl::Instance ? GameControl::Instance->currentStage : std::string(); }
 
 CategoryControls* Controls() {
-  StageControl* stage = StageControl::Instance;
+  StageControl* stage = StageControl::Get();
   return stage && stage->controls ? stage->controls.get() : nullptr;
 }
 
 // Whether the content store's record of the bundle holds a loaded bundle.
 bool BundleLoaded(const std::string& name) {
-  const AssetConfig* config = DataStorage::Instance ? DataStorage::Instance->Find(name) : nullptr;
+  DataStorage* store = DataStorage::Get();
+  const AssetConfig* config = store ? store->Find(name) : nullptr;
   return config && config->HasBundle();
 }
 
 std::shared_ptr<Bundle> LoadedBundle(const std::string& name) {
-  const AssetConfig* config = DataStorage::Instance ? DataStorage::Instance->Find(name) : nullptr;
+  DataStorage* store = DataStorage::Get();
+  const AssetConfig* config = store ? store->Find(name) : nullptr;
   return config ? config->bundle : nullptr;
 }
 
@@ -54,7 +55,7 @@ void CharacterMenu::Setup(std::shared_ptr<const CharacterSetting> character) {
   CategoryControls* controls = Controls();
   for (const std::string& name : character->linkColors) {
     Object* holder = world().CreateObject(name + "color");
-    std::string key = SaveKeys::LinkColour(CurrentStage(), object().name(), name);
+    std::string key = SaveKeys::LinkColour(GameControl::CurrentStage(), object().name(), name);
     auto record = IoServices::BuiltIn().Load<LinkColor>(std::string(stage_records::kLinkColorFolder) + "/" + name);
     Component* control = controls ? controls->AddLinkColor(*holder, key, record ? record.value() : AssetRef<LinkColor>())
                                   : nullptr;
@@ -83,18 +84,19 @@ Routine CharacterMenu::DrawMenu(std::shared_ptr<const CharacterSetting> characte
     co_return;
   }
   Handle<TabGroup> boxHandle(box);
-  const std::string stagelc = ToLower(CurrentStage());
+  const std::string stagelc = ToLower(GameControl::CurrentStage());
   const std::string categoryName = categoryTab->object().name();
 
   for (const MenuSetting& entry : category.customItems) {
     TabBtn* entryTab = CopyEntryTab(*boxHandle, entry.icon, categoryName + "." + entry.title);
     Object* target = world().CreateObject(entry.title);
-    int depth = StageControl::Instance ? StageControl::Instance->GetSort(entry.title) : -1;
+    StageControl* stage = StageControl::Get();
+    int depth = stage ? stage->GetSort(entry.title) : -1;
     target->localPosition = {0, 0, static_cast<float>(depth)};
     Log::Info(entry.title);
 
     std::string bundleName = stagelc + "_" + ToLower(entry.title);
-    if (DataStorage::Instance) DataStorage::Instance->ReloadAssetBundle(bundleName, nullptr);
+    if (DataStorage* store = DataStorage::Get()) store->ReloadAssetBundle(bundleName, nullptr);
     Handle<TabBtn> tabHandle(entryTab);
     Handle<Object> targetHandle(target);
     co_await WaitUntil([bundleName] { return BundleLoaded(bundleName); });
@@ -139,7 +141,7 @@ Routine CharacterMenu::DrawMenu(std::shared_ptr<const CharacterSetting> characte
       Log::Error(bundleName + " holds no readable Custom record: " + custom.error());
     }
     Log::Info(bundleName);
-    if (DataStorage::Instance) DataStorage::Instance->UnloadAssetBundle(bundleName, false);
+    if (DataStorage* store = DataStorage::Get()) store->UnloadAssetBundle(bundleName, false);
   }
 
   if (!customMenuBox) customMenuBox = boxHandle;
@@ -162,7 +164,7 @@ Routine CharacterMenu::SetupBG(AssetRef<StageSetting> stageSetting) {
     co_return;
   }
   Handle<TabGroup> boxHandle(box);
-  const std::string stagelc = ToLower(CurrentStage());
+  const std::string stagelc = ToLower(GameControl::CurrentStage());
   const std::string categoryName = categoryTab->object().name();
 
   struct Slot {
@@ -190,7 +192,7 @@ Routine CharacterMenu::SetupBG(AssetRef<StageSetting> stageSetting) {
     Handle<Object> targetHandle(target);
 
     const std::string shared = slot.name;
-    if (DataStorage::Instance) DataStorage::Instance->ReloadAssetBundle(shared, nullptr);
+    if (DataStorage* store = DataStorage::Get()) store->ReloadAssetBundle(shared, nullptr);
     co_await WaitUntil([shared] { return BundleLoaded(shared); });
     if (!self || !boxHandle || !targetHandle) co_return;
     std::vector<Item> items;
@@ -204,7 +206,7 @@ Routine CharacterMenu::SetupBG(AssetRef<StageSetting> stageSetting) {
     std::string stageBundle;
     if (slot.flag) {
       stageBundle = stagelc + slot.stageSuffix;
-      if (DataStorage::Instance) DataStorage::Instance->ReloadAssetBundle(stageBundle, nullptr);
+      if (DataStorage* store = DataStorage::Get()) store->ReloadAssetBundle(stageBundle, nullptr);
       co_await WaitUntil([stageBundle] { return BundleLoaded(stageBundle); });
       if (!self || !boxHandle || !targetHandle) co_return;
       if (auto own = LoadedBundle(stageBundle)->LoadRecord<CustomBG>(stage_records::kCustomRecord))

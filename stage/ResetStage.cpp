@@ -10,29 +10,22 @@
 
 namespace plumora {
 
-ResetStage* ResetStage::instance = nullptr;
-
-void ResetStage::Awake() { instance = this; }
-
-void ResetStage::OnDestroy() {
-  if (instance == this) instance = nullptr;
-}
-
 void ResetStage::CallReset() {
-  std::string key = SaveKeys::PlayedBefore(GameControl::Instance ? GameControl::Instance->currentStage : std::string());
+  std::string key = SaveKeys::PlayedBefore(GameControl::CurrentStage());
   Preferences& prefs = IoServices::Prefs();
   if (!prefs.HasKey(key)) {
     prefs.SetInt(key, 0);
     return;
   }
-  if (!Warning::Instance) return;
-  Warning::Instance->CallAskWarning("Would you like to [RESET] character ?",
-                                    BindTo(this, [](ResetStage& r) { r.StartRoutine(r.GetReset()); }),
-                                    Bind(this, &ResetStage::GetEnd));
+  Warning* dialog = Warning::Get();
+  if (!dialog) return;
+  dialog->CallAskWarning("Would you like to [RESET] character ?",
+                         BindTo(this, [](ResetStage& r) { r.StartRoutine(r.GetReset()); }),
+                         Bind(this, &ResetStage::GetEnd));
 }
 
 Routine ResetStage::GetReset() {
-  if (SceneControl::Instance) SceneControl::Instance->CallLoadScene();
+  if (SceneControl* flow = SceneControl::Get()) flow->CallLoadScene();
   co_await WaitSeconds(0.5);
   // Actions may append (they never should); index so that a growing list is safe.
   for (std::size_t i = 0; i < resetActions.size(); ++i) {
@@ -41,7 +34,7 @@ Routine ResetStage::GetReset() {
     co_await NextFrame();
   }
   co_await WaitSeconds(0.5);
-  if (SceneControl::Instance) SceneControl::Instance->CallEndLoadScene();
+  if (SceneControl* flow = SceneControl::Get()) flow->CallEndLoadScene();
   GetEnd();
 }
 

@@ -14,13 +14,14 @@
 
 #include "engine/core/Event.h"
 #include "engine/core/Object.h"
+#include "engine/core/SceneSingleton.h"
 
 namespace plumora {
 
-class ResetStage : public Component {
+class ResetStage : public SceneSingleton<ResetStage> {
  public:
-  // The stage reset of the current play scene; null when there is none.
-  static ResetStage* instance;
+  // The stage reset of the current play scene; null once the question is answered.
+  static inline ResetStage*& instance = Instance;
 
   // Appended to while the stage is built; nothing removes from it.
   std::vector<Action> resetActions;
@@ -33,9 +34,6 @@ class ResetStage : public Component {
   Routine GetReset();
   // Destroys this component's object.
   void GetEnd();
-
-  void Awake() override;
-  void OnDestroy() override;
 };
 
 }  // namespace plumora

@@ -17,21 +17,13 @@
 
 namespace plumora {
 
-StageControl* StageControl::Instance = nullptr;
-
 Action StageControl::MakeCurrent(CharacterMenu* menu) {
   Handle<CharacterMenu> target(menu);
   return BindTo(this, [target](StageControl& s) { s.UpdateCharacter(target.get()); });
 }
 
-void StageControl::Awake() { Instance = this; }
-
-void StageControl::OnDestroy() {
-  if (Instance == this) Instance = nullptr;
-}
-
 std::string StageControl::SettingBundle() const {
-  std::string stage = GameControl::Instance ? GameControl::Instance->currentStage : std::string();
+  std::string stage = GameControl::CurrentStage();
   return ToLower(stage) + "_stagesetting";
 }
 
@@ -39,8 +31,9 @@ void StageControl::AddAssetsList(std::vector<std::string> names) { assets = std:
 
 void StageControl::GetReady() {
   Log::Info("GetReady");
-  if (!DataStorage::Instance) return;
-  DataStorage::Instance->ReloadAssetBundle(
+  DataStorage* store = DataStorage::Get();
+  if (!store) return;
+  store->ReloadAssetBundle(
       SettingBundle(), BindTo(this, [](StageControl& s, std::shared_ptr<Bundle> b) { s.CallDrawStage(b); }));
 }
 
@@ -67,9 +60,9 @@ Routine StageControl::DrawStage(std::shared_ptr<Bundle> bundle) {
   Handle<CharacterMenu> bg(LoadedMainBG(stage));
   co_await WaitUntil([bg] { return bg.get() && bg->ready(); });
 
-  if (DataStorage::Instance) DataStorage::Instance->UnloadAssetBundle(SettingBundle(), false);
-  if (ResetStage::instance)
-    ResetStage::instance->resetActions.push_back(BindTo(this, [](StageControl& s) {
+  if (DataStorage* store = DataStorage::Get()) store->UnloadAssetBundle(SettingBundle(), false);
+  if (ResetStage* reset = ResetStage::Get())
+    reset->resetActions.push_back(BindTo(this, [](StageControl& s) {
       if (CharacterMenu* current = s.characterMenu.get()) current->ActiveCharacter(true);
     }));
   TabGroup* group = characterGroup.get();
@@ -81,7 +74,7 @@ Routine StageControl::DrawStage(std::shared_ptr<Bundle> bundle) {
   if (group && group->tabButtons.size() < 2) group->object().SetActive(false);
   if (showInterstitial) showInterstitial();
   if (auto* screen = object().GetComponent<UpdateStage>()) screen->End();
-  if (ResetStage::instance) ResetStage::instance->CallReset();
+  if (ResetStage* reset = ResetStage::Get()) reset->CallReset();
   isPlay = true;
 }
 
@@ -187,16 +180,16 @@ void StageControl::GoToColor() {
 void StageControl::UpdateCharacter(CharacterMenu* getCurrent) { characterMenu = Handle<CharacterMenu>(getCurrent); }
 
 void StageControl::GotoMainMenu() {
-  if (Warning::Instance)
-    Warning::Instance->CallAskWarning("Go to main menu ?", Bind(this, &StageControl::UnloadAssetsAndQuit), nullptr);
+  if (Warning* dialog = Warning::Get())
+    dialog->CallAskWarning("Go to main menu ?", Bind(this, &StageControl::UnloadAssetsAndQuit), nullptr);
 }
 
 void StageControl::UnloadAssetsAndQuit() {
-  if (GameControl::Instance) GameControl::Instance->GoToMainMenu(Bind(this, &StageControl::UnloadAll));
+  if (GameControl* game = GameControl::Get()) game->GoToMainMenu(Bind(this, &StageControl::UnloadAll));
 }
 
 void StageControl::UnloadAll() {
-  DataStorage* store = DataStorage::Instance;
+  DataStorage* store = DataStorage::Get();
   if (!store) return;
   store->StopAllRoutines();
   if (auto* screen = object().GetComponent<UpdateStage>()) screen->StopAllRoutines();

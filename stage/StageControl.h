@@ -22,6 +22,7 @@
 #include "engine/core/Event.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Object.h"
+#include "engine/core/SceneSingleton.h"
 #include "engine/io/AssetRef.h"
 #include "engine/ui/Animator.h"
 #include "engine/ui/RectTransform.h"
@@ -36,9 +37,8 @@ namespace plumora {
 
 class Bundle;
 
-class StageControl : public Component {
+class StageControl : public SceneSingleton<StageControl> {
  public:
-  static StageControl* Instance;
 
   bool isPlay = false;
   // The stage's bundles (AddAssetsList); none until given.
@@ -63,8 +63,6 @@ class StageControl : public Component {
   Action showInterstitial;
   Action callShowAppAd;
 
-  void Awake() override;
-  void OnDestroy() override;
   void OnApplicationFocus(bool hasFocus) override;
   void OnApplicationQuit() override;
 

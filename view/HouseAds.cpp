@@ -16,8 +16,9 @@ HouseAds::~HouseAds() = default;
 namespace {
 
 bool CatalogueKnown() {
-  if (!DataStorage::Instance) return false;
-  const AssetConfig* config = DataStorage::Instance->Find(std::string(GameSetting::kBundleName));
+  DataStorage* store = DataStorage::Get();
+  if (!store) return false;
+  const AssetConfig* config = store->Find(std::string(GameSetting::kBundleName));
   return config && !config->hash.IsZero();
 }
 
@@ -34,13 +35,14 @@ void HouseAds::LoadStages(std::function<void(bool)> done) {
   if (!stages_.empty()) return done(true);
   if (!CatalogueKnown()) return done(false);
   const std::string name(GameSetting::kBundleName);
+  // The content store is there: CatalogueKnown needs it.
   DataStorage::Instance->CallDownload(
       name,
       BindTo(this,
              [name, done](HouseAds& self, std::shared_ptr<Bundle> bundle) {
                auto setting = bundle->LoadRecord<GameSetting>(GameSetting::kRecordName);
                if (setting) self.stages_ = setting.value()->gameStages;
-               if (DataStorage::Instance) DataStorage::Instance->UnloadAssetBundle(name, false);
+               if (DataStorage* store = DataStorage::Get()) store->UnloadAssetBundle(name, false);
                done(!self.stages_.empty());
              }),
       [done] { done(false); });
@@ -49,7 +51,7 @@ void HouseAds::LoadStages(std::function<void(bool)> done) {
 void HouseAds::LoadCard(HouseAdCardLoaded done) {
   LoadStages(BindTo(this, [done](HouseAds& self, bool ok) {
     if (!ok) return done(std::nullopt, "the catalogue cannot be read");
-    std::string playing = GameControl::Instance ? ToLower(GameControl::Instance->currentStage) : "";
+    std::string playing = ToLower(GameControl::CurrentStage());
     std::vector<std::string> others;
     for (const Stage& s : self.stages_)
       if (ToLower(s.name) != playing) others.push_back(ToLower(s.name));
@@ -60,21 +62,22 @@ void HouseAds::LoadCard(HouseAdCardLoaded done) {
 }
 
 void HouseAds::LoadCardOf(const std::string& stagelc, HouseAdCardLoaded done) {
-  if (!DataStorage::Instance) return done(std::nullopt, "no content store");
+  DataStorage* store = DataStorage::Get();
+  if (!store) return done(std::nullopt, "no content store");
   const std::string bundle = SaveKeys::CoverBundle(stagelc);
   auto failed = [done, bundle] { done(std::nullopt, "the pictures of " + bundle + " cannot be loaded"); };
   auto loaded = [done, stagelc, bundle](std::shared_ptr<Bundle> b) {
     HouseAdCard card{stagelc, {}, {}};
     if (auto cover = b->LoadSprite("Cover")) card.cover = cover.value();
     if (auto title = b->LoadSprite("Title")) card.title = title.value();
-    if (DataStorage::Instance) DataStorage::Instance->UnloadAssetBundle(bundle, false);
+    if (DataStorage* store = DataStorage::Get()) store->UnloadAssetBundle(bundle, false);
     if (!card.cover) return done(std::nullopt, bundle + " has no cover");
     done(std::move(card), "");
   };
-  DataStorage::Instance->CallManifest(
+  store->CallManifest(
       bundle, SaveKeys::StageBundlePath(stagelc, bundle),
       [bundle, loaded, failed](bool) {
-        if (DataStorage::Instance) DataStorage::Instance->CallDownload(bundle, loaded, failed);
+        if (DataStorage* store = DataStorage::Get()) store->CallDownload(bundle, loaded, failed);
       },
       failed);
 }

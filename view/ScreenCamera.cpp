@@ -23,7 +23,6 @@ namespace plumora {
 
 namespace {
 
-std::string CurrentStage() { return GameControl::Instance ? GameControl::Instance->currentStage : std::string(); }
 
 }  // namespace
 
@@ -58,14 +57,15 @@ void ScreenCamera::CloseCapturePanel() {
 }
 
 void ScreenCamera::CallSaveScreenShotToDevice() {
-  if (!Warning::Instance) return;
-  Warning::Instance->CallAskWarning(
+  Warning* dialog = Warning::Get();
+  if (!dialog) return;
+  dialog->CallAskWarning(
       "save screenshot to device ?", BindTo(this, [](ScreenCamera& s) { s.StartRoutine(s.AskForSavePermission()); }),
       nullptr);
 }
 
 void ScreenCamera::Message(const std::string& text) {
-  if (Warning::Instance) Warning::Instance->CallWarning(text);
+  if (Warning* dialog = Warning::Get()) dialog->CallWarning(text);
 }
 
 Routine ScreenCamera::AskForSavePermission() {
@@ -108,13 +108,13 @@ void ScreenCamera::SaveScreenShotToDevice() {
   else
     done(false, name);
   CloseCapturePanel();
-  if (AdControl::instance) AdControl::instance->ShowInterstitial();
+  if (AdControl* ads = AdControl::Get()) ads->ShowInterstitial();
 }
 
 void ScreenCamera::GetNewCover() {
   if (!screenshot) return;
   std::vector<std::uint8_t> png = EncodeToPng(*screenshot);
-  IoServices::Prefs().SetString(SaveKeys::PlayerCover(ToLower(CurrentStage())), EncodeBase64(png));
+  IoServices::Prefs().SetString(SaveKeys::PlayerCover(ToLower(GameControl::CurrentStage())), EncodeBase64(png));
 }
 
 void ScreenCamera::SaveCallBack(bool success, std::string path) {
@@ -142,7 +142,7 @@ std::string ScreenCamera::ScreenShotName() const {
   localtime_r(&t, &local);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
-  return DeviceServices::Current().productName + "_" + KeepNameCharacters(CurrentStage()) + "_" + stamp + ".png";
+  return DeviceServices::Current().productName + "_" + KeepNameCharacters(GameControl::CurrentStage()) + "_" + stamp + ".png";
 }
 
 }  // namespace plumora

@@ -126,7 +126,7 @@ std::string ColorControl::GetCurrentPaint() const {
 }
 
 void ColorControl::SelectPaintSlot(Handle<PaintSlot> paintSlot) {
-  if (StageControl::Instance) StageControl::Instance->GoToColor();
+  if (StageControl* stage = StageControl::Get()) stage->GoToColor();
   PaintSlot* slot = SelectedSlot();
   if (!slot) slot = paintSlot.get();
   std::string color = slot ? slot->currentColor : std::string();
@@ -196,7 +196,7 @@ void ColorControl::RandomItemColor() {
     Action action = randomColorAction;  // the action may replace itself
     action();
   }
-  if (StageControl::Instance) StageControl::Instance->GoToCustom();
+  if (StageControl* stage = StageControl::Get()) stage->GoToCustom();
 }
 
 void ColorControl::ClearColorBtn() {

@@ -21,7 +21,6 @@ namespace {
 
 const std::vector<std::string> kNoColors;
 
-std::string CurrentStage() { return GameControl::Instance ? GameControl::Instance->currentStage : std::string(); }
 
 std::string Join(const std::vector<std::string>& colors) {
   std::string text;
@@ -67,7 +66,7 @@ const Item* FindItemInList(const std::vector<Item>& items, const std::string& na
 
 void ItemControl::CreateItem(CharacterMenu* characterMenu, AssetRef<CustomItem> customSetting,
                              std::vector<std::string> getLinkPaints, const std::string& customTitle) {
-  if (ResetStage::instance) ResetStage::instance->resetActions.push_back(Bind(this, &ItemControl::CallReset));
+  if (ResetStage* reset = ResetStage::Get()) reset->resetActions.push_back(Bind(this, &ItemControl::CallReset));
   removable = customSetting && customSetting->removable;
   linkPaints = std::move(getLinkPaints);
   character = Handle<CharacterMenu>(characterMenu);
@@ -77,14 +76,14 @@ void ItemControl::CreateItem(CharacterMenu* characterMenu, AssetRef<CustomItem> 
   lineLayer = Handle<SpriteRenderer>(line->AddComponent<SpriteRenderer>());
 
   customName = customTitle;
-  id = CurrentStage() + "_" + customTitle;
+  id = GameControl::CurrentStage() + "_" + customTitle;
 
   auto fallback = [&]() -> std::optional<Item> {
     if (removable || !customSetting || !customSetting->defaultItem) return std::nullopt;
     return customSetting->defaultItem;
   };
   Preferences& prefs = IoServices::Prefs();
-  const std::string selectedKey = SaveKeys::Selected(CurrentStage(), customTitle);
+  const std::string selectedKey = SaveKeys::Selected(GameControl::CurrentStage(), customTitle);
   if (prefs.HasKey(selectedKey)) {
     std::string name = prefs.GetString(selectedKey);
     if (name.empty()) return;  // nothing worn, by the player's choice
@@ -105,8 +104,8 @@ void ItemControl::CreateItem(CharacterMenu* characterMenu, AssetRef<CustomItem> 
 
 void ItemControl::LoadColor() {
   if (!selected) return;
-  ColorControl* colors = ColorControl::Instance;
-  std::vector<std::string> saved = Split(IoServices::Prefs().GetString(SaveKeys::Colours(CurrentStage(), customName)));
+  ColorControl* colors = ColorControl::Get();
+  std::vector<std::string> saved = Split(IoServices::Prefs().GetString(SaveKeys::Colours(GameControl::CurrentStage(), customName)));
   for (std::string& color : saved)
     if (!colors || !colors->CheckColorID(color)) color = colors ? colors->RandomColor() : std::string();
   std::vector<std::string> worn(selected->colorLayers.size());
@@ -117,13 +116,13 @@ void ItemControl::LoadColor() {
 }
 
 void ItemControl::SaveSelected() {
-  IoServices::Prefs().SetString(SaveKeys::Selected(CurrentStage(), customName), selected ? selected->name : "");
+  IoServices::Prefs().SetString(SaveKeys::Selected(GameControl::CurrentStage(), customName), selected ? selected->name : "");
 }
 
 void ItemControl::SaveColor() {
   std::string text;
   if (selected) text = Join(selectedColors());
-  IoServices::Prefs().SetString(SaveKeys::Colours(CurrentStage(), customName), text);
+  IoServices::Prefs().SetString(SaveKeys::Colours(GameControl::CurrentStage(), customName), text);
 }
 
 const std::vector<std::string>& ItemControl::selectedColors() const {
@@ -134,7 +133,7 @@ const std::vector<std::string>& ItemControl::selectedColors() const {
 
 std::vector<std::string> ItemControl::RandomItemColor(const Item& item) const {
   std::vector<std::string> colors;
-  ColorControl* service = ColorControl::Instance;
+  ColorControl* service = ColorControl::Get();
   for (std::size_t i = 0; i < item.colorLayers.size(); ++i)
     colors.push_back(service ? service->RandomColor() : std::string());
   return colors;
@@ -154,7 +153,7 @@ void ItemControl::GetDress(std::optional<Item> item) {
   SaveSelected();
   if (!selected) return;
   const std::vector<std::string>& colors = LoadItemColors(*selected);
-  ColorControl* service = ColorControl::Instance;
+  ColorControl* service = ColorControl::Get();
 
   if (SpriteRenderer* line = lineLayer.get()) {
     if (selected->lineLayer.sprite) {
@@ -196,7 +195,7 @@ void ItemControl::Clearitem() {
 }
 
 void ItemControl::CreatePaintSlot() {
-  ColorControl* service = ColorControl::Instance;
+  ColorControl* service = ColorControl::Get();
   if (!service) return;
   service->ClearPaintSlot();
   for (const std::string& name : linkPaints)
@@ -210,7 +209,7 @@ void ItemControl::CreatePaintSlot() {
 }
 
 void ItemControl::GetPaint(std::size_t layer) {
-  ColorControl* service = ColorControl::Instance;
+  ColorControl* service = ColorControl::Get();
   if (!service || !selected) return;
   std::string color = service->GetCurrentPaint();
   auto& colors = itemColorDict[selected->name];
@@ -221,7 +220,7 @@ void ItemControl::GetPaint(std::size_t layer) {
 }
 
 void ItemControl::RandomCurrentItemColor() {
-  ColorControl* service = ColorControl::Instance;
+  ColorControl* service = ColorControl::Get();
   if (!service || !selected) return;
   std::vector<std::string>& colors = itemColorDict[selected->name];
   colors = RandomItemColor(*selected);
@@ -231,10 +230,10 @@ void ItemControl::RandomCurrentItemColor() {
   ShowList();
 }
 
-std::string ItemControl::CustomName() const { return ToLower(CurrentStage()) + "_" + ToLower(customName); }
+std::string ItemControl::CustomName() const { return ToLower(GameControl::CurrentStage()) + "_" + ToLower(customName); }
 
 void ItemControl::CallAssetBundle(std::function<void(ItemControl&, std::shared_ptr<Bundle>)> completion) {
-  if (DataStorage::Instance) DataStorage::Instance->ReloadAssetBundle(CustomName(), BindTo(this, std::move(completion)));
+  if (DataStorage* store = DataStorage::Get()) store->ReloadAssetBundle(CustomName(), BindTo(this, std::move(completion)));
 }
 
 void ItemControl::ShowList() {
@@ -242,7 +241,7 @@ void ItemControl::ShowList() {
 }
 
 void ItemControl::UnloadAsset() {
-  if (DataStorage::Instance) DataStorage::Instance->UnloadAssetBundle(CustomName(), false);
+  if (DataStorage* store = DataStorage::Get()) store->UnloadAssetBundle(CustomName(), false);
 }
 
 void ItemControl::CreateItemList(std::shared_ptr<Bundle> asset) {
@@ -254,8 +253,8 @@ void ItemControl::CreateItemList(std::shared_ptr<Bundle> asset) {
   }
   AssetRef<CustomItem> custom = record.value();
   CreatePaintSlot();
-  StageControl* stage = StageControl::Instance;
-  ColorControl* service = ColorControl::Instance;
+  StageControl* stage = StageControl::Get();
+  ColorControl* service = ColorControl::Get();
   if (!stage) return;
   stage->ClearItemBtn();
   stage->ActiveTakeOff(removable ? Bind(this, &ItemControl::RemoveItem) : Action());
@@ -288,7 +287,7 @@ void ItemControl::RemoveItem() {
   if (!removable) return;
   Clearitem();
   selected.reset();
-  if (StageControl* stage = StageControl::Instance)
+  if (StageControl* stage = StageControl::Get())
     if (TabGroup* box = stage->itemBox.get()) box->ResetSelected();
   SaveSelected();
   CreatePaintSlot();

@@ -10,7 +10,7 @@
 namespace plumora {
 
 std::string LinkColorControl::DefaultColor() const {
-  ColorControl* colors = ColorControl::Instance;
+  ColorControl* colors = ColorControl::Get();
   std::string fallback = linkColor ? linkColor->defaultColor : std::string();
   // A default that names no colour is treated like no default: painting
   // with it would show nothing the player could pick again.
@@ -22,11 +22,11 @@ std::string LinkColorControl::DefaultColor() const {
 void LinkColorControl::Setup(const std::string& linkID, AssetRef<LinkColor> link) {
   linkColor = std::move(link);
   id = linkID;
-  if (ResetStage::instance) ResetStage::instance->resetActions.push_back(Bind(this, &LinkColorControl::CallReset));
+  if (ResetStage* reset = ResetStage::Get()) reset->resetActions.push_back(Bind(this, &LinkColorControl::CallReset));
   Preferences& prefs = IoServices::Prefs();
   if (prefs.HasKey(id)) {
     currentColor = prefs.GetString(id);
-    ColorControl* colors = ColorControl::Instance;
+    ColorControl* colors = ColorControl::Get();
     if (!colors || !colors->CheckColorID(currentColor)) currentColor = DefaultColor();
   } else {
     CallReset();
@@ -42,7 +42,7 @@ void LinkColorControl::CallReset() {
 
 void LinkColorControl::GetPaint(const std::string& color) {
   currentColor = color;
-  if (ColorControl* colors = ColorControl::Instance) {
+  if (ColorControl* colors = ColorControl::Get()) {
     material_ = colors->GetColor(currentColor);
     // One pass: paint the followers that are alive, forget the others.
     std::erase_if(targetPaints, [this](const Handle<SpriteRenderer>& h) {
@@ -55,13 +55,13 @@ void LinkColorControl::GetPaint(const std::string& color) {
 }
 
 void LinkColorControl::GetPaint() {
-  if (ColorControl* colors = ColorControl::Instance) GetPaint(colors->GetCurrentPaint());
+  if (ColorControl* colors = ColorControl::Get()) GetPaint(colors->GetCurrentPaint());
 }
 
 Object* LinkColorControl::AddNewLayer(SpriteRenderer* layer) {
   if (layer) {
     targetPaints.emplace_back(layer);
-    if (ColorControl* colors = ColorControl::Instance) layer->material = colors->GetColor(currentColor);
+    if (ColorControl* colors = ColorControl::Get()) layer->material = colors->GetColor(currentColor);
   }
   return &object();
 }
@@ -73,7 +73,7 @@ void LinkColorControl::RemoveLink(SpriteRenderer* spriteRD) {
 }
 
 void LinkColorControl::CreatePaintSlot() {
-  if (ColorControl* colors = ColorControl::Instance)
+  if (ColorControl* colors = ColorControl::Get())
     colors->CreatePaintSlot(Bind(this, static_cast<void (LinkColorControl::*)()>(&LinkColorControl::GetPaint)),
                             linkColor ? linkColor->icon : SpriteRef(), currentColor);
 }

@@ -7,7 +7,7 @@ namespace plumora {
 void PaintSlot::Paint(const std::string& color) {
   currentColor = color;
   if (UiImage* swatch = colorimg.get())
-    if (ColorControl* colors = ColorControl::Instance) swatch->material = colors->GetColor(color);
+    if (ColorControl* colors = ColorControl::Get()) swatch->material = colors->GetColor(color);
   if (paintAction) paintAction();
 }
 

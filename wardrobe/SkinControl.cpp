@@ -41,7 +41,7 @@ void SkinControl::DrawItem() {
 }
 
 void SkinControl::CreatePaintSlot() {
-  ColorControl* service = ColorControl::Instance;
+  ColorControl* service = ColorControl::Get();
   if (!service) return;
   service->ClearPaintSlot();
   service->ActiveRandomColor(nullptr);
@@ -56,8 +56,8 @@ void SkinControl::PaintSkin(const std::string& color) {
 
 void SkinControl::ShowList() {
   CreatePaintSlot();
-  StageControl* stage = StageControl::Instance;
-  ColorControl* service = ColorControl::Instance;
+  StageControl* stage = StageControl::Get();
+  ColorControl* service = ColorControl::Get();
   if (!stage || !service) return;
   stage->ClearItemBtn();
   stage->ActiveTakeOff(nullptr);

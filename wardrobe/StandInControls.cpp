@@ -26,7 +26,7 @@ class StandInControl : public Component {
  public:
   std::vector<Item> items;
   void ShowList() {
-    StageControl* stage = StageControl::Instance;
+    StageControl* stage = StageControl::Get();
     if (!stage) return;
     stage->ClearItemBtn();
     stage->ActiveTakeOff(nullptr);

@@ -8,14 +8,22 @@
 
 namespace plumora {
 
+Rect Camera::WindowRect() const {
+  Rect v = Screen::viewport();
+  // Rounded edges, so that neighbouring parts share their border pixels.
+  float x0 = std::round(v.x + rect.x * v.width), x1 = std::round(v.x + (rect.x + rect.width) * v.width);
+  float top = std::round(v.y + (1 - rect.y - rect.height) * v.height), bottom = std::round(v.y + (1 - rect.y) * v.height);
+  return {x0, top, x1 - x0, bottom - top};
+}
+
 int Camera::pixelWidth() const {
   if (targetTexture) return targetTexture->width;
-  return static_cast<int>(std::lround(Screen::viewport().width));
+  return static_cast<int>(WindowRect().width);
 }
 
 int Camera::pixelHeight() const {
   if (targetTexture) return targetTexture->height;
-  return static_cast<int>(std::lround(Screen::viewport().height));
+  return static_cast<int>(WindowRect().height);
 }
 
 float Camera::aspect() const {
@@ -42,7 +50,7 @@ Vec3 Camera::WorldToScreenPoint(Vec3 world) const {
 }
 
 Vec2 Camera::WindowToScreenPoint(Vec2 window) const {
-  Rect v = Screen::viewport();
+  Rect v = WindowRect();
   return {window.x - v.x, v.y + v.height - window.y};
 }
 

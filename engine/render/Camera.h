@@ -7,6 +7,10 @@
 // frame while active and enabled, and Render() draws it once on demand (a
 // capture camera that is otherwise disabled).
 //
+// A window camera may draw in a part of that rectangle only (`rect`, as
+// fractions of it): its view, its pixel size and its screen points are then
+// those of the part.
+//
 // Screen points here follow the camera's own pixels: origin at the lower-left
 // of its view, y up, (pixelWidth, pixelHeight) at the upper-right. (The
 // pointer's Input::mousePosition is window pixels, top-left, y down: use
@@ -28,6 +32,9 @@ class Camera : public Component {
   float depth = 0;              // screen cameras draw in ascending depth
   // Draw into this texture (made with renderTarget = true) instead of the window.
   TextureRef targetTexture;
+  // Without a target texture: the part of the canvas rectangle drawn in, as
+  // fractions of it, lower-left origin, y up; the whole of it by default.
+  Rect rect{0, 0, 1, 1};
 
   int pixelWidth() const;
   int pixelHeight() const;
@@ -41,6 +48,9 @@ class Camera : public Component {
   // Window pixels (top-left, y down, as Input::mousePosition) to this camera's
   // screen points; only meaningful for a camera drawing to the window.
   Vec2 WindowToScreenPoint(Vec2 window) const;
+  // The part of the window drawn in, in drawable pixels, origin top-left, y
+  // down (the canvas rectangle narrowed to `rect`); for window cameras.
+  Rect WindowRect() const;
   // The view's rectangle in world units.
   Rect ViewRect() const;
 

@@ -301,13 +301,15 @@ void GlRenderer::DrawCamera(Camera& camera, const std::vector<SpriteRenderer*>& 
     h = static_cast<float>(target->height);
   } else {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    auto x = static_cast<GLint>(viewportPx_.x), y = static_cast<GLint>(viewportPx_.y);
-    auto vw = static_cast<GLsizei>(viewportPx_.width), vh = static_cast<GLsizei>(viewportPx_.height);
+    // The camera's part of the canvas rectangle; GL counts rows from the bottom.
+    Rect part = camera.WindowRect();
+    auto x = static_cast<GLint>(part.x), y = static_cast<GLint>(drawableHeight_ - part.y - part.height);
+    auto vw = static_cast<GLsizei>(part.width), vh = static_cast<GLsizei>(part.height);
     glViewport(x, y, vw, vh);
     glEnable(GL_SCISSOR_TEST);
     glScissor(x, y, vw, vh);
-    w = viewportPx_.width;
-    h = viewportPx_.height;
+    w = part.width;
+    h = part.height;
   }
   if (camera.clearBackground) {
     Color b = camera.backgroundColor;

@@ -24,10 +24,11 @@ class ViewShotsTest : public ::testing::Test {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     static const bool videoHeld = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
     (void)videoHeld;
-    auto demo = testkit::BinaryDir() / "served" / "plumora-4";
-    if (!std::filesystem::exists(demo / "gamesetting")) GTEST_SKIP() << "the demo content is not packed in this build";
-    std::filesystem::copy(demo, m.net.served(),
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    if (!std::filesystem::exists(testkit::BinaryDir() / "served/plumora-4/gamesetting"))
+      GTEST_SKIP() << "the demo content is not packed in this build";
+    // The demo's own content and resources (its palettes), as the game ships them.
+    mw = std::make_unique<MenuWorld>(
+        testkit::ContentWorld::Packed{testkit::BinaryDir() / "served", testkit::SourceDir() / "resources"});
     PlatformOptions o;
     o.width = 540;
     o.height = 960;
@@ -36,12 +37,12 @@ class ViewShotsTest : public ::testing::Test {
     if (!platform->Open()) GTEST_SKIP() << "no offscreen OpenGL ES 2 context here: " << platform->error();
   }
   void TearDown() override {
-    if (platform) m.net.world().SetPlatform(nullptr);
+    if (platform && mw) mw->net.world().SetPlatform(nullptr);
     platform.reset();
   }
   Image Shoot(const std::string& name) {
-    for (int i = 0; i < 20; ++i) m.net.headless().Step();
-    auto image = platform->CaptureFrame(m.net.world());
+    for (int i = 0; i < 20; ++i) mw->net.headless().Step();
+    auto image = platform->CaptureFrame(mw->net.world());
     EXPECT_TRUE(image.has_value());
     if (!image) return {};
     auto dir = testkit::BinaryDir() / "screenshots";
@@ -54,15 +55,15 @@ class ViewShotsTest : public ::testing::Test {
     return img.At(static_cast<int>(x / 2), static_cast<int>((1920 - y) / 2));
   }
 
-  MenuWorld m;
+  std::unique_ptr<MenuWorld> mw;
   std::unique_ptr<Platform> platform;
 };
 
 TEST_F(ViewShotsTest, TheBannerUnderTheMenuAndAHouseInterstitial) {
-  m.net.world().SetPlatform(platform.get());
-  m.Launch();
-  ASSERT_TRUE(m.net.RunUntil([&] {
-    return m.menu().coverImg->sprite && m.Find("Banner") && AdControl::instance->_interstitialAd;
+  mw->net.world().SetPlatform(platform.get());
+  mw->Launch();
+  ASSERT_TRUE(mw->net.RunUntil([&] {
+    return mw->menu().coverImg->sprite && mw->Find("Banner") && AdControl::instance->_interstitialAd;
   }, 10));
   Image menu = Shoot("main_menu_banner.png");
   ASSERT_FALSE(menu.Empty());
@@ -74,25 +75,25 @@ TEST_F(ViewShotsTest, TheBannerUnderTheMenuAndAHouseInterstitial) {
   ASSERT_FALSE(ad.Empty());
   const std::uint8_t* backdrop = At(ad, 20, 1000);
   EXPECT_LT(backdrop[0], 120) << "the screen behind the card is darkened";
-  m.TapAndStep("AdClose");
-  EXPECT_EQ(m.Find("HouseAd"), nullptr);
+  mw->TapAndStep("AdClose");
+  EXPECT_EQ(mw->Find("HouseAd"), nullptr);
 }
 
 TEST_F(ViewShotsTest, ThePlaySceneWithItsBannerAndTheCapturePanel) {
-  m.net.world().SetPlatform(platform.get());
-  m.Launch();
-  ASSERT_TRUE(m.net.RunUntil([&] { return m.menu().coverImg->sprite && m.Find("Banner"); }, 10));
-  m.Tap("Play");
-  ASSERT_TRUE(m.net.RunUntil([&] { return m.Find("Download") && m.Uncovered(); }, 10));
-  m.Tap("Download");
-  ASSERT_TRUE(m.net.RunUntil([&] { return StageControl::Instance && StageControl::Instance->isPlay; }, 20));
-  if (m.Find("HouseAd")) m.TapAndStep("AdClose");  // the interstitial after the build
-  ASSERT_TRUE(m.net.RunUntil([&] { return m.Uncovered() && m.Find("Banner"); }, 10));
+  mw->net.world().SetPlatform(platform.get());
+  mw->Launch();
+  ASSERT_TRUE(mw->net.RunUntil([&] { return mw->menu().coverImg->sprite && mw->Find("Banner"); }, 10));
+  mw->Tap("Play");
+  ASSERT_TRUE(mw->net.RunUntil([&] { return mw->Find("Download") && mw->Uncovered(); }, 10));
+  mw->Tap("Download");
+  ASSERT_TRUE(mw->net.RunUntil([&] { return StageControl::Instance && StageControl::Instance->isPlay; }, 20));
+  if (mw->Find("HouseAd")) mw->TapAndStep("AdClose");  // the interstitial after the build
+  ASSERT_TRUE(mw->net.RunUntil([&] { return mw->Uncovered() && mw->Find("Banner"); }, 10));
   Image play = Shoot("play_banner.png");
   ASSERT_FALSE(play.Empty());
   EXPECT_GT(At(play, 20, 20)[0], 240) << "the banner along the bottom";
 
-  m.TapAndStep("Camera");
+  mw->TapAndStep("Camera");
   Image panel = Shoot("capture_panel.png");
   ASSERT_FALSE(panel.Empty());
   EXPECT_LT(At(panel, 20, 1000)[0], 200) << "the stage is dimmed behind the panel";

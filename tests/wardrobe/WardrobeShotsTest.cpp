@@ -14,6 +14,8 @@
 
 #include "engine/platform/Platform.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Screen.h"
+#include "engine/ui/RectTransform.h"
 #include "tests/engine/render/DriverLeaks.h"
 #include "tests/wardrobe/StageWorld.h"
 
@@ -154,6 +156,84 @@ TEST_F(WardrobeShotsTest, APaintedPartShowsTheBaseToneAndTheSkinReachesFaceAndAr
   ASSERT_GT(armChange.count, 50);
   ExpectNear(faceChange.mode, BaseOf("Skin+6"), "the face");
   ExpectNear(armChange.mode, BaseOf("Skin+6"), "the shoulders");
+}
+
+// What the player dresses is seen whole from the start: every drawn layer
+// of the girl lies in the view, above the custom panel.
+TEST_F(WardrobeShotsTest, TheDressedCharacterStartsWholeInTheViewAboveThePanel) {
+  World& world = w->net.world();
+  for (int i = 0; i < 5; ++i) w->net.headless().Step();
+  RebuildLayouts(world);
+  Camera* camera = Camera::Main(world);
+  ASSERT_NE(camera, nullptr);
+  // A canvas height (units, y up) as a world height through the camera.
+  Rect canvasOnWindow = Screen::viewport();
+  auto worldY = [&](float canvasY) {
+    float window = canvasOnWindow.y + (1920 - canvasY) * canvasOnWindow.height / 1920;
+    Vec2 screen = camera->WindowToScreenPoint({canvasOnWindow.x, window});
+    return camera->ScreenToWorldPoint({screen.x, screen.y, 0}).y;
+  };
+  Rect panel = RectOf(*w->Find("CustomPanel"));
+  const float low = worldY(panel.y + panel.height);
+  Rect view = camera->ViewRect();
+
+  int layers = 0;
+  CharacterMenu* girl = w->Menu("Girl");
+  for (Object* root : world.Roots()) {
+    auto* item = root->GetComponent<ItemControl>();
+    auto* skin = root->GetComponent<SkinControl>();
+    if (!((item && item->character.get() == girl) || (skin && skin->character.get() == girl))) continue;
+    for (SpriteRenderer* layer : root->GetComponentsInChildren<SpriteRenderer>()) {
+      if (!layer->sprite) continue;
+      ++layers;
+      Rect r = layer->WorldRect();
+      const std::string what = root->name() + "/" + layer->object().name();
+      EXPECT_GE(r.y, low) << what << " reaches under the panel";
+      EXPECT_LE(r.y + r.height, view.y + view.height) << what;
+      EXPECT_GE(r.x, view.x) << what;
+      EXPECT_LE(r.x + r.width, view.x + view.width) << what;
+    }
+  }
+  EXPECT_GT(layers, 5) << "the girl is drawn";
+}
+
+// In colour mode every press has its own place: the palettes, the Dress
+// button, the paint slots, the random-colour button and the colours overlap
+// nowhere, and the two lone buttons are rounded and big enough for a finger.
+TEST_F(WardrobeShotsTest, ColourModeButtonsOverlapNowhereAndReadAsButtons) {
+  w->OpenEntry(kClothes, kTopEntry);
+  w->TapItem(kTank);
+  w->TapSlot(kClothSlot);
+  for (int i = 0; i < 30; ++i) w->net.headless().Step();
+  ASSERT_TRUE(w->stage().isColorMode);
+  RebuildLayouts(w->net.world());
+
+  struct Press {
+    std::string name;
+    Rect rect;
+  };
+  std::vector<Press> presses;
+  auto add = [&](Object& o) { presses.push_back({o.name(), RectOf(o)}); };
+  for (auto& [name, tab] : w->colors().colorTabs) add(tab->object());
+  for (TabBtn* slot : w->Slots()) add(slot->object());
+  for (TabBtn* colour : w->ColorButtons()) add(colour->object());
+  for (const char* lone : {"Dress", "RandomColor"}) {
+    Object* button = w->Find(lone);
+    ASSERT_NE(button, nullptr) << lone;
+    ASSERT_TRUE(button->activeInHierarchy()) << lone;
+    add(*button);
+    Rect r = RectOf(*button);
+    EXPECT_GE(std::min(r.width, r.height), 120) << lone << " is too small to press";
+    EXPECT_GE(button->GetComponent<UiImage>()->cornerRadius, std::min(r.width, r.height) / 2 - 1)
+        << lone << " is drawn as a plain square";
+  }
+  ASSERT_GT(presses.size(), 12u);
+  for (std::size_t i = 0; i < presses.size(); ++i)
+    for (std::size_t j = i + 1; j < presses.size(); ++j) {
+      const Rect &a = presses[i].rect, &b = presses[j].rect;
+      bool apart = a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y || b.y + b.height <= a.y;
+      EXPECT_TRUE(apart) << presses[i].name << " overlaps " << presses[j].name;
+    }
 }
 
 TEST_F(WardrobeShotsTest, CustomModeColourModeAndACharacterBeforeAndAfterPainting) {

@@ -203,6 +203,26 @@ TEST_F(PixelTest, CameraPositionAndSizeMoveTheView) {
   EXPECT_NEAR(tr.y, 120, 1e-3);
 }
 
+TEST_F(PixelTest, ACameraOnTheUpperHalfDrawsThereAndItsPointsAreTheHalfs) {
+  Camera* cam = AddCamera(world_.world(), 60, {0, 0, -10});
+  cam->rect = {0, 0.5f, 1, 0.5f};
+  AddSprite(world_.world(), "Marker", MakeSprite(Solid(10, 10, 0, 255, 0)), {0, 0, 0});
+  Image shot = Capture();
+  EXPECT_EQ(PixelAt(shot, 135, 120).g, 255) << "the camera's centre is the upper half's";
+  EXPECT_EQ(PixelAt(shot, 135, 240 - 10).g, 20) << "the camera's background down to the middle";
+  Rgb below = PixelAt(shot, 135, 360);
+  EXPECT_EQ(below.g, 0) << "nothing drawn under the camera's part";
+  EXPECT_EQ(cam->pixelWidth(), 270);
+  EXPECT_EQ(cam->pixelHeight(), 240);
+  EXPECT_NEAR(cam->HalfWidth(), 67.5f, 1e-3);
+  Vec2 centre = cam->WindowToScreenPoint({135, 120});
+  EXPECT_NEAR(centre.x, 135, 1e-3);
+  EXPECT_NEAR(centre.y, 120, 1e-3);
+  Vec3 top = cam->ScreenToWorldPoint({0, 240, 10});
+  EXPECT_NEAR(top.x, -67.5f, 1e-3);
+  EXPECT_NEAR(top.y, 60, 1e-3);
+}
+
 TEST_F(PixelTest, RenderTextureReadsBackUprightAndRoundTripsThroughPng) {
   Camera* cam = AddCamera(world_.world(), 16);
   cam->targetTexture = MakeRenderTexture(64, 32);
