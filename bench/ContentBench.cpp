@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "catalogue/GameSetting.h"
-#include "catalogue/NoteSetting.h"
+#include "records/GameSetting.h"
+#include "records/NoteSetting.h"
 #include "content/DataStorage.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
@@ -32,7 +32,7 @@
 #include "engine/io/HttpClient.h"
 #include "engine/io/IoServices.h"
 #include "engine/io/Preferences.h"
-#include "stage/StageRecords.h"
+#include "records/StageRecords.h"
 #include "tools/pack/Packer.h"
 #include "tools/serve/ContentServer.h"
 

@@ -32,10 +32,10 @@
 #include "engine/io/Resources.h"
 #include "engine/ui/Selectable.h"
 #include "scenes/Scenes.h"
-#include "stage/CustomBG.h"
-#include "stage/CustomItem.h"
+#include "records/CustomBG.h"
+#include "records/CustomItem.h"
 #include "stage/StageControl.h"
-#include "stage/StageRecords.h"
+#include "records/StageRecords.h"
 #include "tools/serve/ContentServer.h"
 #include "widgets/Warning.h"
 

@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "catalogue/GameSetting.h"
+#include "records/GameSetting.h"
 #include "content/ContentFormats.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"

@@ -1,7 +1,7 @@
 #include "catalogue/MainMenu.h"
 
-#include "catalogue/GameSetting.h"
-#include "catalogue/SaveKeys.h"
+#include "records/GameSetting.h"
+#include "records/SaveKeys.h"
 #include "catalogue/SubMenu.h"
 #include "catalogue/TagWord.h"
 #include "content/DataStorage.h"

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/NoteSetting.h"
-#include "catalogue/Stage.h"
+#include "records/NoteSetting.h"
+#include "records/Stage.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Object.h"
 #include "engine/core/SceneSingleton.h"

@@ -1,7 +1,7 @@
 #include "catalogue/SubCover.h"
 
 #include "catalogue/MainMenu.h"
-#include "catalogue/SaveKeys.h"
+#include "records/SaveKeys.h"
 #include "catalogue/SubMenu.h"
 #include "content/DataStorage.h"
 #include "content/GameControl.h"

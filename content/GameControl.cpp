@@ -1,6 +1,6 @@
 #include "content/GameControl.h"
 
-#include "catalogue/SaveKeys.h"
+#include "records/SaveKeys.h"
 #include "content/SceneControl.h"
 #include "content/SceneNames.h"
 #include "engine/core/World.h"

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "catalogue/GameSetting.h"
-#include "catalogue/SaveKeys.h"
+#include "records/GameSetting.h"
+#include "records/SaveKeys.h"
 #include "content/DataStorage.h"
 #include "content/GameControl.h"
 #include "content/SceneControl.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/Stage.h"
+#include "records/Stage.h"
 #include "engine/core/Object.h"
 #include "widgets/LoadingBar.h"
 

@@ -1,6 +1,6 @@
 #include "content/UpdateStage.h"
 
-#include "catalogue/SaveKeys.h"
+#include "records/SaveKeys.h"
 #include "content/DataStorage.h"
 #include "content/GameControl.h"
 #include "content/SceneControl.h"
@@ -11,8 +11,7 @@
 #include "engine/io/Bundle.h"
 #include "engine/io/IoServices.h"
 #include "engine/io/Preferences.h"
-#include "stage/StageControl.h"
-#include "stage/StageRecords.h"
+#include "records/StageRecords.h"
 #include "widgets/Warning.h"
 
 namespace plumora {
@@ -136,7 +135,7 @@ void UpdateStage::PresetAssets(AssetRef<StageSetting> setting) {
   if (setting->effectasset) visit(stage + "_subeffect", "subeffect");
 
   assetList = std::move(needed);
-  if (StageControl* stage = StageControl::Get()) stage->AddAssetsList(allAssetsList);
+  if (addAssetsList) addAssetsList(allAssetsList);
   if (!assetList.empty()) {
     ShowDownload();
     return;
@@ -222,7 +221,7 @@ void UpdateStage::Finish() {
 }
 
 void UpdateStage::HandOver() {
-  if (StageControl* stage = StageControl::Get()) stage->GetReady();
+  if (getReady) getReady();
 }
 
 Routine UpdateStage::UpdatProgress() {

@@ -13,16 +13,18 @@
 // \threadsafety main thread only.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/core/Event.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Object.h"
 #include "engine/io/AssetRef.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
-#include "stage/StageSetting.h"
+#include "records/StageSetting.h"
 #include "widgets/LoadingBar.h"
 
 namespace plumora {
@@ -38,6 +40,11 @@ class UpdateStage : public Component {
   Handle<Text> checkText;         // shown while checking
   Handle<Button> downloadButton;
   Handle<Text> buttonText;        // "Update" when an older complete version was on the device
+  // Set in the scene: the stage controller's AddAssetsList (every bundle the
+  // stage needs, once the stage settings are read) and its GetReady (once they
+  // are all in the cache).
+  std::function<void(std::vector<std::string>)> addAssetsList;
+  Action getReady;
   RoutineHandle coroutine;        // the progress routine running now
   std::string stage;              // stagelc
   std::int32_t targetVersion = 0;

@@ -95,6 +95,8 @@ void BuildPlayScene(World& world) {
   Object* controller = world.CreateObject("StageControl");
   auto* stage = controller->AddComponent<StageControl>();
   auto* screen = controller->AddComponent<UpdateStage>();
+  screen->addAssetsList = BindTo(stage, [](StageControl& s, std::vector<std::string> names) { s.AddAssetsList(std::move(names)); });
+  screen->getReady = Bind(stage, &StageControl::GetReady);
   stage->controls = std::make_shared<WardrobeControls>();
   world.CreateObject("ResetStage")->AddComponent<ResetStage>();
 

@@ -21,9 +21,9 @@
 #include "engine/core/Event.h"
 #include "engine/core/Object.h"
 #include "engine/io/AssetRef.h"
-#include "stage/CustomItem.h"
-#include "stage/Item.h"
-#include "stage/LinkColor.h"
+#include "records/CustomItem.h"
+#include "records/Item.h"
+#include "records/LinkColor.h"
 
 namespace plumora {
 

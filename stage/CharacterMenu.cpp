@@ -1,6 +1,6 @@
 #include "stage/CharacterMenu.h"
 
-#include "catalogue/SaveKeys.h"
+#include "records/SaveKeys.h"
 #include "content/DataStorage.h"
 #include "content/GameControl.h"
 #include "engine/core/Log.h"
@@ -11,7 +11,7 @@
 #include "engine/io/Resources.h"
 #include "stage/CategoryControls.h"
 #include "stage/StageControl.h"
-#include "stage/StageRecords.h"
+#include "records/StageRecords.h"
 #include "widgets/ImgBtn.h"
 
 namespace plumora {

@@ -23,8 +23,8 @@
 #include "engine/core/Object.h"
 #include "engine/io/AssetRef.h"
 #include "engine/ui/Animator.h"
-#include "stage/CharacterSetting.h"
-#include "stage/StageSetting.h"
+#include "records/CharacterSetting.h"
+#include "records/StageSetting.h"
 #include "widgets/TabGroup.h"
 
 namespace plumora {

@@ -1,6 +1,6 @@
 #include "stage/ResetStage.h"
 
-#include "catalogue/SaveKeys.h"
+#include "records/SaveKeys.h"
 #include "content/GameControl.h"
 #include "content/SceneControl.h"
 #include "engine/core/World.h"

@@ -1,6 +1,6 @@
 #include "stage/StageControl.h"
 
-#include "catalogue/SaveKeys.h"
+#include "records/SaveKeys.h"
 #include "content/DataStorage.h"
 #include "content/GameControl.h"
 #include "content/UpdateStage.h"
@@ -11,7 +11,7 @@
 #include "engine/io/IoServices.h"
 #include "engine/io/Resources.h"
 #include "stage/ResetStage.h"
-#include "stage/StageRecords.h"
+#include "records/StageRecords.h"
 #include "widgets/ImgBtn.h"
 #include "widgets/Warning.h"
 

@@ -30,7 +30,7 @@
 #include "engine/ui/Selectable.h"
 #include "stage/CategoryControls.h"
 #include "stage/CharacterMenu.h"
-#include "stage/StageSetting.h"
+#include "records/StageSetting.h"
 #include "widgets/TabGroup.h"
 
 namespace plumora {

@@ -1,7 +1,7 @@
 #include "view/HouseAds.h"
 
-#include "catalogue/GameSetting.h"
-#include "catalogue/SaveKeys.h"
+#include "records/GameSetting.h"
+#include "records/SaveKeys.h"
 #include "content/DataStorage.h"
 #include "content/GameControl.h"
 #include "engine/core/Text.h"

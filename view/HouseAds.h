@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/Stage.h"
+#include "records/Stage.h"
 #include "engine/core/Object.h"
 #include "engine/services/HouseAdLayer.h"
 

@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "catalogue/SaveKeys.h"
+#include "records/SaveKeys.h"
 #include "content/GameControl.h"
 #include "engine/core/Log.h"
 #include "engine/core/Text.h"

@@ -1,6 +1,6 @@
 #include "wardrobe/ItemControl.h"
 
-#include "catalogue/SaveKeys.h"
+#include "records/SaveKeys.h"
 #include "content/DataStorage.h"
 #include "content/GameControl.h"
 #include "engine/core/Log.h"
@@ -11,7 +11,7 @@
 #include "engine/io/Preferences.h"
 #include "stage/ResetStage.h"
 #include "stage/StageControl.h"
-#include "stage/StageRecords.h"
+#include "records/StageRecords.h"
 #include "wardrobe/ColorControl.h"
 #include "wardrobe/LinkColorControl.h"
 #include "widgets/ImgBtn.h"

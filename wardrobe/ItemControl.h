@@ -29,8 +29,8 @@
 #include "engine/io/AssetRef.h"
 #include "engine/render/SpriteRenderer.h"
 #include "stage/CharacterMenu.h"
-#include "stage/CustomItem.h"
-#include "stage/Item.h"
+#include "records/CustomItem.h"
+#include "records/Item.h"
 
 namespace plumora {
 

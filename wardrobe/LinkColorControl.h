@@ -22,7 +22,7 @@
 #include "engine/core/Object.h"
 #include "engine/io/AssetRef.h"
 #include "engine/render/SpriteRenderer.h"
-#include "stage/LinkColor.h"
+#include "records/LinkColor.h"
 
 namespace plumora {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "catalogue/GameSetting.h"
-#include "catalogue/NoteSetting.h"
+#include "records/GameSetting.h"
+#include "records/NoteSetting.h"
 #include "engine/io/Result.h"
 
 namespace plumora {

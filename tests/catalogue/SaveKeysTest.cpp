@@ -1,4 +1,4 @@
-#include "catalogue/SaveKeys.h"
+#include "records/SaveKeys.h"
 #include "engine/core/Text.h"
 
 #include <gtest/gtest.h>

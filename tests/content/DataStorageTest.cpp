@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "catalogue/GameSetting.h"
+#include "records/GameSetting.h"
 #include "content/GameControl.h"
 #include "engine/io/Hash.h"
 #include "engine/io/Png.h"

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/GameSetting.h"
-#include "catalogue/NoteSetting.h"
+#include "records/GameSetting.h"
+#include "records/NoteSetting.h"
 #include "engine/io/Bundle.h"
 #include "engine/io/Resources.h"
-#include "stage/StageRecords.h"
+#include "records/StageRecords.h"
 #include "wardrobe/PaletteSet.h"
 
 namespace plumora::demo_test {

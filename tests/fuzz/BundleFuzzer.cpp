@@ -8,12 +8,12 @@
 // instead of dying at the archive's CRC check.
 #include <string_view>
 
-#include "catalogue/GameSetting.h"
-#include "catalogue/NoteSetting.h"
+#include "records/GameSetting.h"
+#include "records/NoteSetting.h"
 #include "engine/core/Log.h"
 #include "engine/io/Bundle.h"
 #include "engine/io/Png.h"
-#include "stage/StageRecords.h"
+#include "records/StageRecords.h"
 #include "tools/pack/ZipWriter.h"
 
 namespace {

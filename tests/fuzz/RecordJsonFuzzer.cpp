@@ -3,10 +3,10 @@
 // to discover the archive format.
 #include <string_view>
 
-#include "catalogue/GameSetting.h"
-#include "catalogue/NoteSetting.h"
+#include "records/GameSetting.h"
+#include "records/NoteSetting.h"
 #include "engine/io/BoundedJson.h"
-#include "stage/StageRecords.h"
+#include "records/StageRecords.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "catalogue/SaveKeys.h"
+#include "records/SaveKeys.h"
 #include "engine/core/Text.h"
 #include "tests/engine/render/DriverLeaks.h"
 #include "tests/scenes/Shots.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/NoteControl.h"
-#include "catalogue/SaveKeys.h"
+#include "records/SaveKeys.h"
 #include "content/DataStorage.h"
 #include "engine/io/Base64.h"
 #include "engine/services/LinkOpener.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <set>
 
-#include "catalogue/SaveKeys.h"
+#include "records/SaveKeys.h"
 #include "engine/io/BundleCache.h"
 #include "tests/scenes/PlayWorld.h"
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <set>
 
-#include "catalogue/SaveKeys.h"
+#include "records/SaveKeys.h"
 #include "content/DataStorage.h"
 #include "content/GameControl.h"
 #include "content/StartControl.h"

@@ -1,4 +1,4 @@
-#include "stage/StageRecords.h"
+#include "records/StageRecords.h"
 
 #include <gtest/gtest.h>
 

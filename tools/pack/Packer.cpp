@@ -14,14 +14,14 @@
 #include <optional>
 #include <set>
 
-#include "catalogue/GameSetting.h"
-#include "catalogue/NoteSetting.h"
+#include "records/GameSetting.h"
+#include "records/NoteSetting.h"
 #include "engine/core/Text.h"
 #include "engine/io/BoundedJson.h"
 #include "engine/io/Bundle.h"
 #include "engine/io/Png.h"
 #include "engine/io/Resources.h"
-#include "stage/StageRecords.h"
+#include "records/StageRecords.h"
 #include "tools/pack/Manifest.h"
 #include "tools/pack/RasterCache.h"
 #include "tools/pack/SvgRasterizer.h"

@@ -5,11 +5,11 @@
 #include <map>
 #include <sstream>
 
-#include "catalogue/GameSetting.h"
-#include "catalogue/NoteSetting.h"
+#include "records/GameSetting.h"
+#include "records/NoteSetting.h"
 #include "engine/core/Log.h"
 #include "engine/io/Bundle.h"
-#include "stage/StageRecords.h"
+#include "records/StageRecords.h"
 #include "tests/tools/pack/PackFixture.h"
 
 namespace plumora::pack {

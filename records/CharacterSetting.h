@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "stage/CategorySetting.h"
+#include "records/CategorySetting.h"
 
 namespace plumora {
 

@@ -1,5 +1,5 @@
 // Field-by-field reading of the stage records. JSON keys are the fields' names.
-#include "stage/StageRecords.h"
+#include "records/StageRecords.h"
 
 namespace plumora {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "catalogue/Stage.h"
+#include "records/Stage.h"
 
 namespace plumora {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "stage/Layer.h"
+#include "records/Layer.h"
 
 namespace plumora {
 

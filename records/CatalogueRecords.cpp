@@ -1,7 +1,7 @@
 // Field-by-field reading of the catalogue records. JSON keys are the fields' names.
-#include "catalogue/GameSetting.h"
-#include "catalogue/NoteSetting.h"
-#include "catalogue/Stage.h"
+#include "records/GameSetting.h"
+#include "records/NoteSetting.h"
+#include "records/Stage.h"
 
 namespace plumora {
 

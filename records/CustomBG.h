@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "stage/Item.h"
+#include "records/Item.h"
 
 namespace plumora {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "stage/CharacterSetting.h"
+#include "records/CharacterSetting.h"
 
 namespace plumora {
 

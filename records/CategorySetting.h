@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "stage/MenuSetting.h"
+#include "records/MenuSetting.h"
 
 namespace plumora {
 

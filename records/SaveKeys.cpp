@@ -1,4 +1,4 @@
-#include "catalogue/SaveKeys.h"
+#include "records/SaveKeys.h"
 
 namespace plumora::SaveKeys {
 namespace {

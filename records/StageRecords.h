@@ -3,17 +3,17 @@
 
 #include <string_view>
 
-#include "stage/BGIcon.h"
-#include "stage/CategorySetting.h"
-#include "stage/CharacterSetting.h"
-#include "stage/CustomBG.h"
-#include "stage/CustomItem.h"
-#include "stage/Item.h"
-#include "stage/Layer.h"
-#include "stage/LinkColor.h"
-#include "stage/MenuSetting.h"
-#include "stage/OddEye.h"
-#include "stage/StageSetting.h"
+#include "records/BGIcon.h"
+#include "records/CategorySetting.h"
+#include "records/CharacterSetting.h"
+#include "records/CustomBG.h"
+#include "records/CustomItem.h"
+#include "records/Item.h"
+#include "records/Layer.h"
+#include "records/LinkColor.h"
+#include "records/MenuSetting.h"
+#include "records/OddEye.h"
+#include "records/StageSetting.h"
 
 namespace plumora::stage_records {
 
