@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
   auto client = std::make_unique<HttpClient>(world.mainQueue(), http);
   auto fetch = std::make_unique<BundleFetch>(*client, cache, world.mainQueue());
   IoServices::Install({&preferences, &cache, client.get(), fetch.get(), &resources});
-  DesktopGallery gallery(settings.picturesFolder);
+  DesktopGallery gallery(settings.picturesFolder, world.mainQueue());
   DesktopShareSheet shareSheet(settings.cacheFolder / "share");
   DeviceServices::Install({&gallery, &shareSheet, settings.productName});
 

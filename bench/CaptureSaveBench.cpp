@@ -1,10 +1,14 @@
-// Capture and save of one picture: the capture camera renders the stage into
-// its 800 x 1000 target, the pixels are read back, encoded as PNG and written
-// into the gallery (ScreenCamera::ReadTexture, EncodeToPng, DesktopGallery),
-// next to the bare work with the same libraries: one render into a GL
-// framebuffer of the same size drawing the same textured quads, one
-// glReadPixels, one libpng encode with the same settings, one file written
-// and flushed. Offscreen; prints both medians and their ratio.
+// A Save press of the capture panel, end to end: from the dialog's Yes until
+// the gallery's message shows, frames stepping meanwhile. It stores the
+// shown picture as the stage's cover (PNG, Base64, preferences) and renders
+// a fresh picture of the 800 x 1000 capture target, encodes it and writes it
+// into the gallery (ScreenCamera, DesktopGallery). Next to it the bare work
+// with the same libraries, in one thread: the cover's libpng encode and
+// Base64, one render into a GL framebuffer of the same size drawing the same
+// textured quads, one glReadPixels, one libpng encode with the same settings,
+// one file written and flushed. Also printed: the longest frame of each
+// press, the time the main thread is held (the player sees it as a freeze).
+// Offscreen; prints the medians and the end-to-end ratio.
 //
 //   bench_capture_save [pictures]     (SDL_VIDEODRIVER defaults to offscreen)
 
@@ -24,14 +28,22 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/World.h"
+#include "engine/io/Base64.h"
+#include "engine/io/IoServices.h"
 #include "engine/io/Png.h"
+#include "engine/io/Preferences.h"
 #include "engine/platform/Platform.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderDevice.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/services/DeviceServices.h"
 #include "engine/services/GallerySaver.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
 #include "tests/engine/platform/DemoScene.h"
 #include "view/ScreenCamera.h"
+#include "widgets/Warning.h"
+#include "widgets/WidgetPrefabs.h"
 
 using namespace plumora;
 namespace fs = std::filesystem;
@@ -161,10 +173,20 @@ std::vector<double> BareCapture(const std::vector<SpriteRef>& pictures, const st
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glViewport(0, 0, kWidth, kHeight);
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight * 4);
+  // The shown picture, read back once before the presses (the capture).
+  glClearColor(0.2f, 0.2f, 0.2f, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  for (std::size_t k = 0; k < places.size(); ++k) {
+    glBindTexture(GL_TEXTURE_2D, tex[places[k].picture]);
+    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(k * 6), 6);
+  }
+  glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  const std::vector<std::uint8_t> shown = pixels;
+  std::string cover;
   std::vector<double> times;
   for (int i = 0; i < count; ++i) {
     double t0 = Now();
-    glClearColor(0.2f, 0.2f, 0.2f, 1);
+    cover = EncodeBase64(BareEncode(shown, true));
     glClear(GL_COLOR_BUFFER_BIT);
     for (std::size_t k = 0; k < places.size(); ++k) {
       glBindTexture(GL_TEXTURE_2D, tex[places[k].picture]);
@@ -209,11 +231,19 @@ int main(int argc, char** argv) {
     places.push_back({Random::Range(-560, 560) / 100.f, Random::Range(-680, 680) / 100.f,
                       static_cast<float>(kSprites - i), i % kPictures});
 
-  std::vector<double> engine;
+  std::vector<double> engine, longest;
   std::size_t engineBytes = 0;
   {
+    Preferences prefs(folder / "prefs.json");
+    IoServices::Install({&prefs, nullptr, nullptr, nullptr, nullptr});
     World world;
     world.SetPlatform(&platform);
+    DesktopGallery gallery(folder, world.mainQueue());
+    DeviceServices::Install({&gallery, nullptr, "Plumora"});
+    Object* canvas = world.CreateObject("Canvas");
+    canvas->AddComponent<Canvas>();
+    canvas->AddComponent<RectTransform>()->Stretch();
+    Warning* dialog = BuildDialog(world, canvas);
     Object* camObj = world.CreateObject("CaptureCamera");
     camObj->localPosition = {0, 0, -10};
     auto* cam = camObj->AddComponent<Camera>();
@@ -228,16 +258,25 @@ int main(int argc, char** argv) {
       s->AddComponent<SpriteRenderer>()->sprite = pictures[places[i].picture];
     }
     for (int f = 0; f < 3; ++f) world.Frame();
-    DesktopGallery gallery(folder);
     shot->ReadTexture();  // textures uploaded once
     for (int i = 0; i < count; ++i) {
-      double t0 = Now();
-      TextureRef picture = shot->ReadTexture();
-      std::vector<std::uint8_t> png = EncodeToPng(*picture);
-      gallery.SaveImage(png, "Plumora", "engine_" + std::to_string(i) + ".png", [](bool, std::string) {});
+      shot->CallCapture();
+      shot->CallSaveScreenShotToDevice();
+      double t0 = Now(), worst = 0;
+      dialog->DoAction();  // Yes
+      for (;;) {
+        double f0 = Now();
+        world.Frame();
+        worst = std::max(worst, Now() - f0);
+        if (dialog->description->text.rfind("saved to ", 0) == 0) break;
+      }
       engine.push_back(Now() - t0);
-      engineBytes = png.size();
+      longest.push_back(worst);
+      dialog->DoAction();  // OK
     }
+    for (auto& e : fs::directory_iterator(folder / "Plumora")) engineBytes = fs::file_size(e.path());
+    DeviceServices::Uninstall();
+    IoServices::Uninstall();
     world.SetPlatform(nullptr);
   }
   std::vector<double> bare = BareCapture(pictures, places, count, folder);
@@ -245,11 +284,13 @@ int main(int argc, char** argv) {
 
   double me = Median(engine), mb = Median(bare);
   std::printf("%d pictures of %dx%d each, %d sprites\n", count, kWidth, kHeight, kSprites);
-  std::printf("engine: ReadTexture + EncodeToPng + DesktopGallery::SaveImage: median %.2f ms (%zu bytes)\n", me,
+  std::printf("engine: Save press, Yes until the gallery's message:        median %.2f ms (%zu bytes)\n", me,
               engineBytes);
-  std::printf("bare: one FBO render + glReadPixels + libpng + write/fsync:     median %.2f ms (%zu bytes)\n", mb,
-              bareBytes);
-  std::printf("ratio engine / bare: %.2f (goal <= 1.3)\n", mb > 0 ? me / mb : 0);
+  std::printf("  its longest frame (main thread held):                     median %.2f ms\n", Median(longest));
+  std::printf("bare: cover libpng + Base64, FBO render + glReadPixels +\n"
+              "      libpng + write/fsync, one thread:                      median %.2f ms (%zu bytes)\n",
+              mb, bareBytes);
+  std::printf("ratio engine / bare (end to end): %.2f (goal <= 1.3)\n", mb > 0 ? me / mb : 0);
   std::error_code ec;
   fs::remove_all(folder, ec);
   return 0;

@@ -10,10 +10,11 @@
 #include "engine/core/World.h"
 #include "engine/io/Base64.h"
 #include "engine/io/IoServices.h"
+#include "engine/io/Png.h"
 #include "engine/io/Preferences.h"
+#include "engine/io/WorkerPool.h"
 #include "engine/render/RenderDevice.h"
 #include "engine/services/DeviceServices.h"
-#include "engine/core/Text.h"
 #include "engine/services/GallerySaver.h"
 #include "engine/services/ShareSheet.h"
 #include "view/AdControl.h"
@@ -21,12 +22,11 @@
 
 namespace plumora {
 
-namespace {
-
-
-}  // namespace
-
 void ScreenCamera::OnAwake() { cam = object().GetComponent<Camera>(); }
+
+void ScreenCamera::OnRelease() {
+  if (encoding_.valid()) encoding_.wait();
+}
 
 TextureRef ScreenCamera::ReadTexture() {
   Camera* c = cam.get();
@@ -96,25 +96,42 @@ Routine ScreenCamera::AskForSavePermission() {
 }
 
 void ScreenCamera::SaveScreenShotToDevice() {
-  // The cover first: it is the player's picture even when the gallery fails.
-  GetNewCover();
-  TextureRef fresh = ReadTexture();
+  PendingSave save;
+  if (screenshot) save.cover = screenshot->image;
+  if (TextureRef fresh = ReadTexture()) save.fresh = fresh->image;
+  save.name = ScreenShotName();
+  save.coverKey = SaveKeys::PlayerCover(ToLower(GameControl::CurrentStage()));
+  saves_.push_back(std::move(save));
+  CloseCapturePanel();
+  if (saves_.size() == 1) StartNextSave();
+}
+
+void ScreenCamera::StartNextSave() {
+  const PendingSave& save = saves_.front();
+  MainQueue& queue = world().mainQueue();
+  auto coverDone = BindTo(this, [](ScreenCamera& s, std::string text) { s.GetNewCover(std::move(text)); });
+  auto pictureDone = BindTo(this, [](ScreenCamera& s, std::vector<std::uint8_t> png) { s.SaveToGallery(std::move(png)); });
+  // The cover first, posted as soon as it is encoded: it is the player's
+  // picture even when the gallery fails. The queue keeps the two in order.
+  encoding_ = WorkerPool::Shared().Submit([cover = save.cover, fresh = save.fresh, &queue, coverDone, pictureDone] {
+    if (cover) queue.Post([coverDone, text = EncodeBase64(EncodePng(*cover))]() mutable { coverDone(std::move(text)); });
+    std::vector<std::uint8_t> png = fresh ? EncodePng(*fresh) : std::vector<std::uint8_t>();
+    queue.Post([pictureDone, png = std::move(png)]() mutable { pictureDone(std::move(png)); });
+  });
+}
+
+void ScreenCamera::GetNewCover(std::string coverText) {
+  IoServices::Prefs().SetString(saves_.front().coverKey, std::move(coverText));
+}
+
+void ScreenCamera::SaveToGallery(std::vector<std::uint8_t> png) {
   const DeviceServices& device = DeviceServices::Current();
-  std::vector<std::uint8_t> png = fresh ? EncodeToPng(*fresh) : std::vector<std::uint8_t>();
-  std::string name = ScreenShotName();
+  std::string name = saves_.front().name;  // done may run inside SaveImage and end this save
   auto done = BindTo(this, [](ScreenCamera& s, bool ok, std::string path) { s.SaveCallBack(ok, std::move(path)); });
   if (device.gallery)
     device.gallery->SaveImage(png, device.productName, name, done);
   else
     done(false, name);
-  CloseCapturePanel();
-  if (AdControl* ads = AdControl::Get()) ads->ShowInterstitial();
-}
-
-void ScreenCamera::GetNewCover() {
-  if (!screenshot) return;
-  std::vector<std::uint8_t> png = EncodeToPng(*screenshot);
-  IoServices::Prefs().SetString(SaveKeys::PlayerCover(ToLower(GameControl::CurrentStage())), EncodeBase64(png));
 }
 
 void ScreenCamera::SaveCallBack(bool success, std::string path) {
@@ -122,6 +139,9 @@ void ScreenCamera::SaveCallBack(bool success, std::string path) {
     Message("saved to " + path + " complete");
   else
     Message("fail to save image " + path);
+  if (AdControl* ads = AdControl::Get()) ads->ShowInterstitial();
+  saves_.pop_front();
+  if (!saves_.empty()) StartNextSave();
 }
 
 void ScreenCamera::ShareScreenShot() {

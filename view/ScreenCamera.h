@@ -12,12 +12,25 @@
 // digits, '-' and '_') and the local time; the gallery never replaces a
 // picture, so two saves within one second give two files.
 //
+// A save never holds the frame for its PNG encodes: the pictures are taken
+// (read back) at the press, the panel closes, and the encodes run on the
+// worker pool. Back on the main thread, in this order: the player-made cover
+// is stored, the gallery is handed the fresh picture, its answer is shown,
+// then the interstitial. A save confirmed while another is still running
+// waits for it (the player gets both pictures, one after the other, each
+// with its own message).
+//
 // A singleton of the play scene, on the capture camera's object.
 // \threadsafety main thread only.
 
 #include <chrono>
+#include <cstdint>
+#include <deque>
 #include <functional>
+#include <future>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/Object.h"
 #include "engine/core/SceneSingleton.h"
@@ -36,6 +49,9 @@ class ScreenCamera : public SceneSingleton<ScreenCamera> {
   Handle<Camera> follow;         // the player's camera, or none (set in the scene)
 
   void OnAwake() override;
+  // Waits for an encode still running (its completion, posted to the world's
+  // queue, then finds this component gone and does nothing).
+  void OnRelease() override;
 
   void CallCapture();
   void CloseCapturePanel();
@@ -49,11 +65,26 @@ class ScreenCamera : public SceneSingleton<ScreenCamera> {
   TextureRef ReadTexture();
 
  private:
+  // One confirmed save: its pictures' pixels (never the textures, which must
+  // die on the main thread), taken at the press.
+  struct PendingSave {
+    std::shared_ptr<const Image> cover;  // the picture the panel showed; null: no cover is stored
+    std::shared_ptr<const Image> fresh;  // rendered at the press; null: the gallery gets no picture
+    std::string name;                    // ScreenShotName at the press
+    std::string coverKey;                // the stage's player-made cover key
+  };
+
   Routine AskForSavePermission();
   void SaveScreenShotToDevice();
-  void GetNewCover();
+  // Encodes the first waiting save on the worker pool.
+  void StartNextSave();
+  void GetNewCover(std::string coverText);
+  void SaveToGallery(std::vector<std::uint8_t> png);
   void SaveCallBack(bool success, std::string path);
   static void Message(const std::string& text);
+
+  std::deque<PendingSave> saves_;  // the front one is running
+  std::future<void> encoding_;     // the front save's encode job
 };
 
 }  // namespace plumora

@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/core/MainQueue.h"
 #include "engine/core/Text.h"
+#include "engine/io/WorkerPool.h"
 
 namespace plumora {
 namespace fs = std::filesystem;
@@ -80,16 +82,45 @@ fs::path WriteNewFile(const fs::path& folder, const std::string& fileName, const
   return fail("too many pictures named " + safe + " in " + folder.string());
 }
 
+DesktopGallery::~DesktopGallery() { WaitIdle(); }
+
+void DesktopGallery::WaitIdle() {
+  std::unique_lock lock(mutex_);
+  idle_.wait(lock, [this] { return !writing_; });
+}
+
 void DesktopGallery::SaveImage(const std::vector<std::uint8_t>& png, const std::string& album,
                                const std::string& fileName, Saved done) {
-  fs::path folder = folder_ / SafeFileName(album);
-  std::string error;
-  fs::path written = png.empty() ? fs::path() : WriteNewFile(folder, fileName, png, &error);
-  if (!done) return;
-  if (written.empty())
-    done(false, (folder / SafeFileName(fileName)).string());
-  else
-    done(true, written.string());
+  // The job owns its copies; the completion refers to nothing of the gallery,
+  // which may be gone by the time the queue is drained.
+  auto write = [this, png, folder = folder_ / SafeFileName(album), fileName, done = std::move(done)]() mutable {
+    std::string error;
+    fs::path written = png.empty() ? fs::path() : WriteNewFile(folder, fileName, png, &error);
+    bool ok = !written.empty();
+    std::string path = ok ? written.string() : (folder / SafeFileName(fileName)).string();
+    if (done) completions_.Post([done = std::move(done), ok, path = std::move(path)] { done(ok, path); });
+  };
+  std::lock_guard lock(mutex_);
+  waiting_.push_back(std::move(write));
+  if (writing_) return;
+  writing_ = true;
+  WorkerPool::Shared().Post([this] { WriteWaiting(); });
+}
+
+// One write at a time, in the order they were asked for, so a name taken
+// twice numbers its pictures in saving order.
+void DesktopGallery::WriteWaiting() {
+  std::unique_lock lock(mutex_);
+  while (!waiting_.empty()) {
+    std::function<void()> write = std::move(waiting_.front());
+    waiting_.pop_front();
+    lock.unlock();
+    write();
+    write = nullptr;
+    lock.lock();
+  }
+  writing_ = false;
+  idle_.notify_all();
 }
 
 }  // namespace plumora

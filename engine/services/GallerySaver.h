@@ -3,18 +3,24 @@
 // picture into a named album.
 //
 // The desktop gallery (DesktopGallery) grants at once and writes PNG files to
-// <pictures>/<album>/; a phone build puts the system's gallery in its place.
+// <pictures>/<album>/ on the engine's worker pool; a phone build puts the
+// system's gallery in its place.
 //
 // Ownership: installed through DeviceServices; the installer keeps it alive.
-// \threadsafety main thread only.
+// \threadsafety main thread only (WriteNewFile: any thread).
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
 namespace plumora {
+
+class MainQueue;
 
 enum class GalleryPermission { Denied, Granted, ShouldAsk };
 
@@ -31,7 +37,7 @@ class GallerySaver {
   // Opens the application's page of the system settings (to grant a refused permission).
   virtual void OpenSettings() = 0;
   // Saves PNG bytes into `album` under `fileName`. `done` runs on the main
-  // thread, possibly inside this call.
+  // thread, possibly inside this call; it runs exactly once.
   virtual void SaveImage(const std::vector<std::uint8_t>& png, const std::string& album, const std::string& fileName,
                          Saved done) = 0;
 };
@@ -46,17 +52,35 @@ std::filesystem::path WriteNewFile(const std::filesystem::path& folder, const st
 
 class DesktopGallery : public GallerySaver {
  public:
-  explicit DesktopGallery(std::filesystem::path picturesFolder) : folder_(std::move(picturesFolder)) {}
+  // `completions` (the world's main queue) must outlive the gallery.
+  DesktopGallery(std::filesystem::path picturesFolder, MainQueue& completions)
+      : folder_(std::move(picturesFolder)), completions_(completions) {}
+  // Waits for the writes still running; their completions stay posted.
+  ~DesktopGallery() override;
+  DesktopGallery(const DesktopGallery&) = delete;
+  DesktopGallery& operator=(const DesktopGallery&) = delete;
 
   GalleryPermission CheckWritePermission() override { return GalleryPermission::Granted; }
   GalleryPermission RequestWritePermission() override { return GalleryPermission::Granted; }
   void OpenSettings() override {}
-  // Writes <pictures>/<album>/<fileName> (both made safe), synchronously.
+  // Writes <pictures>/<album>/<fileName> (both made safe) on WorkerPool::Shared(),
+  // one picture at a time in call order; `done` is posted to the completions
+  // queue once the file is in place (or the write failed), never run inside
+  // this call.
   void SaveImage(const std::vector<std::uint8_t>& png, const std::string& album, const std::string& fileName,
                  Saved done) override;
+  // Blocks until every write started so far has posted its completion.
+  void WaitIdle();
 
  private:
   std::filesystem::path folder_;
+  MainQueue& completions_;
+  void WriteWaiting();
+
+  std::mutex mutex_;  // guards everything below
+  std::condition_variable idle_;
+  std::deque<std::function<void()>> waiting_;
+  bool writing_ = false;  // a job is writing `waiting_` out
 };
 
 }  // namespace plumora

@@ -1,9 +1,11 @@
 #pragma once
 // A gallery and a share sheet the test controls: the gallery's permission
 // answers and success are set by the test, and it notes for every save
-// whether the player-made cover was already stored; the sheet keeps what it
-// was handed.
+// whether the player-made cover was already stored; with `hold` it answers
+// only when the test calls Release, as a slow gallery would. The sheet keeps
+// what it was handed.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,8 @@ struct FakeGallery : GallerySaver {
   };
   std::vector<Save> saves;
   std::string coverKey;  // the preferences key of the player-made cover
+  bool hold = false;     // keep the answers until Release
+  std::vector<std::function<void()>> held;
 
   GalleryPermission CheckWritePermission() override { return check; }
   GalleryPermission RequestWritePermission() override { return ++requests, answer; }
@@ -33,7 +37,17 @@ struct FakeGallery : GallerySaver {
   void SaveImage(const std::vector<std::uint8_t>& png, const std::string& album, const std::string& name,
                  Saved done) override {
     saves.push_back({album, name, png, IoServices::Prefs().HasKey(coverKey)});
-    done(succeeds, "/gallery/" + album + "/" + name);
+    std::string path = "/gallery/" + album + "/" + name;
+    if (hold)
+      held.push_back([done, ok = succeeds, path] { done(ok, path); });
+    else
+      done(succeeds, path);
+  }
+  // Gives the answers held so far, in order.
+  void Release() {
+    auto answers = std::move(held);
+    held.clear();
+    for (auto& a : answers) a();
   }
 };
 

@@ -177,7 +177,10 @@ TEST_F(PlayViewTest, TheBuildShowsTheInterstitialAndASaveRightAfterFindsNoneRead
   m.TapAndStep("Save");
   ASSERT_TRUE(m.DialogShows("save screenshot to device ?"));
   m.TapAndStep("Yes");
+  EXPECT_EQ(m.Find("CapturePanel"), nullptr);
+  ASSERT_TRUE(m.net.RunUntil([&] { return !gallery.saves.empty(); }));
   ASSERT_EQ(gallery.saves.size(), 1u);
+  EXPECT_TRUE(m.DialogShows("saved to /gallery/Plumora/" + gallery.saves[0].name + " complete"));
   EXPECT_TRUE(gallery.saves[0].coverWasThere) << "the cover first";
   EXPECT_EQ(m.net.prefs().GetString("forestCover"), shown);
   EXPECT_EQ(m.Find("CapturePanel"), nullptr);
@@ -216,7 +219,7 @@ TEST_F(PlayViewTest, DeniedPermissionAndSharingLeaveThePanelAndTheCoverAlone) {
 
 TEST_F(PlayViewTest, TwoSavesInOneSecondGiveTwoPictures) {
   testkit::TempDir pictures;
-  DesktopGallery real(pictures.path());
+  DesktopGallery real(pictures.path(), m.net.world().mainQueue());
   DeviceServices::Install({&real, &share, "Plumora"});
   Play();
   for (int i = 0; i < 2; ++i) {
@@ -225,6 +228,7 @@ TEST_F(PlayViewTest, TwoSavesInOneSecondGiveTwoPictures) {
     m.TapAndStep("Save");
     m.TapAndStep("Yes");
     const char* name = i == 0 ? "Plumora_forest_2026-12-24_10-00-00.png" : "Plumora_forest_2026-12-24_10-00-00_2.png";
+    m.net.RunUntil([&] { return m.Find("WarnPanel") != nullptr; });
     EXPECT_TRUE(m.DialogShows("saved to " + (pictures / "Plumora" / name).string() + " complete")) << name;
     m.TapAndStep("OK");
   }

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
+#include <thread>
 
 #include "content/GameControl.h"
 #include "engine/core/Random.h"
@@ -23,6 +25,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiInput.h"
 #include "tests/testkit/HeadlessWorld.h"
+#include "tests/testkit/PoolGate.h"
 #include "tests/testkit/TempDir.h"
 #include "tests/view/FakeAdLayer.h"
 #include "tests/view/FakeDevice.h"
@@ -49,7 +52,7 @@ LocalClock::TimePoint At0930() {
 class ScreenCameraTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    LocalClock::Set([] { return At0930(); });
+    LocalClock::Set([this] { return now; });
     IoServices::Install({&prefs, nullptr, nullptr, nullptr, nullptr});
     gallery.coverKey = "odd stageCover";
     DeviceServices::Install({&gallery, &share, "Plumora"});
@@ -110,6 +113,19 @@ class ScreenCameraTest : public ::testing::Test {
   bool PanelOpen() { return w->FindActive("CapturePanel") != nullptr; }
   std::string Message() { return Warning::Instance->description->text; }
   bool MessageShown() { return w->FindActive("WarnPanel") != nullptr; }
+  // Steps frames until `condition` holds, letting the worker pool run
+  // between them; the limit guards against hangs only.
+  bool StepUntil(const std::function<bool()>& condition) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      w.Step();
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+  }
+  // Until the save's answer (or the permission message) shows.
+  bool FinishSave() { return StepUntil([&] { return MessageShown(); }); }
   // Capture, Save, Yes. \returns the PNG of the picture the panel showed.
   std::vector<std::uint8_t> SaveThroughTheButtons() {
     Tap("Camera");
@@ -120,6 +136,7 @@ class ScreenCameraTest : public ::testing::Test {
     return shown;
   }
 
+  LocalClock::TimePoint now = At0930();
   // The services first: they outlive the world that uses them.
   testkit::TempDir dir;
   Preferences prefs{dir / "prefs.json"};
@@ -166,6 +183,7 @@ TEST_F(ScreenCameraTest, ASaveStoresTheCoverFirstAndKeepsItWhenTheGalleryFails) 
     gallery.succeeds = c.succeeds;
     std::vector<std::uint8_t> shown = SaveThroughTheButtons();
     ASSERT_FALSE(shown.empty());
+    ASSERT_TRUE(FinishSave());
     ASSERT_EQ(gallery.saves.size(), 1u);
     EXPECT_TRUE(gallery.saves[0].coverWasThere) << "the cover is written before the gallery save";
     EXPECT_EQ(gallery.saves[0].album, "Plumora");
@@ -200,7 +218,7 @@ TEST_F(ScreenCameraTest, WithoutPermissionNothingIsSaved) {
     gallery.check = c.check;
     gallery.answer = c.answer;
     SaveThroughTheButtons();
-    w.Step();
+    ASSERT_TRUE(FinishSave());
     EXPECT_EQ(gallery.requests, c.requests);
     EXPECT_EQ(gallery.settingsOpened, c.settingsOpened);
     EXPECT_EQ(gallery.saves.size(), c.saved ? 1u : 0u);
@@ -237,12 +255,14 @@ TEST_F(ScreenCameraTest, SharingKeepsThePanelOpenAndShowsNoAdvertisement) {
 }
 
 TEST_F(ScreenCameraTest, TwoSavesInOneSecondGiveTwoFilesWithSafeNamesInTheAlbum) {
-  DesktopGallery real(dir / "Pictures");
+  DesktopGallery real(dir / "Pictures", w->mainQueue());
   DeviceServices::Install({&real, &share, "Plumora"});
   GameControl::Instance->currentStage = "../my stage/..";
   Started();
   for (int i = 0; i < 2; ++i) {
     SaveThroughTheButtons();
+    ASSERT_TRUE(FinishSave());
+    EXPECT_EQ(Message().rfind("saved to ", 0), 0u) << Message();
     Tap("OK");
   }
   std::vector<std::string> names;
@@ -251,6 +271,81 @@ TEST_F(ScreenCameraTest, TwoSavesInOneSecondGiveTwoFilesWithSafeNamesInTheAlbum)
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"Plumora/Plumora_mystage_2026-12-24_09-30-05.png",
                                              "Plumora/Plumora_mystage_2026-12-24_09-30-05_2.png"}));
+}
+
+TEST_F(ScreenCameraTest, FramesGoOnWhileTheSaveEncodes) {
+  Started();
+  Tap("Camera");
+  Tap("Save");
+  {
+    testkit::PoolGate gate;  // no encode can finish until it opens
+    Tap("Yes");
+    w.Step(3);
+    EXPECT_FALSE(PanelOpen()) << "the panel closes at the press";
+    EXPECT_FALSE(prefs.HasKey("odd stageCover")) << "the cover is still being encoded";
+    EXPECT_TRUE(gallery.saves.empty());
+    EXPECT_FALSE(MessageShown());
+    EXPECT_EQ(interstitial->shows, 0);
+  }
+  ASSERT_TRUE(FinishSave());
+  EXPECT_TRUE(prefs.HasKey("odd stageCover"));
+  ASSERT_EQ(gallery.saves.size(), 1u);
+  EXPECT_TRUE(gallery.saves[0].coverWasThere);
+  EXPECT_EQ(Message(), "saved to /gallery/Plumora/Plumora_OddStage_2026-12-24_09-30-05.png complete");
+  EXPECT_EQ(interstitial->shows, 1) << "after the message";
+}
+
+TEST_F(ScreenCameraTest, ASaveConfirmedWhileOneRunsWaitsForItsEnd) {
+  gallery.hold = true;  // the first save stays in the gallery until released
+  Started();
+  SaveThroughTheButtons();
+  ASSERT_TRUE(StepUntil([&] { return gallery.saves.size() == 1; }));
+  now += std::chrono::seconds(1);
+  SaveThroughTheButtons();
+  testkit::WaitForWorkers();
+  w.Step(3);
+  EXPECT_EQ(gallery.saves.size(), 1u) << "the second has not started";
+  EXPECT_FALSE(MessageShown());
+
+  gallery.Release();
+  EXPECT_EQ(Message(), "saved to /gallery/Plumora/Plumora_OddStage_2026-12-24_09-30-05.png complete");
+  EXPECT_EQ(interstitial->shows, 1);
+  ASSERT_TRUE(StepUntil([&] { return gallery.saves.size() == 2; })) << "then the second runs";
+  EXPECT_EQ(gallery.saves[1].name, "Plumora_OddStage_2026-12-24_09-30-06.png") << "named at its own press";
+  gallery.Release();
+  EXPECT_EQ(Message(), "saved to /gallery/Plumora/Plumora_OddStage_2026-12-24_09-30-06.png complete");
+  EXPECT_TRUE(w.log().Contains("Interstitial ad is not ready yet.")) << "the second save ends with its own";
+}
+
+// Leaving the play scene destroys the capture camera's object; a save still
+// running then ends without touching it.
+TEST_F(ScreenCameraTest, LeavingWhileTheSaveEncodesDropsItsSteps) {
+  Started();
+  Tap("Camera");
+  Tap("Save");
+  w->Destroy(&shot->object());  // gone at the end of the frame the save starts in
+  Tap("Yes");
+  ASSERT_EQ(ScreenCamera::Instance, nullptr);
+  testkit::WaitForWorkers();
+  w.Step(3);
+  EXPECT_FALSE(prefs.HasKey("odd stageCover"));
+  EXPECT_TRUE(gallery.saves.empty());
+  EXPECT_FALSE(MessageShown());
+  EXPECT_EQ(interstitial->shows, 0);
+}
+
+TEST_F(ScreenCameraTest, LeavingWhileTheGalleryWritesDropsItsAnswer) {
+  gallery.hold = true;
+  Started();
+  SaveThroughTheButtons();
+  ASSERT_TRUE(StepUntil([&] { return gallery.saves.size() == 1; }));
+  w->Destroy(&shot->object());
+  w.Step();
+  gallery.Release();
+  w.Step(3);
+  EXPECT_TRUE(prefs.HasKey("odd stageCover")) << "stored before the gallery got the picture";
+  EXPECT_FALSE(MessageShown()) << "no answer for a scene that is gone";
+  EXPECT_EQ(interstitial->shows, 0);
 }
 
 }  // namespace

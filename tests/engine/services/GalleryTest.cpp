@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "engine/core/Log.h"
+#include "engine/core/MainQueue.h"
 #include "engine/services/ShareSheet.h"
 #include "tests/testkit/TempDir.h"
 
@@ -26,16 +27,26 @@ std::vector<std::string> Names(const fs::path& folder) {
   return out;
 }
 
+// The writes run on the worker pool; their completions come through the queue.
+void Finish(DesktopGallery& gallery, MainQueue& queue) {
+  gallery.WaitIdle();
+  queue.Drain();
+}
+
 TEST(Gallery, APictureIsNeverReplacedAndNoTemporaryFileStays) {
   testkit::TempDir dir;
-  DesktopGallery gallery(dir.path());
+  MainQueue queue;
+  DesktopGallery gallery(dir.path(), queue);
   std::vector<std::string> paths;
-  for (const char* content : {"first", "second", "third"})
+  for (const char* content : {"first", "second", "third"}) {
     gallery.SaveImage(Bytes(content), "Plumora", "Plumora_forest_2026-12-24_09-00-00.png",
                       [&](bool ok, std::string path) {
                         EXPECT_TRUE(ok);
                         paths.push_back(path);
                       });
+    EXPECT_TRUE(paths.empty()) << "the completion waits for the main queue";
+  }
+  Finish(gallery, queue);
   ASSERT_EQ(paths.size(), 3u);
   fs::path album = dir / "Plumora";
   EXPECT_EQ(Names(album), (std::vector<std::string>{"Plumora_forest_2026-12-24_09-00-00.png",
@@ -48,12 +59,14 @@ TEST(Gallery, APictureIsNeverReplacedAndNoTemporaryFileStays) {
 
 TEST(Gallery, NamesFromOutsideStayInsideTheAlbum) {
   testkit::TempDir dir;
-  DesktopGallery gallery(dir / "Pictures");
+  MainQueue queue;
+  DesktopGallery gallery(dir / "Pictures", queue);
   std::string saved;
   gallery.SaveImage(Bytes("png"), "../Plumora", "../../evil name.png", [&](bool ok, std::string path) {
     EXPECT_TRUE(ok);
     saved = path;
   });
+  Finish(gallery, queue);
   EXPECT_EQ(fs::path(saved), dir / "Pictures" / "___Plumora" / "___.._evil_name.png");
   EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"Pictures"})) << "nothing written beside the pictures folder";
 }
@@ -61,14 +74,17 @@ TEST(Gallery, NamesFromOutsideStayInsideTheAlbum) {
 TEST(Gallery, AFolderThatCannotBeMadeIsAFailedSaveWithThePath) {
   testkit::TempDir dir;
   std::ofstream(dir / "Pictures") << "a file where the folder should be";
-  DesktopGallery gallery(dir / "Pictures");
-  bool called = false;
-  gallery.SaveImage(Bytes("png"), "Plumora", "a.png", [&](bool ok, std::string path) {
-    called = true;
-    EXPECT_FALSE(ok);
-    EXPECT_EQ(fs::path(path), dir / "Pictures" / "Plumora" / "a.png");
-  });
-  EXPECT_TRUE(called);
+  MainQueue queue;
+  DesktopGallery gallery(dir / "Pictures", queue);
+  int called = 0;
+  for (const char* png : {"png", ""})
+    gallery.SaveImage(Bytes(png), "Plumora", "a.png", [&](bool ok, std::string path) {
+      ++called;
+      EXPECT_FALSE(ok);
+      EXPECT_EQ(fs::path(path), dir / "Pictures" / "Plumora" / "a.png");
+    });
+  Finish(gallery, queue);
+  EXPECT_EQ(called, 2) << "a failed write and an empty picture each report once";
 }
 
 TEST(ShareSheet, WritesTheFileAndHandsItToTheOpener) {
