@@ -124,9 +124,13 @@ TEST_F(StoreTest, FirstLoadDownloadsThenTheCacheServesIt) {
   EXPECT_FALSE(net.log().Contains("clear"));
 
   // Unloading with destroy makes the records taken from it unusable.
+  auto taken = store->Find("gamesetting")->bundle->LoadRecord<GameSetting>("GameSetting");
+  ASSERT_TRUE(taken) << taken.error();
   store->UnloadAssetBundle("gamesetting", true);
   auto again = store->Find("gamesetting");
   EXPECT_FALSE(again->HasBundle());
+  EXPECT_FALSE(taken.value());
+  EXPECT_TRUE(catalogue.value()) << "a record of the earlier, kept load";
 }
 
 TEST_F(StoreTest, RegistrationKeepsTheFirstPath) {
@@ -159,10 +163,14 @@ TEST_F(StoreTest, CheckCacheRegistersAndTakesTheNewestVersion) {
   EXPECT_TRUE(store->Find("seaside_cover")->hash.IsZero());
 
   ASSERT_EQ(Manifest("seaside_cover", "seaside/seaside_cover"), false);
-  ASSERT_TRUE(Download("seaside_cover"));
+  auto loaded = Download("seaside_cover");
+  ASSERT_TRUE(loaded);
   Hash128 hash = store->Find("seaside_cover")->hash;
+  auto title = loaded->LoadSprite("Title");
+  ASSERT_TRUE(title && title.value());
   store->ClearAsset("seaside_cover");
   EXPECT_EQ(store->Find("seaside_cover"), nullptr);
+  EXPECT_FALSE(title.value()) << "forgetting destroys what was taken from the bundle";
   EXPECT_TRUE(net.cache().IsCached("seaside_cover", hash)) << "forgetting leaves the cache alone";
 
   EXPECT_TRUE(store->CallCheckCache("seaside_cover", "seaside/seaside_cover"));
@@ -249,6 +257,28 @@ TEST_F(StoreTest, BundleFailuresCacheNothingAndARetrySucceeds) {
   net.server().ClearFaults();
   ASSERT_TRUE(Download("effectasset"));
   EXPECT_EQ(net.cache().ListVersions("effectasset"), (std::vector<Hash128>{hash}));
+}
+
+// A cached version whose file no longer opens as a bundle (damaged on the
+// device) fails its load once and is dropped, so that the retry downloads it.
+TEST_F(StoreTest, ACachedCopyThatCannotBeOpenedIsDroppedAndTheRetryDownloads) {
+  ASSERT_EQ(Manifest("propasset", "propasset"), false);
+  ASSERT_TRUE(Download("propasset"));
+  Hash128 hash = store->Find("propasset")->hash;
+  store->UnloadAssetBundle("propasset", true);
+  std::ofstream(net.cache().PathOf("propasset", hash), std::ios::binary | std::ios::trunc) << "not a zip archive";
+  ASSERT_TRUE(net.cache().IsCached("propasset", hash));
+
+  EXPECT_EQ(Download("propasset"), nullptr);
+  EXPECT_EQ(Requests("propasset"), 1u) << "the cached copy was tried, not the server";
+  EXPECT_FALSE(net.cache().IsCached("propasset", hash));
+  EXPECT_TRUE(net.log().ContainsPart("Failed to download bundle propasset"));
+
+  auto again = Download("propasset");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(Requests("propasset"), 2u);
+  EXPECT_TRUE(net.cache().IsCached("propasset", hash));
+  EXPECT_TRUE(again->IsLoaded());
 }
 
 TEST_F(StoreTest, ManifestWithoutHashDropsCachedVersionsWhenItHasACrc) {
