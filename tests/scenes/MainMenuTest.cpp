@@ -230,6 +230,39 @@ TEST_F(MainMenuTest, FavouritesToggleAndUnfavouritingFromTheListHidesTheMark) {
   EXPECT_TRUE(m.PanelOpen());
 }
 
+// Un-favouriting another stage from the list leaves the shown stage's mark.
+TEST_F(MainMenuTest, UnfavouritingAStageNotShownKeepsTheShownStagesMark) {
+  m.Launch();
+  m.net.prefs().SetInt(SaveKeys::Favourite("forest"), 1);
+  m.TapAndStep("Next");
+  m.Tap("FavBtn");
+  Object* mark = m.menu().favActiveBtn.get();
+  ASSERT_TRUE(mark->activeSelf());
+  m.TapAndStep("FavList");
+  ASSERT_EQ(m.EntryNames(), (std::vector<std::string>{"forest", "seaside"}));
+  m.Tap(m.Entries()[0]->favBtn.get());
+  EXPECT_EQ(m.net.prefs().GetInt(SaveKeys::Favourite("forest")), 0);
+  EXPECT_TRUE(mark->activeSelf()) << "seaside is still a favourite";
+  EXPECT_EQ(m.net.prefs().GetInt(SaveKeys::Favourite("seaside")), 1);
+}
+
+// The catalogue is loaded for each use (the stage list, the note) and unloaded
+// after it, keeping the records read from it.
+TEST_F(MainMenuTest, TheCatalogueIsUnloadedAfterEachUse) {
+  m.Launch();
+  m.Relaunch();  // no note this time: the stage list alone
+  auto unloadedKeepingRecords = [&] {
+    const AssetConfig* catalogue = DataStorage::Instance->Find("gamesetting");
+    return catalogue && !catalogue->isLoaded && catalogue->bundle && catalogue->bundle->Life()->Alive();
+  };
+  std::shared_ptr<Bundle> listed = DataStorage::Instance->Find("gamesetting")->bundle;
+  EXPECT_TRUE(unloadedKeepingRecords());
+  m.Tap("NoteBtn");
+  ASSERT_TRUE(m.net.RunUntil([&] { return m.Find("NotePopup") != nullptr; }, 5));
+  EXPECT_NE(DataStorage::Instance->Find("gamesetting")->bundle, listed) << "loaded again for the note";
+  EXPECT_TRUE(unloadedKeepingRecords());
+}
+
 TEST_F(MainMenuTest, TheFavouritesListPagesByFive) {
   m.UseStages(NumberedStages(11));
   m.Launch();
