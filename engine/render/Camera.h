@@ -1,8 +1,8 @@
 #pragma once
 // An orthographic camera looking along increasing z from its object's
-// position. `orthographicSize` is half the view's height in world units; the
-// width follows from the pixel aspect. Without a target texture the camera
-// draws into the letterboxed canvas rectangle of the window (Screen::viewport),
+// position. `orthographicSize` is half the view's height in world units on a
+// 9 : 16 screen (see HalfHeight); the width follows from the pixel aspect.
+// Without a target texture the camera draws into the whole window (Screen::viewport),
 // cameras in ascending `depth`; with one it draws into that texture every
 // frame while active and enabled, and Render() draws it once on demand (a
 // capture camera that is otherwise disabled).
@@ -40,7 +40,11 @@ class Camera : public Component {
   int pixelHeight() const;
   float aspect() const;
   // Half the view's width in world units.
-  float HalfWidth() const { return orthographicSize * aspect(); }
+  // Half the view in world units. orthographicSize holds on a 9 : 16 screen; a
+  // taller window camera shows more height, a wider one more width, as the
+  // canvas grows (a render-texture camera keeps orthographicSize).
+  float HalfHeight() const;
+  float HalfWidth() const { return HalfHeight() * aspect(); }
 
   // Camera pixels (see above) to the world; z of the result is the camera's z + screen.z.
   Vec3 ScreenToWorldPoint(Vec3 screen) const;

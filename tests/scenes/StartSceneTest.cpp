@@ -10,8 +10,11 @@
 #include "records/SaveKeys.h"
 #include "content/DataStorage.h"
 #include "content/GameControl.h"
+#include "content/SceneControl.h"
 #include "content/StartControl.h"
 #include "engine/io/Hash.h"
+#include "engine/ui/LayoutGroup.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "tools/pack/ZipWriter.h"
 #include "scenes/Scenes.h"
@@ -134,6 +137,29 @@ TEST_F(StartSceneTest, FirstRunDownloadsEverythingAfterOneQuestion) {
     ASSERT_TRUE(lives.count(bundle)) << bundle;
     EXPECT_FALSE(lives[bundle]->Alive()) << bundle;
   }
+}
+
+// The cover fades in over the start screen when it leaves: its logo is the
+// start screen's, in the same place, and it has no other.
+TEST_F(StartSceneTest, TheCoversLogoLiesExactlyOverTheStartScreensOwn) {
+  Launch();
+  SceneControl::Instance->CallLoadScene();
+  net.headless().Step();
+  Object* cover = net.world().FindActive("Cover");
+  Object* screen = net.world().FindActive("StartCanvas");
+  ASSERT_TRUE(cover && screen);
+  auto logos = [](Object* root) {
+    std::vector<Rect> out;
+    std::function<void(Object*)> walk = [&](Object* o) {
+      if (auto* text = o->GetComponent<Text>(); text && text->text == "Plumora") out.push_back(RectOf(*o));
+      for (Object* child : o->Children()) walk(child);
+    };
+    walk(root);
+    return out;
+  };
+  RebuildLayouts(net.world());
+  ASSERT_EQ(logos(screen).size(), 1u);
+  EXPECT_EQ(logos(cover), logos(screen));
 }
 
 TEST_F(StartSceneTest, ALaterRunWithNothingNewGoesStraightToTheMenu) {

@@ -178,9 +178,9 @@ TEST_F(WindowTest, FocusAndWindowCloseReachTheGame) {
   EXPECT_TRUE(world_->quitRequested());
 }
 
-TEST_F(WindowTest, LetterboxedWindowMapsPointerThroughTheCanvasViewport) {
+TEST_F(WindowTest, AWideWindowIsFilledByTheCanvasAndMapsThePointerThroughIt) {
   ClickCounter clicks;
-  // 800 x 960: the canvas stays 540 x 960 and bars of 130 pixels fill the sides.
+  // 800 x 960: the canvas keeps its height of 1920 and grows to 1600 wide (half a pixel per unit).
   platform_.reset();
   PlatformOptions o;
   o.width = 800;
@@ -190,24 +190,26 @@ TEST_F(WindowTest, LetterboxedWindowMapsPointerThroughTheCanvasViewport) {
   ASSERT_TRUE(platform_->Open()) << platform_->error();
   world_->SetPlatform(platform_.get());
   Object* canvas = MakeCanvas(world_.world());
-  clicks.Bind(MakeButton(world_.world(), canvas, "Corner", "", {0, 0}, {200, 200}, {}, {1, 0, 0, 1}, {1, 1, 1, 1}, 0));
+  clicks.Bind(MakeButton(world_.world(), canvas, "Left", "", {0, 0}, {200, 200}, {}, {1, 0, 0, 1}, {1, 1, 1, 1}, 0));
+  clicks.Bind(MakeButton(world_.world(), canvas, "Right", "", {1, 0}, {200, 200}, {}, {0, 0, 1, 1}, {1, 1, 1, 1}, 0));
   world_.Step();
-  // Canvas (100, 100) is screen (130 + 50, 960 - 50): 130 pixels of bar on the left.
-  PushMouse(SDL_MOUSEMOTION, {180, 910});
-  PushMouse(SDL_MOUSEBUTTONDOWN, {180, 910});
-  world_.Step();
-  PushMouse(SDL_MOUSEBUTTONUP, {180, 910});
-  world_.Step();
-  EXPECT_EQ(clicks.counts["Corner"], 1);
+  auto click = [&](Vec2 at) {
+    PushMouse(SDL_MOUSEMOTION, at);
+    PushMouse(SDL_MOUSEBUTTONDOWN, at);
+    world_.Step();
+    PushMouse(SDL_MOUSEBUTTONUP, at);
+    world_.Step();
+  };
+  // Canvas (100, 100) is screen (50, 960 - 50); the right edge's button ends at the window's.
+  click({50, 910});
+  click({790, 910});
+  EXPECT_EQ(clicks.counts["Left"], 1);
+  EXPECT_EQ(clicks.counts["Right"], 1);
   Image shot = Capture();
-  EXPECT_EQ(shot.At(100, 910)[0], 0) << "the bar is black";
-  EXPECT_NEAR(shot.At(180, 910)[0], 255 * 0.96, 1) << "the button, hovered";
-  PushMouse(SDL_MOUSEMOTION, {100, 910});
-  PushMouse(SDL_MOUSEBUTTONDOWN, {100, 910});
-  world_.Step();
-  PushMouse(SDL_MOUSEBUTTONUP, {100, 910});
-  world_.Step();
-  EXPECT_EQ(clicks.counts["Corner"], 1) << "a press on the bar hits nothing";
+  EXPECT_GT(shot.At(5, 955)[0], 200) << "the left button reaches the window's corner";
+  EXPECT_GT(shot.At(795, 955)[2], 200) << "the right button reaches the window's corner";
+  click({150, 910});
+  EXPECT_EQ(clicks.counts["Left"], 1) << "beside the button nothing is hit";
 }
 
 }  // namespace
