@@ -178,6 +178,39 @@ TEST_F(WindowTest, FocusAndWindowCloseReachTheGame) {
   EXPECT_TRUE(world_->quitRequested());
 }
 
+// A finger does not hover: after a tap the button looks as before it, while
+// a mouse resting on it keeps its hover look.
+TEST_F(WindowTest, ATouchLeavesNoHoverLookAndTheMouseDoes) {
+  ClickCounter clicks;
+  Object* canvas = MakeCanvas(world_.world());
+  Button* button = MakeButton(world_.world(), canvas, "Pad", "", {0.5f, 0.5f}, {400, 400}, {}, {0.8f, 0.8f, 0.8f, 1});
+  clicks.Bind(button);
+  world_.Step();
+  Vec2 centre = ToScreen({540, 960});
+  auto finger = [&](Uint32 type) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.fingerId = 7;
+    e.tfinger.x = centre.x / 540;
+    e.tfinger.y = centre.y / 960;
+    SDL_PushEvent(&e);
+  };
+  finger(SDL_FINGERDOWN);
+  world_.Step();
+  EXPECT_EQ(button->state(), Selectable::State::Pressed);
+  finger(SDL_FINGERUP);
+  world_.Step();
+  EXPECT_EQ(clicks.counts["Pad"], 1);
+  EXPECT_EQ(button->state(), Selectable::State::Normal);
+  int x = static_cast<int>(centre.x), y = static_cast<int>(centre.y);
+  EXPECT_EQ(Capture().At(x, y)[0], 204) << "untinted";
+
+  PushMouse(SDL_MOUSEMOTION, centre);
+  world_.Step();
+  EXPECT_EQ(button->state(), Selectable::State::Hovered);
+  EXPECT_NEAR(Capture().At(x, y)[0], 204 * 0.96, 1);
+}
+
 TEST_F(WindowTest, AWideWindowIsFilledByTheCanvasAndMapsThePointerThroughIt) {
   ClickCounter clicks;
   // 800 x 960: the canvas keeps its height of 1920 and grows to 1600 wide (half a pixel per unit).
