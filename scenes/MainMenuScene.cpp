@@ -200,9 +200,19 @@ ListPanel BuildListPanel(World& world, Object* canvas) {
   Object* card = Panel(world, l.panel, "ListCard", Place::Fill({30, 170, 30, 40}));
   Card(card, t.card, t.cardRadius, true);
 
-  l.header = Label(world, card, "Header", "Favorites", t.heading, Place::At(Anchor::Top, {760, 140}, {0, 30}));
-  l.close = RoundButton(world, card, "Close", kCross, Place::At(Anchor::TopRight, {130, 130}, {24, 24}), t.negate,
-                        t.body.Sized(64));
+  // The heading keeps clear of the close button (as wide again on the left,
+  // so it stays centred); a long tag word shrinks its font to fit.
+  const float closeSide = 130, closeInset = 24;
+  l.close = RoundButton(world, card, "Close", kCross, Place::At(Anchor::TopRight, {closeSide, closeSide}, {closeInset, closeInset}),
+                        t.negate, t.body.Sized(64));
+  Place heading = Place::TopStrip(140);
+  heading.size.x = -2 * (closeInset + closeSide + t.gap);
+  heading.offset.y = -30;
+  l.header = Label(world, card, "Header", "Favorites", t.heading.OneLine(), heading);
+  auto* fit = l.header->object().AddComponent<FitToText>();
+  fit->label = Handle<Text>(l.header);
+  fit->shrinkFont = true;
+  fit->fontSize = t.heading.size;
 
   l.entries = Column(world, card, "Entries", Place::At(Anchor::Top, {960, 1320}, {0, 190}),
                      {.gap = 18, .fromStart = true});
@@ -288,6 +298,8 @@ void BuildMainMenuScene(World& world) {
   menu->coverImg = Handle<UiImage>(view.cover);
   menu->pageText = Handle<Text>(view.page);
   menu->favActiveBtn = view.favouriteMark->handle();
+  menu->backSteps = {Handle<Selectable>(view.first), Handle<Selectable>(view.prev)};
+  menu->forwardSteps = {Handle<Selectable>(view.next), Handle<Selectable>(view.last)};
   menu->tagPrefab = view.tagTemplate->handle();
   menu->notePrefab = &BuildNote;
 
