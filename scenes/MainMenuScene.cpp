@@ -246,19 +246,29 @@ Object* BuildNote(World& world, const NoteSetting& note) {
   auto* control = root->AddComponent<NoteControl>();
   Card(Panel(world, root, "Backdrop", Place::Fill()), t.dim, 0, true);
 
-  Object* card = Column(world, root, "NoteCard", Place::At(Anchor::Centre, {900, 0}, {0, 40}),
-                        {.gap = 2 * t.gap, .padding = {.bottom = 60, .top = 60}, .fit = true});
+  const float cardWidth = 900, cardPadding = 60;
+  Object* card = Column(world, root, "NoteCard", Place::At(Anchor::Centre, {cardWidth, 0}, {0, 40}),
+                        {.gap = 2 * t.gap, .padding = {.bottom = cardPadding, .top = cardPadding}, .fit = true});
   UiImage* cardImage = Card(card, t.card, t.cardRadius, true);
   if (note.background) {
     cardImage->sprite = note.background;
     cardImage->color = t.white;
   }
 
-  // The close button hangs from the title's corner out to the card's.
-  Text* title = TextBlock(world, card, "Title", note.title, t.heading.Sized(72).Wrapped(), 640);
+  // The close button sits beside the title's top corner, inside the card: the
+  // title is as much narrower than the card as the button needs on both sides.
+  const float closeSide = 130, closeMargin = 40;
+  const float titleWidth = cardWidth - 2 * (closeSide + closeMargin);
+  Text* title = TextBlock(world, card, "Title", note.title, t.heading.Sized(72).Wrapped(), titleWidth);
   Button* close = RoundButton(world, &title->object(), "NoteClose", note.closeIcon ? "" : kCross,
-                              Place::At(Anchor::TopRight, {130, 130}, {-110, -40}), t.negate, t.body.Sized(64));
-  if (note.closeIcon) Picture(Panel(world, &close->object(), "Icon", Place::Fill(Insets::All(30))))->sprite = note.closeIcon;
+                              Place::At(Anchor::TopRight, {closeSide, closeSide}, {-closeSide, -(cardPadding - closeMargin)}),
+                              t.negate, t.body.Sized(64));
+  // A close picture is the button's face itself, not a disc on a disc.
+  if (note.closeIcon) {
+    auto* face = close->object().GetComponent<UiImage>();
+    face->sprite = note.closeIcon;
+    face->color = t.white;
+  }
   close->onClick.AddSceneBinding(Bind(control, &NoteControl::SelfDestroy));
 
   Text* body = TextBlock(world, card, "Body", "", t.body.Sized(46).Aligned(TextAlign::Top), 760);

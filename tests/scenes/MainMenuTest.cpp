@@ -464,6 +464,22 @@ TEST_F(MainMenuTest, TheNoteOpensOnceAfterANewCatalogueAndItsLinksGoToTheOpener)
   for (Object* root : m.net.world().Roots()) popups += root->name() == "NotePopup";
   EXPECT_EQ(popups, 1);
   EXPECT_EQ(m.Find("NotePopup")->FindDescendant("Title")->GetComponent<Text>()->text, "News");
+  // The close button: inside the card, clear of the title, its picture its only disc.
+  {
+    RebuildLayouts(m.net.world());
+    Object* popup = m.Find("NotePopup");
+    Rect card = RectOf(*popup->FindDescendant("NoteCard")), title = RectOf(*popup->FindDescendant("Title"));
+    Object* closeButton = popup->FindDescendant("NoteClose");
+    Rect close = RectOf(*closeButton);
+    EXPECT_GE(close.x, card.x);
+    EXPECT_LE(close.x + close.width, card.x + card.width);
+    EXPECT_LE(close.y + close.height, card.y + card.height);
+    EXPECT_GE(close.x, title.x + title.width) << "beside the title, not over it";
+    auto* face = closeButton->GetComponent<UiImage>();
+    ASSERT_TRUE(face->sprite);
+    EXPECT_EQ(face->sprite->name, "close");
+    EXPECT_EQ(closeButton->GetComponentsInChildren<UiImage>().size(), 1u);
+  }
 
   // The popup covers the menu; its first link goes to the system, as is.
   m.Tap("Link");

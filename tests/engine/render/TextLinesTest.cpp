@@ -25,7 +25,7 @@ TEST(TextLines, NoWordIsLeftAloneOnTheLastLine) {
   };
   const Case cases[] = {
       {"Eight stages to dress up and colour.", 46, 760},
-      {"Tap a part, then a paint slot, then pick a colour.", 46, 760},
+      {"Tap the heart on a cover to keep a stage among your favourites.", 46, 760},
       {"Downloading assets is recommended with Wi-Fi.", 48, 760},
       {"one two three four five six seven eight nine ten eleven twelve", 48, 400},
   };
