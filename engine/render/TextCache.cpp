@@ -153,9 +153,9 @@ Vec2 TextCache::Measure(const std::string& text, float fontSize, bool bold, floa
   TTF_Font* font = measuring.Font(px, bold);
   if (!font) return {0, 0};
   // The size of what the labels draw: the same lines, the same rendering.
-  Uint32 wrapPx = static_cast<Uint32>(std::max(0.f, wrapWidth));
-  std::string lines = wrapPx > 0 ? Joined(BreakLines(font, text, static_cast<int>(wrapPx))) : text;
-  SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(font, lines.c_str(), SDL_Color{255, 255, 255, 255}, wrapPx);
+  int wrapPx = static_cast<int>(std::max(0.f, wrapWidth));
+  std::string lines = wrapPx > 0 ? Joined(BreakLines(font, text, wrapPx)) : text;
+  SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(font, lines.c_str(), SDL_Color{255, 255, 255, 255}, 0);
   if (!surface) return {0, 0};
   Vec2 size{static_cast<float>(surface->w), static_cast<float>(surface->h)};
   SDL_FreeSurface(surface);
@@ -173,9 +173,10 @@ const GlTexture* TextCache::Get(const std::string& text, int pixelSize, bool bol
   if (!font) return nullptr;
   TTF_SetFontWrappedAlign(font, align < 0 ? TTF_WRAPPED_ALIGN_LEFT
                                           : align > 0 ? TTF_WRAPPED_ALIGN_RIGHT : TTF_WRAPPED_ALIGN_CENTER);
+  // Broken into lines here; SDL_ttf only draws them (its own wrapping
+  // measures a little differently and would break some lines once more).
   std::string lines = wrapWidth > 0 ? Joined(BreakLines(font, text, wrapWidth)) : text;
-  SDL_Surface* surface =
-      TTF_RenderUTF8_Blended_Wrapped(font, lines.c_str(), SDL_Color{255, 255, 255, 255}, static_cast<Uint32>(wrapWidth));
+  SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(font, lines.c_str(), SDL_Color{255, 255, 255, 255}, 0);
   if (!surface) return nullptr;
   // RGBA32 is SDL's name for bytes R, G, B, A in memory on either endianness.
   SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
