@@ -156,7 +156,11 @@ void BuildStartScene(World& world, const SceneConfig& config) {
   LoadingBar* bar = BuildLoadingBar(world, BuildStartColumn(world, canvas, true).barSlot);
   bar->object().SetActive(false);  // shown when the first check begins
 
-  BuildDialog(world, canvas);
+  // The dialog rests on the middle of the screen, over the tagline: the
+  // name above it and the mascot below it stay in view.
+  Place dialog = Place::At(Anchor::Centre, {860, 0});
+  dialog.pivot = Anchor::Bottom;
+  BuildDialog(world, canvas, dialog);
   canvas->AddComponent<StartControl>()->loadingBar = bar;
 }
 

@@ -40,7 +40,7 @@ Button* DialogButton(World& world, Object* row, const std::string& name, Color c
 
 }  // namespace
 
-Warning* BuildDialog(World& world, Object* parent) {
+Warning* BuildDialog(World& world, Object* parent, const Place& cardPlace) {
   World::BuildScope scope(world);
   const Theme& theme = DefaultTheme();
 
@@ -53,8 +53,8 @@ Warning* BuildDialog(World& world, Object* parent) {
 
   // The card is as tall as its message and the shown rows of buttons (the
   // columns leave hidden rows out).
-  Object* card = Column(world, panel, "Card", Place::At(Anchor::Centre, {860, 0}),
-                        {.gap = 2 * theme.gap, .padding = {.bottom = 50, .top = 60}, .fit = true});
+  Object* card = Column(world, panel, "Card", cardPlace,
+                        {.gap = theme.gap + 4, .padding = {.bottom = 36, .top = 40}, .fit = true});
   Card(card, theme.card, 40, true);
 
   Text* text = TextBlock(world, card, "Message", "", theme.body, 760);

@@ -36,8 +36,10 @@ namespace plumora {
 //     RetryPanel (Retry), WarnPanel (OK) and ContinuePanel (Continue).
 // Yes, Retry and Continue call DoAction, No and OK call CancelAction (a
 // warning stores no action, so OK only closes). Rows shown together stack.
-// Put it last under the canvas so that it covers the scene.
-Warning* BuildDialog(World& world, Object* parent);
+// Put it last under the canvas so that it covers the scene. `card` places the
+// card (its height is always its content's): centred unless a scene needs
+// the middle of the screen clear.
+Warning* BuildDialog(World& world, Object* parent, const Place& card = Place::At(Anchor::Centre, {860, 0}));
 
 // "LoadingBar" (800 x 130, centred in `parent`; move it with its
 // RectTransform): "Detail", a text line at the top, and "Bar", an 800 x 40

@@ -162,6 +162,19 @@ TEST_F(StartSceneTest, TheCoversLogoLiesExactlyOverTheStartScreensOwn) {
   EXPECT_EQ(logos(cover), logos(screen));
 }
 
+// The continue dialog leaves the mascot and the logo's name in view.
+TEST_F(StartSceneTest, TheContinueDialogHidesNeitherTheMascotNorTheName) {
+  Launch();
+  ASSERT_TRUE(RunUntil([&] { return DialogShows("ContinuePanel"); }));
+  RebuildLayouts(net.world());
+  Object* screen = net.world().FindActive("StartCanvas");
+  Rect card = RectOf(*screen->FindDescendant("WarningPanel")->Find("Card"));
+  Rect mascot = RectOf(*screen->FindDescendant("Mascot"));
+  Rect name = RectOf(*screen->FindDescendant("Name"));
+  EXPECT_GE(card.y, mascot.y + mascot.height) << "the card ends above the mascot";
+  EXPECT_LT(card.y + card.height, name.y + name.height / 2) << "the name's upper half shows";
+}
+
 TEST_F(StartSceneTest, ALaterRunWithNothingNewGoesStraightToTheMenu) {
   FirstRun();
   net.Restart();
