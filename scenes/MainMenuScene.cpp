@@ -197,7 +197,8 @@ ListPanel BuildListPanel(World& world, Object* canvas) {
   l.panel = Panel(world, canvas, "SubPanel", Place::Fill());
   Card(Panel(world, l.panel, "Backdrop", Place::Fill()), t.dim, 0, true);  // nothing behind the panel reacts
 
-  Object* card = Panel(world, l.panel, "ListCard", Place::Fill({30, 170, 30, 40}));
+  // Phone-wide, above the banner's strip, however wide the screen.
+  Object* card = Panel(world, l.panel, "ListCard", Place::Band(1020, 170, 40));
   Card(card, t.card, t.cardRadius, true);
 
   // The heading keeps clear of the close button (as wide again on the left,

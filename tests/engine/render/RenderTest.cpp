@@ -43,7 +43,7 @@ SpriteRenderer* AddSprite(World& w, const char* name, SpriteRef sprite, Vec3 at,
   return r;
 }
 
-// The window is 270 x 480: the canvas's 9:16 at a quarter, so no letterbox,
+// The window is 270 x 480: the reference canvas at a quarter (9 : 16),
 // and one world unit is one pixel.
 class PixelTest : public OffscreenTest {
  protected:
