@@ -259,26 +259,26 @@ TEST_F(StoreTest, BundleFailuresCacheNothingAndARetrySucceeds) {
   EXPECT_EQ(net.cache().ListVersions("effectasset"), (std::vector<Hash128>{hash}));
 }
 
-// A cached version whose file no longer opens as a bundle (damaged on the
-// device) fails its load once and is dropped, so that the retry downloads it.
-TEST_F(StoreTest, ACachedCopyThatCannotBeOpenedIsDroppedAndTheRetryDownloads) {
+// A version whose bytes match their hash but do not open as a bundle (a bad
+// release) is not kept in the cache: every retry asks the server again, so a
+// mended release is picked up.
+TEST_F(StoreTest, AVersionThatCannotBeOpenedIsNotKeptInTheCache) {
+  const std::string good = ReadFile(net.served() / "propasset");
+  Republish("propasset", "not a zip archive");
   ASSERT_EQ(Manifest("propasset", "propasset"), false);
-  ASSERT_TRUE(Download("propasset"));
-  Hash128 hash = store->Find("propasset")->hash;
-  store->UnloadAssetBundle("propasset", true);
-  std::ofstream(net.cache().PathOf("propasset", hash), std::ios::binary | std::ios::trunc) << "not a zip archive";
-  ASSERT_TRUE(net.cache().IsCached("propasset", hash));
-
-  EXPECT_EQ(Download("propasset"), nullptr);
-  EXPECT_EQ(Requests("propasset"), 1u) << "the cached copy was tried, not the server";
-  EXPECT_FALSE(net.cache().IsCached("propasset", hash));
-  EXPECT_TRUE(net.log().ContainsPart("Failed to download bundle propasset"));
-
-  auto again = Download("propasset");
-  ASSERT_TRUE(again);
-  EXPECT_EQ(Requests("propasset"), 2u);
-  EXPECT_TRUE(net.cache().IsCached("propasset", hash));
-  EXPECT_TRUE(again->IsLoaded());
+  Hash128 bad = store->Find("propasset")->hash;
+  for (std::size_t attempt = 1; attempt <= 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    EXPECT_EQ(Download("propasset"), nullptr);
+    EXPECT_EQ(Requests("propasset"), attempt) << "asked the server, not the cache";
+    EXPECT_FALSE(net.cache().IsCached("propasset", bad));
+    EXPECT_TRUE(net.log().ContainsPart("Failed to download bundle propasset"));
+  }
+  Republish("propasset", good);
+  ASSERT_EQ(Manifest("propasset", "propasset"), false);
+  auto mended = Download("propasset");
+  ASSERT_TRUE(mended);
+  EXPECT_TRUE(mended->IsLoaded());
 }
 
 TEST_F(StoreTest, ManifestWithoutHashDropsCachedVersionsWhenItHasACrc) {
