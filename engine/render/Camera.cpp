@@ -29,7 +29,12 @@ int Camera::pixelHeight() const {
 
 float Camera::HalfHeight() const {
   if (targetTexture) return orthographicSize;
-  return orthographicSize * RectTransform::CanvasSize().y / RectTransform::kReferenceSize.y;
+  // The height a tall screen adds goes to the view (panels keep their sizes),
+  // so the world keeps its scale and the view its width.
+  const float canvasHeight = RectTransform::CanvasSize().y;
+  const float view = rect.height * canvasHeight;
+  const float reference = view - (canvasHeight - RectTransform::kReferenceSize.y);
+  return reference > 0 ? orthographicSize * view / reference : orthographicSize;
 }
 
 float Camera::aspect() const {

@@ -39,10 +39,11 @@ class Camera : public Component {
   int pixelWidth() const;
   int pixelHeight() const;
   float aspect() const;
-  // Half the view's width in world units.
-  // Half the view in world units. orthographicSize holds on a 9 : 16 screen; a
-  // taller window camera shows more height, a wider one more width, as the
-  // canvas grows (a render-texture camera keeps orthographicSize).
+  // Half the view in world units. orthographicSize holds on a 9 : 16 screen.
+  // A window camera on a taller screen is given all the height the canvas
+  // grew by (the panels around it keep their sizes) and shows that much more
+  // world at the same scale; on a wider one it shows more width. A
+  // render-texture camera keeps orthographicSize.
   float HalfHeight() const;
   float HalfWidth() const { return HalfHeight() * aspect(); }
 
