@@ -36,6 +36,7 @@ void MainMenu::LoadedGameSetting(std::shared_ptr<Bundle> bundle) {
     Log::Error("the catalogue cannot be read: " + setting.error());
   if (DataStorage* store = DataStorage::Get()) store->UnloadAssetBundle(name, false);
   currentStage = -1;
+  UpdateSteps();
 
   GameControl* game = GameControl::Get();
   std::string current = game ? game->currentStage : std::string();
@@ -56,6 +57,7 @@ void MainMenu::LoadedGameSetting(std::shared_ptr<Bundle> bundle) {
 void MainMenu::CallStage(int index) {
   if (index == currentStage) return;
   currentStage = index;
+  UpdateSteps();
   const Stage& stage = stageList[index];
   const std::string stagelc = ToLower(stage.name);
   if (Text* page = pageText.get()) page->text = std::to_string(index + 1) + "/" + std::to_string(stageList.size());
@@ -78,6 +80,17 @@ bool MainMenu::IsFavourite(const std::string& stagelc) {
     prefs.SetInt(fav, 0);
   }
   return prefs.GetInt(fav) == 1;
+}
+
+void MainMenu::UpdateSteps() {
+  // With nothing shown, either way steps onto the catalogue.
+  const int last = static_cast<int>(stageList.size()) - 1;
+  const bool back = currentStage != 0 && last >= 0;
+  const bool forward = currentStage < last;
+  for (auto& b : backSteps)
+    if (Selectable* s = b.get()) s->interactable = back;
+  for (auto& b : forwardSteps)
+    if (Selectable* s = b.get()) s->interactable = forward;
 }
 
 void MainMenu::GetCoverAsset(int index, std::shared_ptr<Bundle> bundle) {

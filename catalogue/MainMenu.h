@@ -23,6 +23,7 @@
 #include "engine/io/Bundle.h"
 #include "engine/io/Sprite.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Selectable.h"
 
 namespace plumora {
 
@@ -37,6 +38,10 @@ class MainMenu : public SceneSingleton<MainMenu> {
   Handle<UiImage> coverImg;
   Handle<Text> pageText;
   Handle<Object> favActiveBtn;        // active exactly when the shown stage is a favourite
+  // The stepping buttons towards the first stage and towards the last; each
+  // set is disabled while the shown stage is the one it steps to.
+  std::vector<Handle<Selectable>> backSteps;
+  std::vector<Handle<Selectable>> forwardSteps;
   int currentStage = -1;              // index into stageList of the shown stage; -1: none
   // Template of one tag button: inactive, with a Button and a child "Text"
   // carrying a Text (and, optionally, a TagWord). Copies go under its parent.
@@ -72,6 +77,7 @@ class MainMenu : public SceneSingleton<MainMenu> {
  private:
   void LoadedGameSetting(std::shared_ptr<Bundle> bundle);
   void CallStage(int index);
+  void UpdateSteps();
   void GetCoverAsset(int index, std::shared_ptr<Bundle> bundle);
   void CreateTags(const std::vector<std::string>& words);
   void OpenTag(const std::string& word);

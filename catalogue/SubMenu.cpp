@@ -5,13 +5,23 @@
 #include "catalogue/SubCover.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "widgets/FitToText.h"
 #include "widgets/TabBtn.h"
 #include "widgets/TabGroup.h"
 
 namespace plumora {
 
+void SubMenu::SetHeader(const std::string& text) {
+  Text* h = header.get();
+  if (!h) return;
+  if (auto* fit = h->object().GetComponent<FitToText>())
+    fit->SetText(text);
+  else
+    h->text = text;
+}
+
 void SubMenu::ShowFavPanel(const std::vector<std::string>& names) {
-  if (Text* h = header.get()) h->text = "Favorites";
+  SetHeader("Favorites");
   isTag = false;
   stageList = names;
   Show();
@@ -21,7 +31,7 @@ void SubMenu::ShowTagPanel(const std::vector<std::string>& names, const std::str
   std::string upper = word;
   for (char& c : upper)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  if (Text* h = header.get()) h->text = "Search for [" + upper + "]";
+  SetHeader("Search for [" + upper + "]");
   isTag = true;
   stageList = names;
   Show();
@@ -77,6 +87,8 @@ void SubMenu::CreatePageList() {
   }
   if (currentPage >= 0 && currentPage < static_cast<int>(group->tabButtons.size()))
     if (TabBtn* shown = group->tabButtons[currentPage].get()) shown->GetSelectState();
+  // One page needs no page buttons: their row shows from two pages on.
+  if (Object* row = prefab->parent()) row->SetActive(pageList.size() > 1);
 }
 
 void SubMenu::CreateSubMenuList(int page) {

@@ -32,7 +32,8 @@ class SubMenu : public SceneSingleton<SubMenu> {
   int maxShowList = 5;       // entries per page; 0 or less: one page
   int currentPage = 0;
   // Template of one page button: an inactive TabBtn of the page group with a
-  // child "number" carrying a Text. Copies go under its parent.
+  // child "number" carrying a Text. Copies go under its parent, which is
+  // shown only for a list of two pages or more.
   Handle<Object> pagePrefab;
   bool isTag = false;
   Handle<Text> header;
@@ -50,6 +51,8 @@ class SubMenu : public SceneSingleton<SubMenu> {
 
  private:
   void Show();
+  // The heading's text, fitted when the heading has a FitToText.
+  void SetHeader(const std::string& text);
   void RemoveAt(const std::string& name);
   void SplitList();
   void CreatePageList();

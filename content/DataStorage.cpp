@@ -128,6 +128,11 @@ void DataStorage::CallDownload(const std::string& name, BundleAction completion,
 
 Routine DataStorage::LoadRoutine(std::string name, BundleAction completion, Action failure) {
   std::string url = configs_.at(name).path;
+  ++configs_.at(name).loading;  // until just before the completion or the failure
+  auto loadEnds = [this, name] {
+    // An entry forgotten and registered again meanwhile never counted this load.
+    if (auto it = configs_.find(name); it != configs_.end() && it->second.loading > 0) --it->second.loading;
+  };
   if (configs_.at(name).staleHash) {
     // Retrying with the hash that just failed could never succeed.
     std::string manifestUrl = url + ".manifest";
@@ -138,6 +143,7 @@ Routine DataStorage::LoadRoutine(std::string name, BundleAction completion, Acti
     if (!again->ok() || !manifest.isManifest) {
       Log::Error("Failed to download bundle " + name + " from URL" + url + " :\n\t" + "its manifest cannot be read: " +
                  (again->ok() ? "the answer is not a manifest: " + DescribeReply(again->text()) : again->error()));
+      loadEnds();
       if (failure) failure();
       co_return;
     }
@@ -167,6 +173,7 @@ Routine DataStorage::LoadRoutine(std::string name, BundleAction completion, Acti
 
   std::string error = request->error();
   if (auto it = configs_.find(name); it != configs_.end()) it->second.storageFailed = request->storageFailed();
+  loadEnds();
   std::shared_ptr<Bundle> bundle;
   // Bytes that do not match the manifest's hash, or run past its size, mean the
   // manifest read earlier no longer describes the bundle.

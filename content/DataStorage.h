@@ -34,6 +34,7 @@ struct AssetConfig {
   bool isLoaded = false;
   std::shared_ptr<Bundle> bundle;  // the last loaded bundle; not usable once unloaded
   float progress = 0;              // 0..1 of the current or last load
+  int loading = 0;                 // loads of this bundle running now
   // The last load failed because the device storage cannot hold the bundle
   // (cache folder full or read-only), not because of the network.
   bool storageFailed = false;

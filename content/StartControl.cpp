@@ -288,7 +288,10 @@ Routine StartControl::Watch(std::string bundle, std::function<std::string(float)
   while (true) {
     DataStorage* store = DataStorage::Get();
     const AssetConfig* config = store ? store->Find(bundle) : nullptr;
-    if (!config || config->isLoaded) break;
+    // Not isLoaded: a completion may unload the bundle in the step it arrives,
+    // and the watch would go on writing its percentage over what the
+    // completion showed.
+    if (!config || config->loading == 0) break;
     float p = config->progress;
     if (LoadingBar* bar = Bar()) {
       bar->ProgressTitle(title(p));

@@ -234,7 +234,8 @@ Routine UpdateStage::UpdatProgress() {
   while (true) {
     DataStorage* store = DataStorage::Get();
     const AssetConfig* config = store ? store->Find(watched) : nullptr;
-    if (!config || config->isLoaded) break;
+    // Not isLoaded: the completion unloads the bundle in the step it arrives.
+    if (!config || config->loading == 0) break;
     float p = config->progress;
     if (LoadingBar* bar = loadingBar.get()) {
       bar->ProgressTitle(Counter() + PercentText(p) + "%");

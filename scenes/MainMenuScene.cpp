@@ -197,12 +197,23 @@ ListPanel BuildListPanel(World& world, Object* canvas) {
   l.panel = Panel(world, canvas, "SubPanel", Place::Fill());
   Card(Panel(world, l.panel, "Backdrop", Place::Fill()), t.dim, 0, true);  // nothing behind the panel reacts
 
-  Object* card = Panel(world, l.panel, "ListCard", Place::Fill({30, 170, 30, 40}));
+  // Phone-wide, above the banner's strip, however wide the screen.
+  Object* card = Panel(world, l.panel, "ListCard", Place::Band(1020, 170, 40));
   Card(card, t.card, t.cardRadius, true);
 
-  l.header = Label(world, card, "Header", "Favorites", t.heading, Place::At(Anchor::Top, {760, 140}, {0, 30}));
-  l.close = RoundButton(world, card, "Close", kCross, Place::At(Anchor::TopRight, {130, 130}, {24, 24}), t.negate,
-                        t.body.Sized(64));
+  // The heading keeps clear of the close button (as wide again on the left,
+  // so it stays centred); a long tag word shrinks its font to fit.
+  const float closeSide = 130, closeInset = 24;
+  l.close = RoundButton(world, card, "Close", kCross, Place::At(Anchor::TopRight, {closeSide, closeSide}, {closeInset, closeInset}),
+                        t.negate, t.body.Sized(64));
+  Place heading = Place::TopStrip(140);
+  heading.size.x = -2 * (closeInset + closeSide + t.gap);
+  heading.offset.y = -30;
+  l.header = Label(world, card, "Header", "Favorites", t.heading.OneLine(), heading);
+  auto* fit = l.header->object().AddComponent<FitToText>();
+  fit->label = Handle<Text>(l.header);
+  fit->shrinkFont = true;
+  fit->fontSize = t.heading.size;
 
   l.entries = Column(world, card, "Entries", Place::At(Anchor::Top, {960, 1320}, {0, 190}),
                      {.gap = 18, .fromStart = true});
@@ -236,19 +247,29 @@ Object* BuildNote(World& world, const NoteSetting& note) {
   auto* control = root->AddComponent<NoteControl>();
   Card(Panel(world, root, "Backdrop", Place::Fill()), t.dim, 0, true);
 
-  Object* card = Column(world, root, "NoteCard", Place::At(Anchor::Centre, {900, 0}, {0, 40}),
-                        {.gap = 2 * t.gap, .padding = {.bottom = 60, .top = 60}, .fit = true});
+  const float cardWidth = 900, cardPadding = 60;
+  Object* card = Column(world, root, "NoteCard", Place::At(Anchor::Centre, {cardWidth, 0}, {0, 40}),
+                        {.gap = 2 * t.gap, .padding = {.bottom = cardPadding, .top = cardPadding}, .fit = true});
   UiImage* cardImage = Card(card, t.card, t.cardRadius, true);
   if (note.background) {
     cardImage->sprite = note.background;
     cardImage->color = t.white;
   }
 
-  // The close button hangs from the title's corner out to the card's.
-  Text* title = TextBlock(world, card, "Title", note.title, t.heading.Sized(72).Wrapped(), 640);
+  // The close button sits beside the title's top corner, inside the card: the
+  // title is as much narrower than the card as the button needs on both sides.
+  const float closeSide = 130, closeMargin = 40;
+  const float titleWidth = cardWidth - 2 * (closeSide + closeMargin);
+  Text* title = TextBlock(world, card, "Title", note.title, t.heading.Sized(72).Wrapped(), titleWidth);
   Button* close = RoundButton(world, &title->object(), "NoteClose", note.closeIcon ? "" : kCross,
-                              Place::At(Anchor::TopRight, {130, 130}, {-110, -40}), t.negate, t.body.Sized(64));
-  if (note.closeIcon) Picture(Panel(world, &close->object(), "Icon", Place::Fill(Insets::All(30))))->sprite = note.closeIcon;
+                              Place::At(Anchor::TopRight, {closeSide, closeSide}, {-closeSide, -(cardPadding - closeMargin)}),
+                              t.negate, t.body.Sized(64));
+  // A close picture is the button's face itself, not a disc on a disc.
+  if (note.closeIcon) {
+    auto* face = close->object().GetComponent<UiImage>();
+    face->sprite = note.closeIcon;
+    face->color = t.white;
+  }
   close->onClick.AddSceneBinding(Bind(control, &NoteControl::SelfDestroy));
 
   Text* body = TextBlock(world, card, "Body", "", t.body.Sized(46).Aligned(TextAlign::Top), 760);
@@ -288,6 +309,8 @@ void BuildMainMenuScene(World& world) {
   menu->coverImg = Handle<UiImage>(view.cover);
   menu->pageText = Handle<Text>(view.page);
   menu->favActiveBtn = view.favouriteMark->handle();
+  menu->backSteps = {Handle<Selectable>(view.first), Handle<Selectable>(view.prev)};
+  menu->forwardSteps = {Handle<Selectable>(view.next), Handle<Selectable>(view.last)};
   menu->tagPrefab = view.tagTemplate->handle();
   menu->notePrefab = &BuildNote;
 

@@ -131,9 +131,12 @@ void BuildItemBox(World& world, Object* panel, StageControl& stage) {
 void BuildCustomPanel(World& world, Object* canvas, StageControl& stage) {
   const Theme& theme = DefaultTheme();
   // The backdrop runs on under the banner, so that no stage shows between
-  // them, and past the bottom edge, so that only its top corners are round.
-  Object* backdrop = Panel(world, canvas, "CustomBackdrop",
-                           Place::At(Anchor::Bottom, {1080, kBanner + kPanel + theme.cardRadius}, {0, -theme.cardRadius}));
+  // them, and past the bottom edge, so that only its top corners are round;
+  // it spans the whole screen's width (the panels on it stay phone-wide).
+  Place under = Place::At(Anchor::Bottom, {0, kBanner + kPanel + theme.cardRadius}, {0, -theme.cardRadius});
+  under.anchorMin = Anchor::BottomLeft;
+  under.anchorMax = Anchor::BottomRight;
+  Object* backdrop = Panel(world, canvas, "CustomBackdrop", under);
   Card(backdrop, theme.card, theme.cardRadius, true);
   Object* panel = Column(world, canvas, "CustomPanel", Place::At(Anchor::Bottom, {1080, kPanel}, {0, kBanner}),
                          {.fromStart = true});

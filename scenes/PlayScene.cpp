@@ -89,7 +89,9 @@ void BuildPlayScene(World& world) {
   camera->orthographicSize = 7.15f;
   camera->backgroundColor = Color::FromBytes(0xfd, 0xf1, 0xf6);
   // It reaches under the panel's rounded corners, which show the stage.
-  const float below = (kBanner + kPanel - DefaultTheme().cardRadius) / RectTransform::kCanvasSize.y;
+  // (The canvas of the screen the scene is built on: the panels keep their
+  // height in units, so on a taller screen they take a smaller part of it.)
+  const float below = (kBanner + kPanel - DefaultTheme().cardRadius) / RectTransform::CanvasSize().y;
   camera->rect = {0, below, 1, 1 - below};
 
   Object* controller = world.CreateObject("StageControl");

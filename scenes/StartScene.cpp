@@ -47,35 +47,6 @@ AdControl* BuildAdvertising(World& world, Object* services, const SceneConfig& c
   return ads;
 }
 
-// The transition cover: a full-screen canvas above every scene, kept across
-// scene switches, hidden until the first switch.
-Animator* BuildTransition(World& world, Object* canvas) {
-  const Theme& t = DefaultTheme();
-  UiImage* cover = FillImage(world, canvas, "Cover", Gradient(t.cover, t.skyBottom));
-  cover->raycastTarget = true;  // nothing under the cover reacts while it shows
-  Object* o = &cover->object();
-  o->AddComponent<CanvasGroup>()->alpha = 0;
-  Object* middle = Column(world, o, "Middle", Place::At(Anchor::Centre, {900, 0}, {0, 10}), {.fit = true});
-  Label(world, middle, "Logo", "Plumora", t.display, Place::Flow({900, 220}));
-  Label(world, middle, "Dots", "\xE2\x80\xA2 \xE2\x80\xA2 \xE2\x80\xA2", t.heading.Sized(64).Coloured(t.accent),
-        Place::Flow({400, 100}));
-  auto* animator = o->AddComponent<Animator>();
-  animator->AddTriggerClip("Start", Fade(true));
-  animator->AddTriggerClip("End", Fade(false));
-  o->SetActive(false);
-  return animator;
-}
-
-// Soft round shapes drifting in the background.
-void BuildBubbles(World& world, Object* canvas) {
-  const DiscArt bubbles[] = {
-      {{-380, 760}, 260, Color::FromBytes(255, 255, 255, 110)}, {{400, 640}, 180, Color::FromBytes(255, 255, 255, 90)},
-      {{-380, -760}, 200, Color::FromBytes(255, 214, 232, 150)}, {{360, -620}, 320, Color::FromBytes(214, 206, 255, 120)},
-      {{-430, 80}, 120, Color::FromBytes(255, 255, 255, 100)},   {{440, 180}, 90, Color::FromBytes(255, 236, 200, 150)},
-  };
-  Discs(world, canvas, "Bubble", bubbles);
-}
-
 // The logo card: the name, a line under it and four little colour dots.
 void BuildLogo(World& world, Object* column) {
   const Theme& t = DefaultTheme();
@@ -115,6 +86,54 @@ void BuildMascot(World& world, Object* column) {
   Discs(world, m, "Part", parts);
 }
 
+// The start screen's column, around the middle of the screen: the logo card,
+// the mascot and the loading bar's slot. The transition cover builds the same
+// column with room left for the mascot and the bar, so that its logo lies
+// exactly over the start screen's: one logo, in one place.
+struct StartColumn {
+  Object* column = nullptr;
+  Object* barSlot = nullptr;  // the bar keeps its place while hidden, so nothing moves when it shows
+};
+
+StartColumn BuildStartColumn(World& world, Object* parent, bool withArt) {
+  StartColumn c;
+  c.column = Column(world, parent, "Middle", Place::At(Anchor::Centre, {1080, 0}, {0, 48}),
+                    {.gap = 2 * DefaultTheme().gap, .fit = true});
+  BuildLogo(world, c.column);
+  if (withArt)
+    BuildMascot(world, c.column);
+  else
+    Panel(world, c.column, "MascotRoom", Place::Flow({300, 300}));
+  c.barSlot = Panel(world, c.column, "BarSlot", Place::Flow({800, 130}));
+  return c;
+}
+
+// The transition cover: a full-screen canvas above every scene, kept across
+// scene switches, hidden until the first switch.
+Animator* BuildTransition(World& world, Object* canvas) {
+  const Theme& t = DefaultTheme();
+  UiImage* cover = FillImage(world, canvas, "Cover", Gradient(t.cover, t.skyBottom));
+  cover->raycastTarget = true;  // nothing under the cover reacts while it shows
+  Object* o = &cover->object();
+  o->AddComponent<CanvasGroup>()->alpha = 0;
+  BuildStartColumn(world, o, false);
+  auto* animator = o->AddComponent<Animator>();
+  animator->AddTriggerClip("Start", Fade(true));
+  animator->AddTriggerClip("End", Fade(false));
+  o->SetActive(false);
+  return animator;
+}
+
+// Soft round shapes drifting in the background.
+void BuildBubbles(World& world, Object* canvas) {
+  const DiscArt bubbles[] = {
+      {{-380, 760}, 260, Color::FromBytes(255, 255, 255, 110)}, {{400, 640}, 180, Color::FromBytes(255, 255, 255, 90)},
+      {{-380, -760}, 200, Color::FromBytes(255, 214, 232, 150)}, {{360, -620}, 320, Color::FromBytes(214, 206, 255, 120)},
+      {{-430, 80}, 120, Color::FromBytes(255, 255, 255, 100)},   {{440, 180}, 90, Color::FromBytes(255, 236, 200, 150)},
+  };
+  Discs(world, canvas, "Bubble", bubbles);
+}
+
 }  // namespace
 
 void BuildStartScene(World& world, const SceneConfig& config) {
@@ -130,20 +149,18 @@ void BuildStartScene(World& world, const SceneConfig& config) {
   // Each uncovering ends with a fresh banner.
   scenes->onUncovered.AddSceneBinding(Bind(BuildAdvertising(world, services, config), &AdControl::LoadBanner));
 
-  // The start screen: the logo, the mascot and the loading bar in one column
-  // around the middle of the screen.
+  // The start screen: the logo, the mascot and the loading bar in one column.
   Object* canvas = MakeCanvas(world, "StartCanvas", 0);
   Sky(world, canvas);
   BuildBubbles(world, canvas);
-  Object* column = Column(world, canvas, "Middle", Place::At(Anchor::Centre, {1080, 0}, {0, 48}),
-                          {.gap = 2 * DefaultTheme().gap, .fit = true});
-  BuildLogo(world, column);
-  BuildMascot(world, column);
-  // The bar keeps its place while hidden, so nothing moves when it shows.
-  LoadingBar* bar = BuildLoadingBar(world, Panel(world, column, "BarSlot", Place::Flow({800, 130})));
+  LoadingBar* bar = BuildLoadingBar(world, BuildStartColumn(world, canvas, true).barSlot);
   bar->object().SetActive(false);  // shown when the first check begins
 
-  BuildDialog(world, canvas);
+  // The dialog rests on the middle of the screen, over the tagline: the
+  // name above it and the mascot below it stay in view.
+  Place dialog = Place::At(Anchor::Centre, {860, 0});
+  dialog.pivot = Anchor::Bottom;
+  BuildDialog(world, canvas, dialog);
   canvas->AddComponent<StartControl>()->loadingBar = bar;
 }
 

@@ -43,7 +43,7 @@ void AdControl::CreateBannerView() {
   if (!layer) return;
   Log::Info("Creating banner view");
   if (_bannerView) DestroyAd();
-  _bannerView = layer->CreateBannerView(_adUnitIdBanner, AdSize::AnchoredAdaptivePortrait(RectTransform::kCanvasSize.x),
+  _bannerView = layer->CreateBannerView(_adUnitIdBanner, AdSize::AnchoredAdaptivePortrait(RectTransform::kReferenceSize.x),
                                         AdPosition::Bottom);
 }
 

@@ -118,7 +118,7 @@ Object* BuildHouseAd(World& world, Object* parent, const HouseAdCard& card, Acti
 Object* BuildBannerStrip(World& world, Object* parent, const HouseAdCard& card) {
   World::BuildScope scope(world);
   const Theme& t = DefaultTheme();
-  Object* strip = Row(world, parent, "Banner", Place::At(Anchor::Bottom, {RectTransform::kCanvasSize.x, t.bannerSpace}),
+  Object* strip = Row(world, parent, "Banner", Place::At(Anchor::Bottom, {RectTransform::kReferenceSize.x, t.bannerSpace}),
                       {.gap = 2 * t.gap});
   Card(strip, t.card, 0, true);
   Label(world, strip, "BannerMark", "Ad", t.caption.Bold().Coloured(t.accent), Place::Flow({70, 60}));

@@ -45,6 +45,15 @@ Place Place::Fill(Insets insets) {
   return p;
 }
 
+Place Place::Band(float width, float bottom, float top) {
+  Place p;
+  p.anchorMin = {0.5f, 0};
+  p.anchorMax = {0.5f, 1};
+  p.size = {width, -(bottom + top)};
+  p.offset = {0, (bottom - top) / 2};
+  return p;
+}
+
 Place Place::TopStrip(float height) {
   Place p;
   p.anchorMin = {0, 1};

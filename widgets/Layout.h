@@ -103,6 +103,10 @@ struct Place {
   static Place Fill(Insets insets = {});
   // A child of a Row or Column: only its size counts; the stack places it.
   static Place Flow(Vec2 size) { return At(Anchor::TopLeft, size); }
+  // A band `width` wide, centred across the parent and stretched over its
+  // height less `bottom` and `top` (a panel that stays phone-wide on a
+  // landscape window).
+  static Place Band(float width, float bottom, float top);
   // A strip as wide as the parent hanging from its top (0: a stack grows it).
   static Place TopStrip(float height);
 

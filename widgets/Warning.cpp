@@ -1,6 +1,7 @@
 #include "widgets/Warning.h"
 
 #include "engine/core/Log.h"
+#include "widgets/FitToText.h"
 
 namespace plumora {
 
@@ -11,7 +12,13 @@ void Show(const Handle<Object>& panel, bool shown) {
 }  // namespace
 
 void Warning::SetMessage(const std::string& text) {
-  if (Text* label = description.get()) label->text = text;
+  Text* label = description.get();
+  if (!label) return;
+  // A dialog sized to its message refits with each new one.
+  if (auto* fit = label->object().GetComponent<FitToText>())
+    fit->SetText(text);
+  else
+    label->text = text;
 }
 
 void Warning::CallAskWarning(const std::string& text, Action yes, Action no) {

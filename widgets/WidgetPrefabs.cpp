@@ -3,6 +3,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/RectTransform.h"
+#include "widgets/FitToText.h"
 
 namespace plumora {
 namespace {
@@ -39,7 +40,7 @@ Button* DialogButton(World& world, Object* row, const std::string& name, Color c
 
 }  // namespace
 
-Warning* BuildDialog(World& world, Object* parent) {
+Warning* BuildDialog(World& world, Object* parent, const Place& cardPlace) {
   World::BuildScope scope(world);
   const Theme& theme = DefaultTheme();
 
@@ -50,12 +51,16 @@ Warning* BuildDialog(World& world, Object* parent) {
   panel->SetActive(false);
   Card(Panel(world, panel, "Backdrop", Place::Fill()), theme.dim, 0, true);  // nothing behind reacts
 
-  Object* card = Panel(world, panel, "Card", Place::At(Anchor::Centre, {860, 560}));
+  // The card is as tall as its message and the shown rows of buttons (the
+  // columns leave hidden rows out).
+  Object* card = Column(world, panel, "Card", cardPlace,
+                        {.gap = theme.gap + 4, .padding = {.bottom = 36, .top = 40}, .fit = true});
   Card(card, theme.card, 40, true);
 
-  Text* text = Label(world, card, "Message", "", theme.body, Place::Fill({50, 300, 50, 40}));
+  Text* text = TextBlock(world, card, "Message", "", theme.body, 760);
+  text->object().GetComponent<FitToText>()->minSize = 60;
+  Object* buttons = Column(world, card, "Buttons", Place::Flow({780, 0}), {.gap = 20, .fit = true});
 
-  Object* buttons = Column(world, card, "Buttons", Place::Fill({40, 20, 40, 280}), {.gap = 20});
 
   Object* yn = ButtonRow(world, buttons, "YNPanel");
   DialogButton(world, yn, "Yes", theme.affirm)->onClick.AddSceneBinding(Bind(warning, &Warning::DoAction));

@@ -31,13 +31,15 @@ namespace plumora {
 // The dialog: a full-screen object "Dialog" (stretched over `parent`) holding
 // the Warning, and under it, all hidden:
 //   WarningPanel (dimmed backdrop that takes the pointer)
-//     Card (860 x 560, centred): Message (wrapped, at the top) and Buttons,
-//     a column at the bottom with the rows YNPanel (Yes, No), RetryPanel
-//     (Retry), WarnPanel (OK) and ContinuePanel (Continue).
+//     Card (860 wide, centred, as tall as what it shows): Message (wrapped,
+//     as tall as its text) and under it the rows YNPanel (Yes, No),
+//     RetryPanel (Retry), WarnPanel (OK) and ContinuePanel (Continue).
 // Yes, Retry and Continue call DoAction, No and OK call CancelAction (a
 // warning stores no action, so OK only closes). Rows shown together stack.
-// Put it last under the canvas so that it covers the scene.
-Warning* BuildDialog(World& world, Object* parent);
+// Put it last under the canvas so that it covers the scene. `card` places the
+// card (its height is always its content's): centred unless a scene needs
+// the middle of the screen clear.
+Warning* BuildDialog(World& world, Object* parent, const Place& card = Place::At(Anchor::Centre, {860, 0}));
 
 // "LoadingBar" (800 x 130, centred in `parent`; move it with its
 // RectTransform): "Detail", a text line at the top, and "Bar", an 800 x 40

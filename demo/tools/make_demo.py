@@ -581,7 +581,7 @@ def write_catalogue():
     heart = '<svg xmlns="http://www.w3.org/2000/svg" width="96" height="96" viewBox="-1 -1 2 2"><path d="%s" fill="#ff9ec0" stroke="%s" stroke-width="0.1"/></svg>\n' % (
         art.smooth_d([(x, -y) for x, y in heart_points(0, 0, 0.8)]), PLUM)
     note = {"title": "Welcome to Plumora!",
-            "text": "Eight stages to dress up and colour.\nTap a part, then a paint slot, then pick a colour.\nNew stages come with updates.",
+            "text": "Eight stages to dress up and colour.\nPick a part, then a paint slot, then a colour.\nNew stages come with content updates.",
             "background": f.picture("note_bg", bg), "closeIcon": f.picture("close", close),
             "links": [{"label": "What's new", "url": "https://example.org/plumora/news", "icon": f.picture("heart", heart)}]}
     write_json(os.path.join(CONTENT, "catalogue", "Note.json"), note)

@@ -127,6 +127,9 @@ void Platform::HandlePointer(World& world, PointerAction action, Vec2 p) {
       Input::SetButton(false);
       ui.PointerUp(c);
       break;
+    case PointerAction::Leave:
+      ui.PointerLeave();
+      break;
   }
 }
 
@@ -140,7 +143,11 @@ void Platform::InjectPointer(PointerAction action, Vec2 p) {
   float sy = drawableHeight_ > 0 ? static_cast<float>(windowHeight_) / drawableHeight_ : 1;
   int x = static_cast<int>(p.x * sx), y = static_cast<int>(p.y * sy);
   SDL_Event e{};
-  if (action == PointerAction::Move) {
+  if (action == PointerAction::Leave) {
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = windowId();
+    e.window.event = SDL_WINDOWEVENT_LEAVE;
+  } else if (action == PointerAction::Move) {
     e.type = SDL_MOUSEMOTION;
     e.motion.windowID = windowId();
     e.motion.x = x;
@@ -218,6 +225,7 @@ void Platform::PollEvents(World& world) {
         switch (e.window.event) {
           case SDL_WINDOWEVENT_FOCUS_GAINED: world.SendFocus(true); break;
           case SDL_WINDOWEVENT_FOCUS_LOST: world.SendFocus(false); break;
+          case SDL_WINDOWEVENT_LEAVE: HandlePointer(world, PointerAction::Leave, Input::mousePosition()); break;
           case SDL_WINDOWEVENT_SIZE_CHANGED:
             UpdateDrawableSize();
             toDrawX = windowWidth_ > 0 ? static_cast<float>(drawableWidth_) / windowWidth_ : 1;
@@ -259,6 +267,8 @@ void Platform::PollEvents(World& world) {
           HandlePointer(world, PointerAction::Move, p);
         } else {
           HandlePointer(world, PointerAction::Up, p);
+          // A finger does not hover: the last button pressed must not keep a hover look.
+          HandlePointer(world, PointerAction::Leave, p);
           touchFinger_ = -1;
         }
         break;

@@ -47,7 +47,8 @@ struct PlatformOptions {
   std::string title = "Plumora";
 };
 
-enum class PointerAction { Move, Down, Up };
+// Leave: the pointer is gone from the screen (a finger lifted): nothing stays hovered.
+enum class PointerAction { Move, Down, Up, Leave };
 
 class Platform final : public FramePlatform {
  public:

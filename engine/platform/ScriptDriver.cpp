@@ -265,6 +265,7 @@ void ScriptDriver::Tick(World& world, Platform& platform) {
           return;
         }
         platform.InjectPointer(PointerAction::Up, from_);
+        platform.InjectPointer(PointerAction::Leave, from_);  // presses are touches
         done = yieldFrame = true;
         break;
       case Kind::Drag:
@@ -285,6 +286,7 @@ void ScriptDriver::Tick(World& world, Platform& platform) {
           return;
         }
         platform.InjectPointer(PointerAction::Up, to_);
+        platform.InjectPointer(PointerAction::Leave, to_);
         done = yieldFrame = true;
         break;
       case Kind::WaitSeconds:

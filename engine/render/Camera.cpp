@@ -5,6 +5,7 @@
 #include "engine/core/World.h"
 #include "engine/render/RenderDevice.h"
 #include "engine/render/Screen.h"
+#include "engine/ui/RectTransform.h"
 
 namespace plumora {
 
@@ -26,6 +27,16 @@ int Camera::pixelHeight() const {
   return static_cast<int>(WindowRect().height);
 }
 
+float Camera::HalfHeight() const {
+  if (targetTexture) return orthographicSize;
+  // The height a tall screen adds goes to the view (panels keep their sizes),
+  // so the world keeps its scale and the view its width.
+  const float canvasHeight = RectTransform::CanvasSize().y;
+  const float view = rect.height * canvasHeight;
+  const float reference = view - (canvasHeight - RectTransform::kReferenceSize.y);
+  return reference > 0 ? orthographicSize * view / reference : orthographicSize;
+}
+
 float Camera::aspect() const {
   int h = pixelHeight();
   return h > 0 ? static_cast<float>(pixelWidth()) / h : 1.f;
@@ -34,7 +45,7 @@ float Camera::aspect() const {
 Vec3 Camera::ScreenToWorldPoint(Vec3 screen) const {
   Vec3 c = object().Position();
   float w = static_cast<float>(pixelWidth()), h = static_cast<float>(pixelHeight());
-  float halfH = orthographicSize, halfW = HalfWidth();
+  float halfH = HalfHeight(), halfW = HalfWidth();
   float x = c.x + (w > 0 ? (screen.x / w * 2 - 1) * halfW : 0);
   float y = c.y + (h > 0 ? (screen.y / h * 2 - 1) * halfH : 0);
   return {x, y, c.z + screen.z};
@@ -43,7 +54,7 @@ Vec3 Camera::ScreenToWorldPoint(Vec3 screen) const {
 Vec3 Camera::WorldToScreenPoint(Vec3 world) const {
   Vec3 c = object().Position();
   float w = static_cast<float>(pixelWidth()), h = static_cast<float>(pixelHeight());
-  float halfH = orthographicSize, halfW = HalfWidth();
+  float halfH = HalfHeight(), halfW = HalfWidth();
   float x = halfW != 0 ? ((world.x - c.x) / halfW + 1) / 2 * w : 0;
   float y = halfH != 0 ? ((world.y - c.y) / halfH + 1) / 2 * h : 0;
   return {x, y, world.z - c.z};
@@ -57,7 +68,8 @@ Vec2 Camera::WindowToScreenPoint(Vec2 window) const {
 Rect Camera::ViewRect() const {
   Vec3 c = object().Position();
   float halfW = HalfWidth();
-  return {c.x - halfW, c.y - orthographicSize, 2 * halfW, 2 * orthographicSize};
+  float halfH = HalfHeight();
+  return {c.x - halfW, c.y - halfH, 2 * halfW, 2 * halfH};
 }
 
 void Camera::Render() {

@@ -1,8 +1,8 @@
 #pragma once
 // An orthographic camera looking along increasing z from its object's
-// position. `orthographicSize` is half the view's height in world units; the
-// width follows from the pixel aspect. Without a target texture the camera
-// draws into the letterboxed canvas rectangle of the window (Screen::viewport),
+// position. `orthographicSize` is half the view's height in world units on a
+// 9 : 16 screen (see HalfHeight); the width follows from the pixel aspect.
+// Without a target texture the camera draws into the whole window (Screen::viewport),
 // cameras in ascending `depth`; with one it draws into that texture every
 // frame while active and enabled, and Render() draws it once on demand (a
 // capture camera that is otherwise disabled).
@@ -39,8 +39,13 @@ class Camera : public Component {
   int pixelWidth() const;
   int pixelHeight() const;
   float aspect() const;
-  // Half the view's width in world units.
-  float HalfWidth() const { return orthographicSize * aspect(); }
+  // Half the view in world units. orthographicSize holds on a 9 : 16 screen.
+  // A window camera on a taller screen is given all the height the canvas
+  // grew by (the panels around it keep their sizes) and shows that much more
+  // world at the same scale; on a wider one it shows more width. A
+  // render-texture camera keeps orthographicSize.
+  float HalfHeight() const;
+  float HalfWidth() const { return HalfHeight() * aspect(); }
 
   // Camera pixels (see above) to the world; z of the result is the camera's z + screen.z.
   Vec3 ScreenToWorldPoint(Vec3 screen) const;

@@ -170,7 +170,7 @@ void GlRenderer::DrawFrame(World& world, int drawableWidth, int drawableHeight) 
   drawableHeight_ = drawableHeight;
   Rect vp = Screen::viewport();
   canvasScale_ = Screen::canvasViewport().Scale();
-  // GL counts rows from the bottom; the letterbox is symmetric, so only the origin flips.
+  // GL counts rows from the bottom.
   float x0 = std::round(vp.x), x1 = std::round(vp.x + vp.width);
   float y0 = std::round(drawableHeight - vp.y - vp.height), y1 = std::round(drawableHeight - vp.y);
   viewportPx_ = {x0, y0, x1 - x0, y1 - y0};
@@ -276,7 +276,7 @@ void GlRenderer::RenderCamera(Camera& camera) {
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   if (!camera.targetTexture) {
-    // Window cameras need the frame's letterbox; outside a frame use the current screen.
+    // Window cameras need the frame's viewport; outside a frame use the current screen.
     if (drawableWidth_ == 0) {
       drawableWidth_ = Screen::width();
       drawableHeight_ = Screen::height();
@@ -316,7 +316,7 @@ void GlRenderer::DrawCamera(Camera& camera, const std::vector<SpriteRenderer*>& 
     glClearColor(b.r, b.g, b.b, b.a);
     glClear(GL_COLOR_BUFFER_BIT);
   }
-  float halfH = camera.orthographicSize > 0 ? camera.orthographicSize : 1;
+  float halfH = camera.orthographicSize > 0 ? camera.HalfHeight() : 1;
   float halfW = h > 0 ? halfH * w / h : halfH;
   Vec3 p = camera.object().Position();
   batch_.SetTransform(1 / halfW, 1 / halfH, -p.x / halfW, -p.y / halfH);
@@ -352,8 +352,9 @@ void GlRenderer::DrawUi(World& world) {
   glViewport(static_cast<GLint>(viewportPx_.x), static_cast<GLint>(viewportPx_.y),
              static_cast<GLsizei>(viewportPx_.width), static_cast<GLsizei>(viewportPx_.height));
   glEnable(GL_SCISSOR_TEST);
-  batch_.SetTransform(2 / RectTransform::kCanvasSize.x, 2 / RectTransform::kCanvasSize.y, -1, -1);
-  Rect full{0, 0, RectTransform::kCanvasSize.x, RectTransform::kCanvasSize.y};
+  const Vec2 canvas = RectTransform::CanvasSize();
+  batch_.SetTransform(2 / canvas.x, 2 / canvas.y, -1, -1);
+  Rect full{0, 0, canvas.x, canvas.y};
   SetScissor(full);
   for (Canvas* c : canvases) DrawUiNode(c->object(), 1, full);
   batch_.Flush();

@@ -41,8 +41,8 @@ class GlRenderer final : public RenderDevice {
   bool Init();
   void Shutdown();
 
-  // The whole frame into the default framebuffer of the given size: letterbox
-  // bars, render-texture cameras, window cameras by depth, then the UI.
+  // The whole frame into the default framebuffer of the given size:
+  // render-texture cameras, window cameras by depth, then the UI.
   void DrawFrame(World& world, int drawableWidth, int drawableHeight);
   // A digest of everything DrawFrame would read (cameras, sprites, the
   // interface trees, the drawable size): two frames with the same signature

@@ -48,9 +48,21 @@ GLuint NewTextureObject() {
   return t;
 }
 
+bool PowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
+
+// OpenGL ES 2 makes mipmaps of other sizes only with this extension.
+bool NpotMipmaps() {
+  static const bool has = [] {
+    const char* ext = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    return ext && std::strstr(ext, "GL_OES_texture_npot") != nullptr;
+  }();
+  return has;
+}
+
 }  // namespace
 
-std::shared_ptr<GlTexture> UploadImage(const Image& image, const std::shared_ptr<GlReleaseQueue>& queue) {
+std::shared_ptr<GlTexture> UploadImage(const Image& image, const std::shared_ptr<GlReleaseQueue>& queue,
+                                       bool mipmaps) {
   if (image.Empty() || image.pixels.size() < static_cast<std::size_t>(image.width) * image.height * 4) return nullptr;
   auto t = std::make_shared<GlTexture>();
   t->queue = queue;
@@ -60,6 +72,11 @@ std::shared_ptr<GlTexture> UploadImage(const Image& image, const std::shared_ptr
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                image.pixels.data());
+  if (mipmaps && ((PowerOfTwo(image.width) && PowerOfTwo(image.height)) || NpotMipmaps())) {
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    t->mipmapped = true;
+  }
   return t;
 }
 
@@ -89,7 +106,7 @@ GlTexture* TextureOf(const Sprite& sprite, const std::shared_ptr<GlReleaseQueue>
   if (have && sprite.gpuRevision == sprite.revision && have->queue == queue) return have;
   sprite.gpuTexture.reset();
   if (!sprite.image) return nullptr;
-  auto made = UploadImage(*sprite.image, queue);
+  auto made = UploadImage(*sprite.image, queue, true);
   sprite.gpuTexture = made;
   sprite.gpuRevision = sprite.revision;
   return made.get();
@@ -109,7 +126,7 @@ GlTexture* TextureOf(const Texture& texture, const std::shared_ptr<GlReleaseQueu
   if (have && have->queue == queue && texture.gpuRevision == texture.revision) return have;
   texture.gpuTexture.reset();
   if (!texture.image) return nullptr;
-  auto made = UploadImage(*texture.image, queue);
+  auto made = UploadImage(*texture.image, queue, true);
   texture.gpuTexture = made;
   texture.gpuRevision = texture.revision;
   return made.get();

@@ -44,6 +44,7 @@ struct GlTexture {
   // GL keeps rendered pictures bottom row first; uploaded images are top row first.
   bool bottomUp = false;
   bool drawnInto = false;
+  bool mipmapped = false;
   std::shared_ptr<GlReleaseQueue> queue;
 
   GlTexture() = default;
@@ -53,7 +54,13 @@ struct GlTexture {
 };
 
 // A new texture holding `image` (RGBA8, top row first); linear filtering, clamped edges.
-std::shared_ptr<GlTexture> UploadImage(const Image& image, const std::shared_ptr<GlReleaseQueue>& queue);
+// With `mipmaps` (pictures, which are often drawn much smaller than their
+// size: list thumbnails, title pills) it also gets mipmaps and is sampled
+// from them when drawn smaller, where GL can make them for its size (powers
+// of two, or any size with GL_OES_texture_npot); text is drawn at its size
+// and goes without.
+std::shared_ptr<GlTexture> UploadImage(const Image& image, const std::shared_ptr<GlReleaseQueue>& queue,
+                                       bool mipmaps = false);
 // A new render target of the given size with its framebuffer; null when GL refuses it.
 std::shared_ptr<GlTexture> MakeRenderTarget(int width, int height, const std::shared_ptr<GlReleaseQueue>& queue);
 

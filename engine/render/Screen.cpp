@@ -1,5 +1,7 @@
 #include "engine/render/Screen.h"
 
+#include "engine/ui/RectTransform.h"
+
 namespace plumora {
 namespace {
 int gWidth = 540;
@@ -9,15 +11,12 @@ int gHeight = 960;
 int Screen::width() { return gWidth; }
 int Screen::height() { return gHeight; }
 
-Rect Screen::viewport() {
-  CanvasViewport v = canvasViewport();
-  float s = v.Scale();
-  return {v.OffsetX(), v.OffsetY(), 1080 * s, 1920 * s};
-}
+Rect Screen::viewport() { return {0, 0, static_cast<float>(gWidth), static_cast<float>(gHeight)}; }
 
 void Screen::Set(int width, int height) {
   gWidth = width > 0 ? width : 1;
   gHeight = height > 0 ? height : 1;
+  RectTransform::SetCanvasSize(canvasViewport().CanvasSize());
 }
 
 }  // namespace plumora

@@ -1,8 +1,8 @@
 #pragma once
 // The size of what the game draws on: the window's drawable area in pixels,
-// and the letterboxed rectangle inside it where the 1080 x 1920 canvas and the
-// world cameras appear. The platform sets it when the window opens or changes
-// size; headless runs set it from the configured window size.
+// which the canvas and the world cameras fill (the canvas grows to the
+// screen's shape, see RectTransform). The platform sets it when the window
+// opens or changes size; headless runs set it from the configured window size.
 //
 // \threadsafety main thread only.
 
@@ -15,7 +15,7 @@ class Screen {
  public:
   static int width();   // drawable pixels
   static int height();
-  // The canvas's rectangle in drawable pixels, origin top-left, y down.
+  // The canvas's rectangle in drawable pixels, origin top-left, y down: the whole drawable area.
   static Rect viewport();
   static CanvasViewport canvasViewport() { return {width(), height()}; }
   static void Set(int width, int height);

@@ -70,17 +70,92 @@ struct MeasureFonts {
   }
 };
 
+int WidthOf(TTF_Font* font, const std::string& text) {
+  int w = 0, h = 0;
+  return TTF_SizeUTF8(font, text.c_str(), &w, &h) == 0 ? w : 0;
+}
+
+// Breaks each paragraph at spaces, greedily; then a lone word on a
+// paragraph's last line takes the previous line's last word with it.
+std::vector<std::string> BreakLines(TTF_Font* font, const std::string& text, int wrapPx) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    std::string paragraph = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (wrapPx <= 0 || WidthOf(font, paragraph) <= wrapPx) {  // one line, exactly as written
+      lines.push_back(paragraph);
+      if (end == std::string::npos) break;
+      start = end + 1;
+      continue;
+    }
+    std::vector<std::vector<std::string>> words(1);
+    std::size_t at = 0;
+    while (at <= paragraph.size()) {
+      std::size_t space = paragraph.find(' ', at);
+      std::string word = paragraph.substr(at, space == std::string::npos ? std::string::npos : space - at);
+      if (!word.empty()) {
+        auto& line = words.back();
+        std::string candidate;
+        for (const auto& w : line) candidate += w + " ";
+        candidate += word;
+        if (!line.empty() && wrapPx > 0 && WidthOf(font, candidate) > wrapPx) words.push_back({});
+        words.back().push_back(word);
+      }
+      if (space == std::string::npos) break;
+      at = space + 1;
+    }
+    std::size_t n = words.size();
+    if (n >= 2 && words[n - 1].size() == 1 && words[n - 2].size() >= 2) {
+      std::string moved = words[n - 2].back();
+      if (WidthOf(font, moved + " " + words[n - 1].front()) <= wrapPx) {
+        words[n - 2].pop_back();
+        words[n - 1].insert(words[n - 1].begin(), moved);
+      }
+    }
+    for (const auto& line : words) {
+      std::string joined;
+      for (const auto& w : line) joined += (joined.empty() ? "" : " ") + w;
+      lines.push_back(joined);
+    }
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const auto& l : lines) out += (out.empty() ? "" : "\n") + l;
+  return out;
+}
+
+MeasureFonts& Measuring() {
+  static MeasureFonts measuring;
+  return measuring;
+}
+
 }  // namespace
 
+std::vector<std::string> TextCache::Lines(const std::string& text, float fontSize, bool bold, float wrapWidth) {
+  int px = static_cast<int>(std::lround(fontSize));
+  MeasureFonts& measuring = Measuring();
+  if (text.empty() || px <= 0 || !measuring.ready) return {};
+  TTF_Font* font = measuring.Font(px, bold);
+  if (!font) return {};
+  return BreakLines(font, text, static_cast<int>(std::max(0.f, wrapWidth)));
+}
+
 Vec2 TextCache::Measure(const std::string& text, float fontSize, bool bold, float wrapWidth) {
-  static MeasureFonts measuring;
+  MeasureFonts& measuring = Measuring();
   int px = static_cast<int>(std::lround(fontSize));
   if (text.empty() || px <= 0 || !measuring.ready) return {0, 0};
   TTF_Font* font = measuring.Font(px, bold);
   if (!font) return {0, 0};
-  // The size of what the labels draw: the same wrapped rendering.
-  SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), SDL_Color{255, 255, 255, 255},
-                                                        static_cast<Uint32>(std::max(0.f, wrapWidth)));
+  // The size of what the labels draw: the same lines, the same rendering.
+  int wrapPx = static_cast<int>(std::max(0.f, wrapWidth));
+  std::string lines = wrapPx > 0 ? Joined(BreakLines(font, text, wrapPx)) : text;
+  SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(font, lines.c_str(), SDL_Color{255, 255, 255, 255}, 0);
   if (!surface) return {0, 0};
   Vec2 size{static_cast<float>(surface->w), static_cast<float>(surface->h)};
   SDL_FreeSurface(surface);
@@ -98,8 +173,10 @@ const GlTexture* TextCache::Get(const std::string& text, int pixelSize, bool bol
   if (!font) return nullptr;
   TTF_SetFontWrappedAlign(font, align < 0 ? TTF_WRAPPED_ALIGN_LEFT
                                           : align > 0 ? TTF_WRAPPED_ALIGN_RIGHT : TTF_WRAPPED_ALIGN_CENTER);
-  SDL_Surface* surface =
-      TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), SDL_Color{255, 255, 255, 255}, static_cast<Uint32>(wrapWidth));
+  // Broken into lines here; SDL_ttf only draws them (its own wrapping
+  // measures a little differently and would break some lines once more).
+  std::string lines = wrapWidth > 0 ? Joined(BreakLines(font, text, wrapWidth)) : text;
+  SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(font, lines.c_str(), SDL_Color{255, 255, 255, 255}, 0);
   if (!surface) return nullptr;
   // RGBA32 is SDL's name for bytes R, G, B, A in memory on either endianness.
   SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);

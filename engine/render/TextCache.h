@@ -40,6 +40,11 @@ class TextCache {
   // \returns {0, 0} for empty text or when the font is missing.
   // \threadsafety main thread only.
   static Vec2 Measure(const std::string& text, float fontSize, bool bold, float wrapWidth);
+  // The lines `text` is drawn in at `fontSize`, wrapped at `wrapWidth` as
+  // Measure and Get wrap it: at spaces, as many words per line as fit, except
+  // that the last line of a paragraph never holds a single word when the line
+  // before it can give it one.
+  static std::vector<std::string> Lines(const std::string& text, float fontSize, bool bold, float wrapWidth);
 
   // Ends a frame: entries unused for kKeepFrames frames are dropped.
   void EndFrame();

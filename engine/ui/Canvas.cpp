@@ -18,23 +18,23 @@ void Canvas::CollectTopLevel(const World& world, std::vector<Canvas*>& out) {
   });
 }
 
-float CanvasViewport::Scale() const {
-  return std::min(screenWidth / RectTransform::kCanvasSize.x, screenHeight / RectTransform::kCanvasSize.y);
+Vec2 CanvasViewport::CanvasSize() const {
+  const Vec2 ref = RectTransform::kReferenceSize;
+  float w = static_cast<float>(std::max(screenWidth, 1)), h = static_cast<float>(std::max(screenHeight, 1));
+  if (h * ref.x >= w * ref.y) return {ref.x, ref.x * h / w};  // taller than 9 : 16
+  return {ref.y * w / h, ref.y};
 }
 
-float CanvasViewport::OffsetX() const { return (screenWidth - RectTransform::kCanvasSize.x * Scale()) / 2; }
-float CanvasViewport::OffsetY() const { return (screenHeight - RectTransform::kCanvasSize.y * Scale()) / 2; }
+float CanvasViewport::Scale() const { return static_cast<float>(std::max(screenWidth, 1)) / CanvasSize().x; }
 
 Vec2 CanvasViewport::ScreenToCanvas(Vec2 screen) const {
   float s = Scale();
-  float x = (screen.x - OffsetX()) / s;
-  float yFromTop = (screen.y - OffsetY()) / s;
-  return {x, RectTransform::kCanvasSize.y - yFromTop};
+  return {screen.x / s, CanvasSize().y - screen.y / s};
 }
 
 Vec2 CanvasViewport::CanvasToScreen(Vec2 canvas) const {
   float s = Scale();
-  return {canvas.x * s + OffsetX(), (RectTransform::kCanvasSize.y - canvas.y) * s + OffsetY()};
+  return {canvas.x * s, (CanvasSize().y - canvas.y) * s};
 }
 
 }  // namespace plumora

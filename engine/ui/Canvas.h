@@ -1,6 +1,6 @@
 #pragma once
 // The canvas: the root of an interface tree. Everything under it is laid out in
-// reference units (1080 x 1920) and drawn after the world, canvases in
+// canvas units (1080 wide, or 1920 high: see RectTransform) and drawn after the world, canvases in
 // ascending `sortOrder`, each in hierarchy order.
 //
 // CanvasGroup fades and blocks a whole subtree; RectMask clips its subtree to
@@ -40,15 +40,16 @@ class RectMask : public Component {
   std::unique_ptr<Component> Clone() const override { return CopyOf(*this); }
 };
 
-// How the reference canvas sits in a window: scaled to fit, centred, letterboxed.
+// A screen and the canvas that fills it: as wide as the reference canvas on
+// screens taller than 9 : 16, as high on wider ones (see RectTransform).
 struct CanvasViewport {
   int screenWidth = 1080;
   int screenHeight = 1920;
 
+  // The canvas's size in units for this screen.
+  Vec2 CanvasSize() const;
+  // Screen pixels per canvas unit.
   float Scale() const;
-  // Offset of the canvas's lower-left corner in screen pixels (y down from the top).
-  float OffsetX() const;
-  float OffsetY() const;
   // Screen pixels (origin top-left, y down) to canvas units (origin lower-left, y up).
   Vec2 ScreenToCanvas(Vec2 screen) const;
   Vec2 CanvasToScreen(Vec2 canvas) const;

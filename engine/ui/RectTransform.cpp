@@ -4,12 +4,12 @@ namespace plumora {
 
 Rect RectOf(const Object& object) {
   if (auto* rt = object.GetComponent<RectTransform>()) return rt->GetRect();
-  return {0, 0, RectTransform::kCanvasSize.x, RectTransform::kCanvasSize.y};
+  Vec2 canvas = RectTransform::CanvasSize();
+  return {0, 0, canvas.x, canvas.y};
 }
 
 Rect RectTransform::GetRect() const {
-  Rect parent = object().parent() ? RectOf(*object().parent())
-                                  : Rect{0, 0, kCanvasSize.x, kCanvasSize.y};
+  Rect parent = object().parent() ? RectOf(*object().parent()) : Rect{0, 0, canvasSize_.x, canvasSize_.y};
   float minX = parent.x + parent.width * anchorMin.x;
   float maxX = parent.x + parent.width * anchorMax.x;
   float minY = parent.y + parent.height * anchorMin.y;

@@ -1,6 +1,9 @@
 #pragma once
 // Placement of an interface element inside its parent's rectangle, in canvas
-// reference units (the canvas is 1080 x 1920, y up, origin at its lower left).
+// units (y up, origin at the canvas's lower left). The canvas is 1080 x 1920 on
+// a 9 : 16 screen; on a taller screen it keeps its width of 1080 and grows in
+// height, on a wider one it keeps its height of 1920 and grows in width, so it
+// always fills the screen. Elements anchored to an edge stay on that edge.
 //
 // The element's anchored position is its object's localPosition (x, y), so
 // anything that moves objects (a scroll control, an animation) moves interface
@@ -43,8 +46,14 @@ class RectTransform : public Component {
 
   std::unique_ptr<Component> Clone() const override { return CopyOf(*this); }
 
-  // The size of the whole canvas, in reference units.
-  static constexpr Vec2 kCanvasSize{1080, 1920};
+  // The canvas of a 9 : 16 screen; the other shapes grow it (see above).
+  static constexpr Vec2 kReferenceSize{1080, 1920};
+  // The size of the whole canvas now (set with the screen's size).
+  static Vec2 CanvasSize() { return canvasSize_; }
+  static void SetCanvasSize(Vec2 size) { canvasSize_ = size; }
+
+ private:
+  static inline Vec2 canvasSize_ = kReferenceSize;
 };
 
 // The rectangle of an object: its RectTransform's, or the whole canvas.

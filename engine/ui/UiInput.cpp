@@ -94,6 +94,8 @@ void UiInput::PointerMove(Vec2 p) {
     if (Object* t = dragTarget_.get()) SendToHandlers<DragHandler>(t, [&](auto& h) { h.OnDrag(data_); });
 }
 
+void UiInput::PointerLeave() { UpdateHover(nullptr); }
+
 void UiInput::PointerDown(Vec2 p) {
   if (p.x != position_.x || p.y != position_.y) PointerMove(p);
   pressed_ = true;

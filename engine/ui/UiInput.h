@@ -27,6 +27,8 @@ class UiInput {
   void PointerMove(Vec2 position);
   void PointerDown(Vec2 position);
   void PointerUp(Vec2 position);
+  // The pointer is gone (a finger lifted): every hovered element gets its exit.
+  void PointerLeave();
   // Move, press and release at one place: a tap.
   void Tap(Vec2 position);
   // Press at `from`, move in `steps` steps to `to`, release there.

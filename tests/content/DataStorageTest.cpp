@@ -124,9 +124,13 @@ TEST_F(StoreTest, FirstLoadDownloadsThenTheCacheServesIt) {
   EXPECT_FALSE(net.log().Contains("clear"));
 
   // Unloading with destroy makes the records taken from it unusable.
+  auto taken = store->Find("gamesetting")->bundle->LoadRecord<GameSetting>("GameSetting");
+  ASSERT_TRUE(taken) << taken.error();
   store->UnloadAssetBundle("gamesetting", true);
   auto again = store->Find("gamesetting");
   EXPECT_FALSE(again->HasBundle());
+  EXPECT_FALSE(taken.value());
+  EXPECT_TRUE(catalogue.value()) << "a record of the earlier, kept load";
 }
 
 TEST_F(StoreTest, RegistrationKeepsTheFirstPath) {
@@ -159,10 +163,14 @@ TEST_F(StoreTest, CheckCacheRegistersAndTakesTheNewestVersion) {
   EXPECT_TRUE(store->Find("seaside_cover")->hash.IsZero());
 
   ASSERT_EQ(Manifest("seaside_cover", "seaside/seaside_cover"), false);
-  ASSERT_TRUE(Download("seaside_cover"));
+  auto loaded = Download("seaside_cover");
+  ASSERT_TRUE(loaded);
   Hash128 hash = store->Find("seaside_cover")->hash;
+  auto title = loaded->LoadSprite("Title");
+  ASSERT_TRUE(title && title.value());
   store->ClearAsset("seaside_cover");
   EXPECT_EQ(store->Find("seaside_cover"), nullptr);
+  EXPECT_FALSE(title.value()) << "forgetting destroys what was taken from the bundle";
   EXPECT_TRUE(net.cache().IsCached("seaside_cover", hash)) << "forgetting leaves the cache alone";
 
   EXPECT_TRUE(store->CallCheckCache("seaside_cover", "seaside/seaside_cover"));
@@ -249,6 +257,28 @@ TEST_F(StoreTest, BundleFailuresCacheNothingAndARetrySucceeds) {
   net.server().ClearFaults();
   ASSERT_TRUE(Download("effectasset"));
   EXPECT_EQ(net.cache().ListVersions("effectasset"), (std::vector<Hash128>{hash}));
+}
+
+// A version whose bytes match their hash but do not open as a bundle (a bad
+// release) is not kept in the cache: every retry asks the server again, so a
+// mended release is picked up.
+TEST_F(StoreTest, AVersionThatCannotBeOpenedIsNotKeptInTheCache) {
+  const std::string good = ReadFile(net.served() / "propasset");
+  Republish("propasset", "not a zip archive");
+  ASSERT_EQ(Manifest("propasset", "propasset"), false);
+  Hash128 bad = store->Find("propasset")->hash;
+  for (std::size_t attempt = 1; attempt <= 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    EXPECT_EQ(Download("propasset"), nullptr);
+    EXPECT_EQ(Requests("propasset"), attempt) << "asked the server, not the cache";
+    EXPECT_FALSE(net.cache().IsCached("propasset", bad));
+    EXPECT_TRUE(net.log().ContainsPart("Failed to download bundle propasset"));
+  }
+  Republish("propasset", good);
+  ASSERT_EQ(Manifest("propasset", "propasset"), false);
+  auto mended = Download("propasset");
+  ASSERT_TRUE(mended);
+  EXPECT_TRUE(mended->IsLoaded());
 }
 
 TEST_F(StoreTest, ManifestWithoutHashDropsCachedVersionsWhenItHasACrc) {

@@ -6,6 +6,7 @@
 #include "records/SaveKeys.h"
 #include "content/DataStorage.h"
 #include "engine/io/Base64.h"
+#include "engine/render/TextCache.h"
 #include "engine/services/LinkOpener.h"
 #include "tests/scenes/MenuWorld.h"
 
@@ -30,6 +31,13 @@ class MainMenuTest : public ::testing::Test {
   void SetUp() override { LinkOpener::Install(&opener); }
   void TearDown() override { LinkOpener::Install(nullptr); }
   std::size_t Reloads(const std::string& bundle) { return m.net.log().Count("CallReload" + bundle); }
+  // Which of First, Prev, Next, Last can be pressed.
+  std::vector<bool> Steps() {
+    std::vector<bool> out;
+    for (const char* name : {"First", "Prev", "Next", "Last"})
+      out.push_back(m.Find(name)->GetComponent<Button>()->IsInteractable());
+    return out;
+  }
 
   RecordingOpener opener;
   MenuWorld m;
@@ -45,6 +53,9 @@ TEST_F(MainMenuTest, FirstVisitShowsPageOneAndSteppingClampsAtBothEnds) {
   for (auto& s : m.stages) EXPECT_EQ(m.net.prefs().HasKey(SaveKeys::Favourite(s.name)), s.name == "forest") << s.name;
   EXPECT_EQ(m.net.prefs().GetInt(SaveKeys::Favourite("forest")), 0);
 
+  // Stepping back is disabled on the first stage, forward on the last.
+  using Flags = std::vector<bool>;
+  EXPECT_EQ(Steps(), (Flags{false, false, true, true}));
   // Back on the first stage: nothing happens, not even a reload of its pictures.
   std::size_t before = Reloads("forest_cover");
   m.TapAndStep("Prev");
@@ -55,12 +66,14 @@ TEST_F(MainMenuTest, FirstVisitShowsPageOneAndSteppingClampsAtBothEnds) {
   m.TapAndStep("Next");
   ASSERT_TRUE(m.ShowsStage(1));
   EXPECT_EQ(m.Page(), "2/4");
+  EXPECT_EQ(Steps(), (Flags{true, true, true, true}));
   m.net.headless().Step();
   EXPECT_EQ(m.Chips(), (std::vector<std::string>{"blue"})) << "the previous stage's chips are gone";
 
   m.TapAndStep("Last");
   ASSERT_TRUE(m.ShowsStage(3));
   EXPECT_EQ(m.Page(), "4/4");
+  EXPECT_EQ(Steps(), (Flags{true, true, false, false}));
   before = Reloads("s03_cover");
   m.TapAndStep("Next");
   EXPECT_EQ(m.Page(), "4/4");
@@ -73,6 +86,13 @@ TEST_F(MainMenuTest, FirstVisitShowsPageOneAndSteppingClampsAtBothEnds) {
   m.menu().GotoStage(std::numeric_limits<int>::min());
   EXPECT_EQ(m.Page(), "1/4");
   ASSERT_TRUE(m.ShowsStage(0));
+}
+
+TEST_F(MainMenuTest, ACatalogueOfOneStageHasNoStepToTake) {
+  m.UseStages(NumberedStages(1));
+  m.Launch();
+  ASSERT_TRUE(m.ShowsStage(0));
+  EXPECT_EQ(Steps(), (std::vector<bool>{false, false, false, false}));
 }
 
 TEST_F(MainMenuTest, PicturesOfAStageSteppedPastNeverShowOverTheNextOne) {
@@ -122,6 +142,7 @@ TEST_F(MainMenuTest, ReturningFromAStageShowsItsPageAndAStageNotInTheCatalogueSh
   EXPECT_EQ(m.menu().currentStage, -1);
   EXPECT_EQ(m.Page(), "");
   EXPECT_EQ(m.ShownTitle(), -1);
+  EXPECT_EQ(Steps(), (std::vector<bool>{true, true, true, true})) << "either way steps onto the catalogue";
   m.Tap("Play");
   m.net.RunFor(0.8);
   EXPECT_EQ(m.net.world().sceneName(), kMainMenuScene) << "nothing to play";
@@ -188,14 +209,41 @@ TEST_F(MainMenuTest, TagsMatchExactlyAndTheHeadingShowsTheWordInCapitals) {
   EXPECT_EQ(GameControl::Instance->currentStage, "s03");
 }
 
+// A tag list's heading fits beside the close button, however long its word.
+TEST_F(MainMenuTest, TheListHeadingKeepsClearOfTheCloseButton) {
+  m.UseStages({{"forest", {"sweetiecafeschool", "cute"}}, {"seaside", {"blue"}}, {"s02", {"blue"}}});
+  m.Launch();
+  m.net.headless().Step();
+  for (std::size_t chip : {1u, 2u}) {
+    m.Tap(m.Find("Tags")->child(chip));
+    m.net.headless().Step();
+    ASSERT_TRUE(m.PanelOpen());
+    Text* header = m.list().header.get();
+    SCOPED_TRACE(header->text);
+    RebuildLayouts(m.net.world());
+    Rect heading = RectOf(header->object()), close = RectOf(*m.Find("Close"));
+    EXPECT_LT(heading.x + heading.width, close.x) << "the heading's box ends before the button";
+    Vec2 text = TextCache::Measure(header->text, header->fontSize, header->bold, header->wrap ? heading.width : 0);
+    EXPECT_LE(text.x, heading.width) << "the words fit their box";
+    EXPECT_LE(text.y, heading.height);
+    EXPECT_GE(header->fontSize, 40);
+    m.TapAndStep("Close");
+  }
+  EXPECT_EQ(m.list().header->text, "Search for [CUTE]");
+  EXPECT_FALSE(m.list().header->wrap) << "one line while it fits";
+  m.TapAndStep("FavList");
+  EXPECT_EQ(m.list().header->fontSize, 76) << "a short heading keeps the heading size";
+}
+
 TEST_F(MainMenuTest, FavouritesToggleAndUnfavouritingFromTheListHidesTheMark) {
   m.Launch();
-  // No favourites: the heading, one page button labelled 1, no entries.
+  // No favourites: the heading, one page (its button not shown), no entries.
   m.TapAndStep("FavList");
   ASSERT_TRUE(m.PanelOpen());
   EXPECT_EQ(m.list().header->text, "Favorites");
   EXPECT_EQ(m.PageLabels(), (std::vector<std::string>{"1"}));
   EXPECT_EQ(m.MarkedPage(), 0);
+  EXPECT_EQ(m.Find("Pages"), nullptr) << "one page shows no page buttons";
   EXPECT_TRUE(m.EntryNames().empty());
   m.net.headless().Step();
   EXPECT_TRUE(m.Find("EmptyHint"));
@@ -230,6 +278,39 @@ TEST_F(MainMenuTest, FavouritesToggleAndUnfavouritingFromTheListHidesTheMark) {
   EXPECT_TRUE(m.PanelOpen());
 }
 
+// Un-favouriting another stage from the list leaves the shown stage's mark.
+TEST_F(MainMenuTest, UnfavouritingAStageNotShownKeepsTheShownStagesMark) {
+  m.Launch();
+  m.net.prefs().SetInt(SaveKeys::Favourite("forest"), 1);
+  m.TapAndStep("Next");
+  m.Tap("FavBtn");
+  Object* mark = m.menu().favActiveBtn.get();
+  ASSERT_TRUE(mark->activeSelf());
+  m.TapAndStep("FavList");
+  ASSERT_EQ(m.EntryNames(), (std::vector<std::string>{"forest", "seaside"}));
+  m.Tap(m.Entries()[0]->favBtn.get());
+  EXPECT_EQ(m.net.prefs().GetInt(SaveKeys::Favourite("forest")), 0);
+  EXPECT_TRUE(mark->activeSelf()) << "seaside is still a favourite";
+  EXPECT_EQ(m.net.prefs().GetInt(SaveKeys::Favourite("seaside")), 1);
+}
+
+// The catalogue is loaded for each use (the stage list, the note) and unloaded
+// after it, keeping the records read from it.
+TEST_F(MainMenuTest, TheCatalogueIsUnloadedAfterEachUse) {
+  m.Launch();
+  m.Relaunch();  // no note this time: the stage list alone
+  auto unloadedKeepingRecords = [&] {
+    const AssetConfig* catalogue = DataStorage::Instance->Find("gamesetting");
+    return catalogue && !catalogue->isLoaded && catalogue->bundle && catalogue->bundle->Life()->Alive();
+  };
+  std::shared_ptr<Bundle> listed = DataStorage::Instance->Find("gamesetting")->bundle;
+  EXPECT_TRUE(unloadedKeepingRecords());
+  m.Tap("NoteBtn");
+  ASSERT_TRUE(m.net.RunUntil([&] { return m.Find("NotePopup") != nullptr; }, 5));
+  EXPECT_NE(DataStorage::Instance->Find("gamesetting")->bundle, listed) << "loaded again for the note";
+  EXPECT_TRUE(unloadedKeepingRecords());
+}
+
 TEST_F(MainMenuTest, TheFavouritesListPagesByFive) {
   m.UseStages(NumberedStages(11));
   m.Launch();
@@ -255,6 +336,7 @@ TEST_F(MainMenuTest, TheFavouritesListPagesByFive) {
     m.TapAndStep("FavList");
     EXPECT_EQ(m.PageLabels(), c.pages);
     EXPECT_EQ(m.MarkedPage(), 0);
+    EXPECT_EQ(m.Find("Pages") != nullptr, c.pages.size() > 1);
     EXPECT_EQ(m.EntryNames(), names(0, c.sizes[0]));
     EXPECT_TRUE(m.EntriesPictured());
     // Full pages are logged as they are cut; a short last page is not.
@@ -278,6 +360,7 @@ TEST_F(MainMenuTest, TheFavouritesListPagesByFive) {
   m.net.headless().Step();
   EXPECT_EQ(m.PageLabels(), (std::vector<std::string>{"1"}));
   EXPECT_EQ(m.MarkedPage(), 0);
+  EXPECT_EQ(m.Find("Pages"), nullptr) << "down to one page: the page buttons go";
   EXPECT_EQ(m.EntryNames(), names(0, 5));
   EXPECT_EQ(m.net.prefs().GetInt(SaveKeys::Favourite(m.stages[5].name)), 0);
   m.TapAndStep("Close");
@@ -381,6 +464,22 @@ TEST_F(MainMenuTest, TheNoteOpensOnceAfterANewCatalogueAndItsLinksGoToTheOpener)
   for (Object* root : m.net.world().Roots()) popups += root->name() == "NotePopup";
   EXPECT_EQ(popups, 1);
   EXPECT_EQ(m.Find("NotePopup")->FindDescendant("Title")->GetComponent<Text>()->text, "News");
+  // The close button: inside the card, clear of the title, its picture its only disc.
+  {
+    RebuildLayouts(m.net.world());
+    Object* popup = m.Find("NotePopup");
+    Rect card = RectOf(*popup->FindDescendant("NoteCard")), title = RectOf(*popup->FindDescendant("Title"));
+    Object* closeButton = popup->FindDescendant("NoteClose");
+    Rect close = RectOf(*closeButton);
+    EXPECT_GE(close.x, card.x);
+    EXPECT_LE(close.x + close.width, card.x + card.width);
+    EXPECT_LE(close.y + close.height, card.y + card.height);
+    EXPECT_GE(close.x, title.x + title.width) << "beside the title, not over it";
+    auto* face = closeButton->GetComponent<UiImage>();
+    ASSERT_TRUE(face->sprite);
+    EXPECT_EQ(face->sprite->name, "close");
+    EXPECT_EQ(closeButton->GetComponentsInChildren<UiImage>().size(), 1u);
+  }
 
   // The popup covers the menu; its first link goes to the system, as is.
   m.Tap("Link");

@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <set>
 
 #include "records/SaveKeys.h"
 #include "content/DataStorage.h"
 #include "content/GameControl.h"
+#include "content/SceneControl.h"
 #include "content/StartControl.h"
 #include "engine/io/Hash.h"
+#include "engine/ui/LayoutGroup.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "tools/pack/ZipWriter.h"
 #include "scenes/Scenes.h"
@@ -36,13 +40,17 @@ class StartSceneTest : public ::testing::Test {
     ASSERT_TRUE(net.world().LoadScene(kStartScene));
   }
 
-  // Steps until the condition holds, noting every detail line the loading bar shows.
+  // Steps until the condition holds, noting every detail line the loading bar
+  // shows and the life of the first bundle the store loads under each name.
   bool RunUntil(const std::function<bool()>& condition, double seconds = 20) {
     return net.RunUntil([&] {
       if (auto* start = net.world().FindComponent<StartControl>())
         if (LoadingBar* bar = start->loadingBar.get())
           if (Text* t = bar->loadDetail.get(); t && !t->text.empty() && (titles.empty() || titles.back() != t->text))
             titles.push_back(t->text);
+      if (DataStorage::Instance)
+        for (auto& [name, config] : DataStorage::Instance->m_configs)
+          if (config.bundle && !lives.count(name)) lives[name] = config.bundle->Life();
       return condition();
     }, seconds);
   }
@@ -73,6 +81,7 @@ class StartSceneTest : public ::testing::Test {
 
   ContentWorld net;
   std::vector<std::string> titles;
+  std::map<std::string, std::shared_ptr<AssetLife>> lives;
 };
 
 TEST_F(StartSceneTest, FirstRunDownloadsEverythingAfterOneQuestion) {
@@ -80,7 +89,7 @@ TEST_F(StartSceneTest, FirstRunDownloadsEverythingAfterOneQuestion) {
   ASSERT_TRUE(RunUntil([&] { return DialogShows("ContinuePanel"); }));
   EXPECT_EQ(DialogText(), "Downloading assets is recommended with Wi-Fi.");
   EXPECT_EQ(titles.front(), "Checking for update");
-  EXPECT_TRUE(SawTitle("Download GameSetting ")) << "the catalogue came from the server";
+  EXPECT_EQ(Requests("gamesetting"), 1u) << "the catalogue came from the server";
   EXPECT_TRUE(GameControl::Instance->callNote);
   EXPECT_TRUE(net.log().Contains("Nokey"));
 
@@ -95,8 +104,11 @@ TEST_F(StartSceneTest, FirstRunDownloadsEverythingAfterOneQuestion) {
   std::vector<int> order = {at("Download cover assets (0/2)"), at("Download cover assets (1/2)"),
                             at("Download BG Assets (0/3)"), at("Download BG Assets (1/3)"),
                             at("Download BG Assets (2/3)")};
-  for (int i : order) EXPECT_GE(i, 0);
+  for (int i : order) EXPECT_GE(i, 0) << ::testing::PrintToString(titles);
   EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+  int downloaded = at("Downloaded GameSetting");
+  EXPECT_GT(downloaded, 0) << ::testing::PrintToString(titles);
+  EXPECT_LT(downloaded, order.front()) << "shown until the first cover's download";
   for (const auto& t : titles)
     if (t.rfind("Download cover assets", 0) == 0) EXPECT_TRUE(t.ends_with("%") && t.find('.') != std::string::npos) << t;
 
@@ -117,6 +129,50 @@ TEST_F(StartSceneTest, FirstRunDownloadsEverythingAfterOneQuestion) {
     EXPECT_FALSE(DataStorage::Instance->Find(cover)->isLoaded) << "unloaded after its download";
     EXPECT_EQ(net.cache().ListVersions(cover).size(), 1u) << cover;
   }
+  // The catalogue is unloaded keeping the records read from it; covers and
+  // background bundles are unloaded with theirs.
+  ASSERT_TRUE(lives.count("gamesetting"));
+  EXPECT_TRUE(lives["gamesetting"]->Alive());
+  for (const char* bundle : {"forest_cover", "seaside_cover", "bgasset", "propasset", "effectasset"}) {
+    ASSERT_TRUE(lives.count(bundle)) << bundle;
+    EXPECT_FALSE(lives[bundle]->Alive()) << bundle;
+  }
+}
+
+// The cover fades in over the start screen when it leaves: its logo is the
+// start screen's, in the same place, and it has no other.
+TEST_F(StartSceneTest, TheCoversLogoLiesExactlyOverTheStartScreensOwn) {
+  Launch();
+  SceneControl::Instance->CallLoadScene();
+  net.headless().Step();
+  Object* cover = net.world().FindActive("Cover");
+  Object* screen = net.world().FindActive("StartCanvas");
+  ASSERT_TRUE(cover && screen);
+  auto logos = [](Object* root) {
+    std::vector<Rect> out;
+    std::function<void(Object*)> walk = [&](Object* o) {
+      if (auto* text = o->GetComponent<Text>(); text && text->text == "Plumora") out.push_back(RectOf(*o));
+      for (Object* child : o->Children()) walk(child);
+    };
+    walk(root);
+    return out;
+  };
+  RebuildLayouts(net.world());
+  ASSERT_EQ(logos(screen).size(), 1u);
+  EXPECT_EQ(logos(cover), logos(screen));
+}
+
+// The continue dialog leaves the mascot and the logo's name in view.
+TEST_F(StartSceneTest, TheContinueDialogHidesNeitherTheMascotNorTheName) {
+  Launch();
+  ASSERT_TRUE(RunUntil([&] { return DialogShows("ContinuePanel"); }));
+  RebuildLayouts(net.world());
+  Object* screen = net.world().FindActive("StartCanvas");
+  Rect card = RectOf(*screen->FindDescendant("WarningPanel")->Find("Card"));
+  Rect mascot = RectOf(*screen->FindDescendant("Mascot"));
+  Rect name = RectOf(*screen->FindDescendant("Name"));
+  EXPECT_GE(card.y, mascot.y + mascot.height) << "the card ends above the mascot";
+  EXPECT_LT(card.y + card.height, name.y + name.height / 2) << "the name's upper half shows";
 }
 
 TEST_F(StartSceneTest, ALaterRunWithNothingNewGoesStraightToTheMenu) {
@@ -126,7 +182,7 @@ TEST_F(StartSceneTest, ALaterRunWithNothingNewGoesStraightToTheMenu) {
   Launch();
   ASSERT_TRUE(RunUntil([&] { return InMainMenu(); }));
   EXPECT_FALSE(net.log().Contains("Continue")) << "no dialog";
-  EXPECT_FALSE(SawTitle("Download ")) << "no percentage";
+  EXPECT_EQ(titles, (std::vector<std::string>{"Checking for update", "Downloaded GameSetting"})) << "no percentage";
   EXPECT_FALSE(GameControl::Instance->callNote);
   EXPECT_EQ(net.server().TotalRequests(), 4u) << "the four manifests and nothing else";
   EXPECT_EQ(Requests("gamesetting.manifest"), 1u);
@@ -164,6 +220,85 @@ TEST_F(StartSceneTest, ARaisedCatalogueVersionRefetchesOnlyThatCover) {
   EXPECT_FALSE(net.prefs().HasKey(SaveKeys::PlayerCover("seaside"))) << "the player-made cover gives way";
   EXPECT_TRUE(net.prefs().HasKey(SaveKeys::PlayerCover("forest")));
   EXPECT_TRUE(SawTitle("Download cover assets (0/1)"));
+}
+
+// A stored version says a bundle is current, but the cache lost it (cleared by
+// the system, or a cover's file removed): start-up fetches it again, behind the
+// continue dialog, whichever kind it is.
+TEST_F(StartSceneTest, ABundleMissingFromTheCacheIsFetchedAgainAfterTheQuestion) {
+  struct Case {
+    const char* bundle;
+    std::string path;  // below the base address
+    const char* logLine;
+  };
+  const Case cases[] = {{"forest_cover", "forest/forest_cover", "getCache : False"},
+                        {"propasset", "propasset", "request download"}};
+  FirstRun();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bundle);
+    net.cache().RemoveAll(c.bundle);
+    net.Restart();
+    net.server().ResetCounts();
+    Launch();
+    ASSERT_TRUE(RunUntil([&] { return DialogShows("ContinuePanel") || InMainMenu(); }));
+    ASSERT_TRUE(DialogShows("ContinuePanel")) << "went to the menu without the bundle";
+    EXPECT_EQ(DialogText(), "Downloading assets is recommended with Wi-Fi.");
+    EXPECT_EQ(net.prefs().GetInt(SaveKeys::CoverVersion("forest")), 2) << "the stored version was current";
+    Press("Continue");
+    ASSERT_TRUE(RunUntil([&] { return InMainMenu(); }));
+    EXPECT_EQ(Requests(c.path), 1u);
+    for (const char* other : {"forest/forest_cover", "seaside/seaside_cover", "bgasset", "propasset", "effectasset"})
+      if (other != c.path) EXPECT_EQ(Requests(other), 0u) << other;
+    EXPECT_EQ(net.cache().ListVersions(c.bundle).size(), 1u);
+    EXPECT_TRUE(net.log().Contains(c.logLine));
+  }
+}
+
+// A body stops half way: the bar and its percentage climb with what has
+// arrived and stay there, for each of the three kinds of download.
+TEST_F(StartSceneTest, ProgressRisesWithTheBytesOfAStalledBody) {
+  struct Case {
+    const char* bundle;
+    std::string path;  // below the base address
+    std::string title;
+    bool afterContinue;
+  };
+  const Case cases[] = {{"gamesetting", "gamesetting", "Download GameSetting ", false},
+                        {"forest_cover", "forest/forest_cover", "Download cover assets (0/2)", true},
+                        {"bgasset", "bgasset", "Download BG Assets (0/3)", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bundle);
+    net.Restart();
+    net.cache().ClearAll();
+    net.prefs().DeleteAll();
+    net.server().ClearFaults();
+    net.server().SetFault(ContentWorld::UrlPath(c.path), Fault::StallBody(std::nullopt));
+    Launch();
+    if (c.afterContinue) {
+      ASSERT_TRUE(RunUntil([&] { return DialogShows("ContinuePanel"); }));
+      Press("Continue");
+    }
+    LoadingBar* bar = net.world().FindComponent<StartControl>()->loadingBar.get();
+    std::vector<float> values;  // the bar's value each frame of the download
+    auto watch = [&] {
+      if (bar->loadDetail->text.rfind(c.title, 0) == 0) values.push_back(bar->bar->value());
+    };
+    ASSERT_TRUE(RunUntil([&] {
+      watch();
+      return !values.empty() && values.back() > 0.2f;
+    }));
+    RunUntil([&] {
+      watch();
+      return false;
+    }, 0.3);  // the body stays stalled: nothing more arrives
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+    float reached = values.back();
+    EXPECT_LT(reached, 0.9f);
+    EXPECT_FLOAT_EQ(DataStorage::Instance->Find(c.bundle)->progress, reached);
+    EXPECT_EQ(bar->loadDetail->text, c.title + PercentText(reached) + "%");
+    EXPECT_TRUE(bar->bar->object().activeInHierarchy());
+    EXPECT_FALSE(DialogShows("RetryPanel"));
+  }
 }
 
 TEST_F(StartSceneTest, EveryFailureOffersARetryThatReentersAtItsStep) {

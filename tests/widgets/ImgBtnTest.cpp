@@ -70,6 +70,27 @@ TEST(ImgBtn, EachDrawnPictureGoesBehindThoseBeforeItAndImgIsHidden) {
   EXPECT_EQ(p.button->child(2)->GetComponent<UiImage>()->material, imgMaterial);
 }
 
+// The one-picture form changes img itself: no copies, and img stays drawn.
+TEST(ImgBtn, AddIconAndAddColorChangeImgInPlace) {
+  Picture p;
+  SpriteRef icon = MakeSprite("icon");
+  auto tone = std::make_shared<Material>(Material::kFourToneShader);
+  p.imgBtn->AddIcon(icon);
+  p.imgBtn->AddColor(tone);
+  EXPECT_EQ(p.img->sprite.get(), icon.get());
+  EXPECT_EQ(p.img->material, tone);
+  EXPECT_TRUE(p.img->enabled);
+  ASSERT_EQ(p.button->childCount(), 2u);
+  EXPECT_EQ(p.button->child(0), &p.img->object());
+
+  // After a stack was drawn, they still act on img (hidden), not on the copies.
+  UiImage* copy = p.imgBtn->DrawImage(MakeSprite("drawn"));
+  SpriteRef other = MakeSprite("other");
+  p.imgBtn->AddIcon(other);
+  EXPECT_EQ(p.img->sprite.get(), other.get());
+  EXPECT_EQ(copy->sprite->name, "drawn");
+}
+
 TEST(ImgBtn, WithoutPictureNothingIsDrawn) {
   testkit::HeadlessWorld w;
   Object* o = w->CreateObject("Button");

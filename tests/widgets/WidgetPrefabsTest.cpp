@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/ui/Canvas.h"
+#include "engine/ui/LayoutGroup.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiInput.h"
 #include "tests/testkit/HeadlessWorld.h"
@@ -102,11 +103,39 @@ TEST(WidgetPrefabs, ScrollButtonsMoveWhileHeldAndStopOnRelease) {
   EXPECT_EQ(buttons.prev->object().GetComponent<Animator>()->lastPlayed(), "InActive");
 }
 
-TEST(WidgetPrefabs, TheDialogCardAndTheLoadingBarHaveTheirSizes) {
+// The dialog's card is as tall as its message and the shown row of buttons,
+// centred, with the message above the buttons and both inside the card.
+TEST(WidgetPrefabs, TheDialogCardIsSizedToItsMessage) {
   Screen s;
   Warning* warning = BuildDialog(s.w.world(), s.canvas);
+  Object* card = warning->object().Find("WarningPanel/Card");
+  auto inside = [](Rect outer, Rect r) {
+    return r.x >= outer.x && r.y >= outer.y && r.x + r.width <= outer.x + outer.width &&
+           r.y + r.height <= outer.y + outer.height;
+  };
+  float lastHeight = 0;
+  for (const char* message : {"unable to download assets", "Downloading assets is recommended with Wi-Fi.",
+                              "A much longer message that needs three lines or more in the card to say "
+                              "everything it has to say to the player."}) {
+    SCOPED_TRACE(message);
+    warning->CallRetry(message, nullptr);
+    RebuildLayouts(s.w.world());
+    Rect c = RectOf(*card), text = RectOf(warning->description->object());
+    Rect row = RectOf(*warning->retryPanel);
+    EXPECT_EQ(c.width, 860);
+    EXPECT_FLOAT_EQ(c.y + c.height / 2, 960) << "centred";
+    EXPECT_GE(c.height, lastHeight) << "a longer message, a taller card";
+    EXPECT_LT(c.height, 560) << "no empty gap below a short message";
+    EXPECT_TRUE(inside(c, text) && inside(c, row));
+    EXPECT_GT(text.y, row.y + row.height) << "the message above the buttons";
+    lastHeight = c.height;
+    warning->DoAction();
+  }
+}
+
+TEST(WidgetPrefabs, TheLoadingBarHasItsSize) {
+  Screen s;
   LoadingBar* loading = BuildLoadingBar(s.w.world(), s.canvas);
-  EXPECT_EQ(RectOf(*warning->object().Find("WarningPanel/Card")), (Rect{110, 680, 860, 560}));
   EXPECT_EQ(RectOf(loading->bar->object()).width, 800);
   EXPECT_EQ(RectOf(loading->bar->object()).height, 40);
 }

@@ -178,9 +178,42 @@ TEST_F(WindowTest, FocusAndWindowCloseReachTheGame) {
   EXPECT_TRUE(world_->quitRequested());
 }
 
-TEST_F(WindowTest, LetterboxedWindowMapsPointerThroughTheCanvasViewport) {
+// A finger does not hover: after a tap the button looks as before it, while
+// a mouse resting on it keeps its hover look.
+TEST_F(WindowTest, ATouchLeavesNoHoverLookAndTheMouseDoes) {
   ClickCounter clicks;
-  // 800 x 960: the canvas stays 540 x 960 and bars of 130 pixels fill the sides.
+  Object* canvas = MakeCanvas(world_.world());
+  Button* button = MakeButton(world_.world(), canvas, "Pad", "", {0.5f, 0.5f}, {400, 400}, {}, {0.8f, 0.8f, 0.8f, 1});
+  clicks.Bind(button);
+  world_.Step();
+  Vec2 centre = ToScreen({540, 960});
+  auto finger = [&](Uint32 type) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.fingerId = 7;
+    e.tfinger.x = centre.x / 540;
+    e.tfinger.y = centre.y / 960;
+    SDL_PushEvent(&e);
+  };
+  finger(SDL_FINGERDOWN);
+  world_.Step();
+  EXPECT_EQ(button->state(), Selectable::State::Pressed);
+  finger(SDL_FINGERUP);
+  world_.Step();
+  EXPECT_EQ(clicks.counts["Pad"], 1);
+  EXPECT_EQ(button->state(), Selectable::State::Normal);
+  int x = static_cast<int>(centre.x), y = static_cast<int>(centre.y);
+  EXPECT_EQ(Capture().At(x, y)[0], 204) << "untinted";
+
+  PushMouse(SDL_MOUSEMOTION, centre);
+  world_.Step();
+  EXPECT_EQ(button->state(), Selectable::State::Hovered);
+  EXPECT_NEAR(Capture().At(x, y)[0], 204 * 0.96, 1);
+}
+
+TEST_F(WindowTest, AWideWindowIsFilledByTheCanvasAndMapsThePointerThroughIt) {
+  ClickCounter clicks;
+  // 800 x 960: the canvas keeps its height of 1920 and grows to 1600 wide (half a pixel per unit).
   platform_.reset();
   PlatformOptions o;
   o.width = 800;
@@ -190,24 +223,26 @@ TEST_F(WindowTest, LetterboxedWindowMapsPointerThroughTheCanvasViewport) {
   ASSERT_TRUE(platform_->Open()) << platform_->error();
   world_->SetPlatform(platform_.get());
   Object* canvas = MakeCanvas(world_.world());
-  clicks.Bind(MakeButton(world_.world(), canvas, "Corner", "", {0, 0}, {200, 200}, {}, {1, 0, 0, 1}, {1, 1, 1, 1}, 0));
+  clicks.Bind(MakeButton(world_.world(), canvas, "Left", "", {0, 0}, {200, 200}, {}, {1, 0, 0, 1}, {1, 1, 1, 1}, 0));
+  clicks.Bind(MakeButton(world_.world(), canvas, "Right", "", {1, 0}, {200, 200}, {}, {0, 0, 1, 1}, {1, 1, 1, 1}, 0));
   world_.Step();
-  // Canvas (100, 100) is screen (130 + 50, 960 - 50): 130 pixels of bar on the left.
-  PushMouse(SDL_MOUSEMOTION, {180, 910});
-  PushMouse(SDL_MOUSEBUTTONDOWN, {180, 910});
-  world_.Step();
-  PushMouse(SDL_MOUSEBUTTONUP, {180, 910});
-  world_.Step();
-  EXPECT_EQ(clicks.counts["Corner"], 1);
+  auto click = [&](Vec2 at) {
+    PushMouse(SDL_MOUSEMOTION, at);
+    PushMouse(SDL_MOUSEBUTTONDOWN, at);
+    world_.Step();
+    PushMouse(SDL_MOUSEBUTTONUP, at);
+    world_.Step();
+  };
+  // Canvas (100, 100) is screen (50, 960 - 50); the right edge's button ends at the window's.
+  click({50, 910});
+  click({790, 910});
+  EXPECT_EQ(clicks.counts["Left"], 1);
+  EXPECT_EQ(clicks.counts["Right"], 1);
   Image shot = Capture();
-  EXPECT_EQ(shot.At(100, 910)[0], 0) << "the bar is black";
-  EXPECT_NEAR(shot.At(180, 910)[0], 255 * 0.96, 1) << "the button, hovered";
-  PushMouse(SDL_MOUSEMOTION, {100, 910});
-  PushMouse(SDL_MOUSEBUTTONDOWN, {100, 910});
-  world_.Step();
-  PushMouse(SDL_MOUSEBUTTONUP, {100, 910});
-  world_.Step();
-  EXPECT_EQ(clicks.counts["Corner"], 1) << "a press on the bar hits nothing";
+  EXPECT_GT(shot.At(5, 955)[0], 200) << "the left button reaches the window's corner";
+  EXPECT_GT(shot.At(795, 955)[2], 200) << "the right button reaches the window's corner";
+  click({150, 910});
+  EXPECT_EQ(clicks.counts["Left"], 1) << "beside the button nothing is hit";
 }
 
 }  // namespace

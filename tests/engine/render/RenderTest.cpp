@@ -43,12 +43,38 @@ SpriteRenderer* AddSprite(World& w, const char* name, SpriteRef sprite, Vec3 at,
   return r;
 }
 
-// The window is 270 x 480: the canvas's 9:16 at a quarter, so no letterbox,
+// The window is 270 x 480: the reference canvas at a quarter (9 : 16),
 // and one world unit is one pixel.
 class PixelTest : public OffscreenTest {
  protected:
   void SetUp() override { Open(270, 480); }
 };
+
+// A picture drawn at an eighth of its size shows the average of its pixels,
+// not a scatter of the ones that happen to fall under the screen's: fine
+// stripes (two white columns in eight, then four black, then two white) come
+// out an even grey.
+TEST_F(PixelTest, PicturesDrawnMuchSmallerAreSampledFromTheirMipmaps) {
+  Image stripes = Image::Make(256, 256);
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) {
+      auto* p = stripes.At(x, y);
+      p[0] = p[1] = p[2] = (x % 8 < 2 || x % 8 >= 6) ? 255 : 0;
+      p[3] = 255;
+    }
+  AddCamera(world_.world(), 240);
+  AddSprite(world_.world(), "Stripes", MakeSprite(stripes, 8), {0, 0, 0});
+  Image shot = Capture();
+  // The 32 x 32 pixels of the picture, less a border.
+  int lo = 255, hi = 0;
+  for (int y = 230; y < 250; ++y)
+    for (int x = 125; x < 145; ++x) {
+      lo = std::min(lo, int(shot.At(x, y)[0]));
+      hi = std::max(hi, int(shot.At(x, y)[0]));
+    }
+  EXPECT_GT(lo, 100);
+  EXPECT_LT(hi, 155);
+}
 
 TEST_F(PixelTest, FourToneMapsGreyRampThroughTheFourStops) {
   Image ramp = Image::Make(256, 8);

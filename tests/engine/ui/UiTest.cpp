@@ -65,17 +65,49 @@ TEST(RectTransform, AnchorsPivotAndStretch) {
   EXPECT_EQ(RectOf(*filled), (Rect{150, 780, 760, 540}));
 }
 
-TEST(CanvasViewport, LetterboxesAndConvertsBothWays) {
-  CanvasViewport wide{1000, 960};  // wider than 9:16: bars left and right
-  EXPECT_FLOAT_EQ(wide.Scale(), 0.5f);
-  EXPECT_FLOAT_EQ(wide.OffsetX(), 230);
-  EXPECT_FLOAT_EQ(wide.OffsetY(), 0);
-  Vec2 c = wide.ScreenToCanvas({230, 960});
-  EXPECT_FLOAT_EQ(c.x, 0);
-  EXPECT_FLOAT_EQ(c.y, 0);
-  Vec2 back = wide.CanvasToScreen({540, 960});
-  EXPECT_FLOAT_EQ(back.x, 500);
-  EXPECT_FLOAT_EQ(back.y, 480);
+// The canvas fills every screen shape: 1080 wide on tall screens, 1920 high on
+// wide ones; pixels and units convert both ways without bars.
+TEST(CanvasViewport, TheCanvasGrowsToFillTheScreen) {
+  struct Case {
+    int width, height;
+    Vec2 canvas;
+    float scale;
+  };
+  const Case cases[] = {{540, 960, {1080, 1920}, 0.5f},
+                        {540, 1170, {1080, 2340}, 0.5f},
+                        {1280, 720, {3413.333f, 1920}, 0.375f},
+                        {1000, 960, {2000, 1920}, 0.5f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    CanvasViewport view{c.width, c.height};
+    EXPECT_NEAR(view.CanvasSize().x, c.canvas.x, 0.01f);
+    EXPECT_NEAR(view.CanvasSize().y, c.canvas.y, 0.01f);
+    EXPECT_FLOAT_EQ(view.Scale(), c.scale);
+    // The screen's corners are the canvas's corners.
+    Vec2 lowerLeft = view.ScreenToCanvas({0, static_cast<float>(c.height)});
+    EXPECT_NEAR(lowerLeft.x, 0, 0.01f);
+    EXPECT_NEAR(lowerLeft.y, 0, 0.01f);
+    Vec2 upperRight = view.CanvasToScreen(view.CanvasSize());
+    EXPECT_NEAR(upperRight.x, c.width, 0.01f);
+    EXPECT_NEAR(upperRight.y, 0, 0.01f);
+    Vec2 back = view.ScreenToCanvas(view.CanvasToScreen({300, 700}));
+    EXPECT_NEAR(back.x, 300, 0.01f);
+    EXPECT_NEAR(back.y, 700, 0.01f);
+  }
+}
+
+// Elements anchored to an edge follow that edge when the canvas grows.
+TEST(RectTransform, EdgeAnchorsFollowTheGrownCanvas) {
+  testkit::HeadlessWorld w;
+  Object* top = w->CreateObject("top");
+  top->AddComponent<RectTransform>()->Place({0.5f, 1}, {200, 100});
+  Object* bottom = w->CreateObject("bottom");
+  bottom->AddComponent<RectTransform>()->Place({0.5f, 0}, {200, 100});
+  RectTransform::SetCanvasSize(CanvasViewport{540, 1170}.CanvasSize());
+  EXPECT_EQ(RectOf(*top), (Rect{440, 2240, 200, 100}));
+  EXPECT_EQ(RectOf(*bottom), (Rect{440, 0, 200, 100}));
+  RectTransform::SetCanvasSize(RectTransform::kReferenceSize);
+  EXPECT_EQ(RectOf(*top), (Rect{440, 1820, 200, 100}));
 }
 
 TEST(UiInput, TopmostElementTakesTheClickAndLabelsBubbleUp) {
