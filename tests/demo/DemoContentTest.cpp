@@ -8,6 +8,7 @@
 #include <set>
 
 #include "engine/core/Text.h"
+#include "stage/StageNames.h"
 #include "tests/demo/DemoContent.h"
 
 namespace plumora::demo_test {
@@ -240,10 +241,11 @@ TEST_F(DemoContentTest, LayerPicturesAreGreyToneArtWithSquareButtons) {
 TEST_F(DemoContentTest, StageBackgroundBundlesExistExactlyForTheSetFlags) {
   for (const auto& s : d.stages) {
     const std::string& n = s.catalogue.name;
-    const std::pair<const char*, bool> subs[] = {
-        {"subbg", s.setting->bgasset}, {"subprop", s.setting->propasset}, {"subeffect", s.setting->effectasset}};
-    for (auto [sub, on] : subs) {
-      bool present = std::find(s.bundleNames.begin(), s.bundleNames.end(), n + "_" + sub) != s.bundleNames.end();
+    for (const auto& slot : stage_names::kBGSlots) {
+      const std::string sub(slot.StageFolder());
+      const bool on = (*s.setting).*slot.flag;
+      bool present =
+          std::find(s.bundleNames.begin(), s.bundleNames.end(), slot.StageBundle(n)) != s.bundleNames.end();
       EXPECT_EQ(present, on) << n << " " << sub;
       if (on) {
         ASSERT_TRUE(s.subs.at(sub)) << n << " " << sub;

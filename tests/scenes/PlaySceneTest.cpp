@@ -326,6 +326,38 @@ TEST_F(PlaySceneTest, AStageWithoutCharactersShowsTheBackgroundAloneAndNoFlagsAs
   EXPECT_EQ(m.Screen()->allAssetsList, Strings{"seaside_swimsuit"});
 }
 
+// An entry whose type this game does not know keeps its tab, gets no
+// control and no actions, and the menu goes on with the next entry.
+TEST(PlaySceneContent, AnEntryOfAnUnknownTypeGetsNoControlAndTheMenuGoesOn) {
+  PlayWorld m;
+  m.UseStages({{"forest", {"cute"}}}, [](const std::filesystem::path& tree) {
+    std::ofstream(tree / "stages/forest/oldeye/Custom.json", std::ios::trunc) << R"({ "type": 9, "items": [] })";
+  });
+  m.Launch();
+  m.EnterStage("forest");
+  ASSERT_TRUE(m.net.RunUntil([&] { return m.PanelShown(); }));
+  m.Tap("Download");
+  ASSERT_TRUE(m.Built());
+  EXPECT_TRUE(m.net.log().Contains("OldEye: entry type 9 has no control"));
+  const Strings& calls = m.controls->calls;
+  auto brow = std::find(calls.begin(), calls.end(), "Item Girl/Brow+eyebrow @Brow");
+  ASSERT_NE(brow, calls.end());
+  ASSERT_NE(brow + 1, calls.end());
+  EXPECT_EQ(*(brow + 1), "Item Girl/Dress @Dress") << "nothing for OldEye, and the next category follows";
+  ASSERT_TRUE(m.Find("OldEye")) << "its category object is made all the same";
+
+  Object* girlMenu = m.net.world().FindActive("Girl");
+  ASSERT_TRUE(girlMenu);
+  CharacterMenu* girl = girlMenu->GetComponent<CharacterMenu>();
+  m.Tap(&girl->categoryBox->tabButtons[1]->object());  // Head: Hair, Brow, OldEye
+  TabGroup* head = girl->customMenuBox.get();
+  ASSERT_EQ(head->tabButtons.size(), 3u);
+  m.controls->ran.clear();
+  m.Tap(&head->tabButtons[2]->object());
+  EXPECT_EQ(head->selectedTab.get(), head->tabButtons[2].get());
+  EXPECT_EQ(m.controls->ran, Strings{"unload Hair"}) << "the tab selects, and runs nothing of its own";
+}
+
 TEST_F(PlaySceneTest, LeavingAsksFirstThenUnloadsTheStageAndTheMenuShowsIt) {
   m.EnterStage("seaside");  // not the menu's first page: the menu must come back to it
   ASSERT_TRUE(m.net.RunUntil([&] { return m.PanelShown(); }));

@@ -326,9 +326,9 @@ TEST_F(PackTest, BrokenContentIsRefusedWithOneLinePerProblem) {
        },
        {"catalogue/GameSetting.json: gameStages[0].version: expected a whole number",
         "stages/seaside/stage.json: missing (it holds the stage's content version)"}},
-      {"unknown entry type",
-       [](auto& c, auto&) { EditJson(c / "stages/forest/oldeye/Custom.json", [](auto& j) { j["type"] = 9; }); },
-       {"stages/forest/oldeye/Custom.json: type: unknown entry type 9"}},
+      {"unknown entry type name",
+       [](auto& c, auto&) { EditJson(c / "stages/forest/oldeye/Custom.json", [](auto& j) { j["type"] = "Hat"; }); },
+       {"stages/forest/oldeye/Custom.json: type: unknown entry type \"Hat\""}},
       {"flag without its folder",
        [](auto& c, auto&) {
          EditJson(c / "stages/forest/stagesetting/Stage.json", [](auto& j) { j["propasset"] = true; });
@@ -444,6 +444,21 @@ TEST_F(PackTest, UnusedFoldersAreWarnedAboutNotPacked) {
   EXPECT_EQ(report.warnings,
             (std::vector<std::string>{"stages/forest/leftover: not used by the stage; not packed",
                                       "stages/attic: not in the catalogue; not packed"}));
+}
+
+// A type number the game has no control for is packed as it is, with a
+// warning: the game shows the entry's tab and gives it no control.
+TEST_F(PackTest, EntryTypeOutsideTheTableIsPackedWithAWarning) {
+  fs::copy(FixtureContent(), dir / "content", fs::copy_options::recursive);
+  EditJson(dir / "content/stages/forest/oldeye/Custom.json", [](auto& j) { j["type"] = 9; });
+  auto out = dir / "out";
+  auto report = Pack(OptionsFor(dir / "content", out));
+  ASSERT_TRUE(report.ok()) << report.problems.front();
+  EXPECT_EQ(report.warnings, (std::vector<std::string>{"stages/forest/oldeye/Custom.json: type 9 is no entry type of "
+                                                       "this game; entry \"OldEye\" gets no control"}));
+  auto custom = OpenBundle(out, "forest/forest_oldeye")->LoadRecord<CustomItem>("Custom");
+  ASSERT_TRUE(custom) << custom.error();
+  EXPECT_EQ(static_cast<int>((*custom)->type), 9);
 }
 
 TEST_F(PackTest, DestroyingAnUnloadedStageBundleNullsItsRecords) {
