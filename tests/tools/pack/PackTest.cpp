@@ -50,7 +50,7 @@ TEST_F(PackTest, PackedFixtureReadsBackRecordForRecord) {
   auto report = Pack(OptionsFor(FixtureContent(), out), [&](const std::string& l) { progress.push_back(l); });
   ASSERT_TRUE(report.ok()) << report.problems.front();
   EXPECT_TRUE(report.warnings.empty()) << report.warnings.front();
-  EXPECT_EQ(report.written, 18u);
+  EXPECT_EQ(report.written, 19u);
   EXPECT_EQ(report.unchanged, 0u);
   EXPECT_FALSE(progress.empty());
 
@@ -114,7 +114,7 @@ TEST_F(PackTest, PackedFixtureReadsBackRecordForRecord) {
   EXPECT_EQ(s.name, "Stage");
   EXPECT_EQ(s.stageName, "Forest");
   EXPECT_TRUE(s.bgasset);
-  EXPECT_FALSE(s.propasset);
+  EXPECT_TRUE(s.propasset);
   EXPECT_TRUE(s.effectasset);
   EXPECT_EQ(s.sorting.front(), "Hair");
   ASSERT_EQ(s.characters.size(), 2u);
@@ -154,7 +154,10 @@ TEST_F(PackTest, PackedFixtureReadsBackRecordForRecord) {
   auto sub = OpenBundle(out, "forest/forest_subbg")->LoadRecord<CustomBG>("Custom");
   ASSERT_TRUE(sub) << sub.error();
   EXPECT_EQ((*sub)->items[0].name, "meadow");
-  EXPECT_FALSE(fs::exists(out / "forest/forest_subprop")) << "propasset is false";
+  auto props = OpenBundle(out, "forest/forest_subprop")->LoadRecord<CustomBG>("Custom");
+  ASSERT_TRUE(props) << props.error();
+  EXPECT_EQ((*props)->items[0].name, "tree") << "the same name as the shared prop";
+  EXPECT_FALSE(fs::exists(out / "seaside/seaside_subprop")) << "propasset is false";
   EXPECT_TRUE(fs::exists(out / "seaside/seaside_swimsuit"));
 }
 
@@ -225,7 +228,7 @@ TEST_F(PackTest, CheckOnlyWritesNothing) {
   opts.checkOnly = true;
   auto report = Pack(opts);
   EXPECT_TRUE(report.ok());
-  EXPECT_EQ(report.bundles.size(), 18u);
+  EXPECT_EQ(report.bundles.size(), 19u);
   EXPECT_FALSE(fs::exists(dir / "out"));
 }
 
@@ -331,9 +334,9 @@ TEST_F(PackTest, BrokenContentIsRefusedWithOneLinePerProblem) {
        {"stages/forest/oldeye/Custom.json: type: unknown entry type \"Hat\""}},
       {"flag without its folder",
        [](auto& c, auto&) {
-         EditJson(c / "stages/forest/stagesetting/Stage.json", [](auto& j) { j["propasset"] = true; });
+         EditJson(c / "stages/seaside/stagesetting/Stage.json", [](auto& j) { j["propasset"] = true; });
        },
-       {stageFile + ": propasset: is true but the folder stages/forest/subprop is missing"}},
+       {"stages/seaside/stagesetting/Stage.json: propasset: is true but the folder stages/seaside/subprop is missing"}},
       {"background item with link layers",
        [](auto& c, auto&) {
          EditJson(c / "bgasset/Custom.json",
