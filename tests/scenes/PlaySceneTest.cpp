@@ -331,6 +331,7 @@ TEST_F(PlaySceneTest, AStageWithoutCharactersShowsTheBackgroundAloneAndNoFlagsAs
 // control and no actions, and the menu goes on with the next entry.
 TEST(PlaySceneContent, AnEntryOfAnUnknownTypeGetsNoControlAndTheMenuGoesOn) {
   PlayWorld m;
+  m.config.ads = false;
   m.UseStages({{"forest", {"cute"}}}, [](const std::filesystem::path& tree) {
     std::ofstream(tree / "stages/forest/oldeye/Custom.json", std::ios::trunc) << R"({ "type": 9, "items": [] })";
   });
