@@ -11,8 +11,8 @@
 #include "engine/io/Bundle.h"
 #include "engine/io/IoServices.h"
 #include "engine/io/Preferences.h"
+#include "records/StageNames.h"
 #include "records/StageRecords.h"
-#include "stage/StageNames.h"
 #include "widgets/Warning.h"
 
 namespace plumora {

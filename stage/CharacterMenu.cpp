@@ -11,8 +11,8 @@
 #include "engine/io/Resources.h"
 #include "stage/CategoryControls.h"
 #include "stage/StageControl.h"
+#include "records/StageNames.h"
 #include "records/StageRecords.h"
-#include "stage/StageNames.h"
 #include "widgets/ImgBtn.h"
 
 namespace plumora {

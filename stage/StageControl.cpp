@@ -11,8 +11,8 @@
 #include "engine/io/IoServices.h"
 #include "engine/io/Resources.h"
 #include "stage/ResetStage.h"
+#include "records/StageNames.h"
 #include "records/StageRecords.h"
-#include "stage/StageNames.h"
 #include "widgets/ImgBtn.h"
 #include "widgets/Warning.h"
 

@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "engine/core/Text.h"
-#include "stage/StageNames.h"
+#include "records/StageNames.h"
 #include "tests/testkit/TempDir.h"
 
 namespace plumora::demo_test {

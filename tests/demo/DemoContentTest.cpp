@@ -9,8 +9,8 @@
 #include <set>
 
 #include "engine/core/Text.h"
-#include "stage/StageNames.h"
 #include "tests/demo/DemoContent.h"
+#include "records/StageNames.h"
 
 namespace plumora::demo_test {
 namespace {

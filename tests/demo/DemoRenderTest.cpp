@@ -20,10 +20,10 @@
 #include "engine/render/Camera.h"
 #include "engine/render/RenderDevice.h"
 #include "engine/render/SpriteRenderer.h"
-#include "stage/StageNames.h"
 #include "tests/demo/DemoContent.h"
 #include "tests/engine/render/OffscreenFixture.h"
 #include "tests/testkit/TempDir.h"
+#include "records/StageNames.h"
 
 namespace plumora::demo_test {
 namespace {

@@ -1,4 +1,4 @@
-#include "stage/StageNames.h"
+#include "records/StageNames.h"
 
 #include <gtest/gtest.h>
 
