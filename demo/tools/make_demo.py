@@ -448,7 +448,17 @@ def bg_item(kind):
     raise ValueError(kind)
 
 
+# Props are drawn where they stand beside the girl on the cover; the play
+# view is narrower (about x -4..4), so each is moved to stay in it.
+PROP_SHIFT = {"balloons": -1.0, "bunting": 0.0, "basket": 4.4}
+
+
 def prop_item(kind):
+    dx = PROP_SHIFT.get(kind, 1.3)
+    return [dict(l, shapes=[sh.moved(dx, 0) for sh in l["shapes"]]) for l in prop_layers(kind)]
+
+
+def prop_layers(kind):
     if kind == "plant" or kind == "flowerpot_big":
         s = 1.0 if kind == "plant" else 1.25
         pot = poly([(-4.9, -4.2), (-3.7, -4.2), (-3.9, -5.9), (-4.7, -5.9)])
