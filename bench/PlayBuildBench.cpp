@@ -35,6 +35,7 @@
 #include "records/CustomBG.h"
 #include "records/CustomItem.h"
 #include "stage/StageControl.h"
+#include "records/StageNames.h"
 #include "records/StageRecords.h"
 #include "tools/serve/ContentServer.h"
 #include "widgets/Warning.h"
@@ -115,9 +116,10 @@ double BareWork(const fs::path& cacheDir, const std::string& address, const std:
     std::string path;
     int kind;  // 0 stage settings, 1 category, 2 background slot
   };
-  std::vector<Job> jobs{{stage + "_stagesetting", stage + "/" + stage + "_stagesetting", 0}};
+  const std::string setting = stage_names::StageSettingBundle(stage);
+  std::vector<Job> jobs{{setting, stage + "/" + setting, 0}};
   for (const std::string& b : bundles) jobs.push_back({b, stage + "/" + b, b.find("_sub") == std::string::npos ? 1 : 2});
-  for (const char* bg : {"bgasset", "propasset", "effectasset"}) jobs.push_back({bg, bg, 2});
+  for (const auto& slot : stage_names::kBGSlots) jobs.push_back({std::string(slot.name), std::string(slot.name), 2});
   // The versions are the manifests' (the game has them registered already).
   MainQueue queue;
   HttpClient http(queue);

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "records/GameSetting.h"
+#include "records/StageNames.h"
 #include "content/ContentFormats.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
@@ -88,7 +89,7 @@ double BareWork(const fs::path& cacheDir, const std::string& address) {
   if (!bundle) return -1;
   auto record = bundle.value()->LoadRecord<GameSetting>("GameSetting");
   if (!record) return -1;
-  for (const char* bg : {"bgasset", "propasset", "effectasset"}) get(bg);
+  for (const auto& slot : stage_names::kBGSlots) get(std::string(slot.name));
   return Ms(t0, Wall::now());
 }
 

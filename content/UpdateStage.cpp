@@ -11,6 +11,7 @@
 #include "engine/io/Bundle.h"
 #include "engine/io/IoServices.h"
 #include "engine/io/Preferences.h"
+#include "records/StageNames.h"
 #include "records/StageRecords.h"
 #include "widgets/Warning.h"
 
@@ -26,7 +27,7 @@ void Retry(const std::string& text, Action action) {
 
 }  // namespace
 
-std::string UpdateStage::SettingBundle() const { return stage + "_stagesetting"; }
+std::string UpdateStage::SettingBundle() const { return stage_names::StageSettingBundle(stage); }
 
 std::string UpdateStage::CurrentName() const {
   return currentCheck < static_cast<int>(assetList.size()) ? assetList[static_cast<std::size_t>(currentCheck)]
@@ -129,10 +130,10 @@ void UpdateStage::PresetAssets(AssetRef<StageSetting> setting) {
   };
   for (const CharacterSetting& character : setting->characters)
     for (const CategorySetting& category : character.categories)
-      for (const MenuSetting& entry : category.customItems) visit(stage + "_" + ToLower(entry.title), entry.title);
-  if (setting->bgasset) visit(stage + "_subbg", "subbg");
-  if (setting->propasset) visit(stage + "_subprop", "subprop");
-  if (setting->effectasset) visit(stage + "_subeffect", "subeffect");
+      for (const MenuSetting& entry : category.customItems)
+        visit(stage_names::CategoryBundle(stage, entry.title), entry.title);
+  for (const auto& slot : stage_names::kBGSlots)
+    if ((*setting).*slot.flag) visit(slot.StageBundle(stage), std::string(slot.StageFolder()));
 
   assetList = std::move(needed);
   if (addAssetsList) addAssetsList(allAssetsList);

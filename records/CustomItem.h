@@ -15,7 +15,9 @@ namespace plumora {
 struct CustomItem {
   static constexpr std::string_view kTypeName = "CustomItem";
 
-  // Which control serves the entry. Authored as the number or as the name.
+  // Which control serves the entry. Authored as the number or as the name;
+  // a number outside the table is kept as it is (the entry gets no control),
+  // a name must be one of the table's.
   enum class Type : std::int32_t { Item = 0, Skin = 1, Eyes = 2, OldEye = 3, Hair = 4, Eyebrow = 5 };
 
   std::string name;

@@ -46,11 +46,10 @@ void CustomItem::Read(RecordReader& r) {
       if (!parsed) return r.Fail("type", "unknown entry type \"" + t->get<std::string>() + "\"");
       type = *parsed;
     } else {
+      // A number outside the table is kept: the menu gives such an entry no control.
       std::int32_t v = 0;
       r.Field("type", v);
       if (!r.ok()) return;
-      if (TypeName(static_cast<Type>(v)).empty())
-        return r.Fail("type", "unknown entry type " + std::to_string(v));
       type = static_cast<Type>(v);
     }
   }

@@ -11,6 +11,7 @@
 #include "engine/io/Resources.h"
 #include "stage/CategoryControls.h"
 #include "stage/StageControl.h"
+#include "records/StageNames.h"
 #include "records/StageRecords.h"
 #include "widgets/ImgBtn.h"
 
@@ -54,7 +55,7 @@ Component* CharacterMenu::GetLinkControl(const std::string& title) const {
 void CharacterMenu::Setup(std::shared_ptr<const CharacterSetting> character) {
   CategoryControls* controls = Controls();
   for (const std::string& name : character->linkColors) {
-    Object* holder = world().CreateObject(name + "color");
+    Object* holder = world().CreateObject(stage_names::LinkColorObject(name));
     std::string key = SaveKeys::LinkColour(GameControl::CurrentStage(), object().name(), name);
     auto record = IoServices::BuiltIn().Load<LinkColor>(std::string(stage_records::kLinkColorFolder) + "/" + name);
     Component* control = controls ? controls->AddLinkColor(*holder, key, record ? record.value() : AssetRef<LinkColor>())
@@ -84,18 +85,18 @@ Routine CharacterMenu::DrawMenu(std::shared_ptr<const CharacterSetting> characte
     co_return;
   }
   Handle<TabGroup> boxHandle(box);
-  const std::string stagelc = ToLower(GameControl::CurrentStage());
+  const std::string stage = GameControl::CurrentStage();
   const std::string categoryName = categoryTab->object().name();
 
   for (const MenuSetting& entry : category.customItems) {
     TabBtn* entryTab = CopyEntryTab(*boxHandle, entry.icon, categoryName + "." + entry.title);
-    Object* target = world().CreateObject(entry.title);
-    StageControl* stage = StageControl::Get();
-    int depth = stage ? stage->GetSort(entry.title) : -1;
+    Object* target = world().CreateObject(stage_names::CategoryObject(entry.title));
+    StageControl* controller = StageControl::Get();
+    int depth = controller ? controller->GetSort(entry.title) : -1;
     target->localPosition = {0, 0, static_cast<float>(depth)};
     Log::Info(entry.title);
 
-    std::string bundleName = stagelc + "_" + ToLower(entry.title);
+    std::string bundleName = stage_names::CategoryBundle(stage, entry.title);
     if (DataStorage* store = DataStorage::Get()) store->ReloadAssetBundle(bundleName, nullptr);
     Handle<TabBtn> tabHandle(entryTab);
     Handle<Object> targetHandle(target);
@@ -127,8 +128,12 @@ Routine CharacterMenu::DrawMenu(std::shared_ptr<const CharacterSetting> characte
         case Type::Eyes:
           actions = controls->AddEyeControl(*target, *this, record, entry.title);
           break;
-        default:
-          break;  // OldEye and unknown types: a tab without actions
+        case Type::OldEye:
+          break;  // a tab without actions
+        default:  // a type this game does not know: a tab without actions, and the menu goes on
+          Log::Info(entry.title + ": entry type " + std::to_string(static_cast<std::int32_t>(record->type)) +
+                    " has no control");
+          break;
       }
       Attach(entryTab->onTabSelected, actions.showList);
       Attach(entryTab->onTabDeSelected, actions.unloadAsset);
@@ -152,7 +157,6 @@ Routine CharacterMenu::DrawMenu(std::shared_ptr<const CharacterSetting> characte
 Routine CharacterMenu::SetupBG(AssetRef<StageSetting> stageSetting) {
   // Run by the stage controller: the menu may go first.
   Handle<CharacterMenu> self(this);
-  const float n = static_cast<float>(stageSetting->sorting.size());
   auto icons = IoServices::BuiltIn().Load<BGIcon>(stage_records::kBGIconPath);
   AssetRef<BGIcon> icon = icons ? icons.value() : AssetRef<BGIcon>();
   TabGroup* templateBox = customMenuBox.get();
@@ -164,25 +168,16 @@ Routine CharacterMenu::SetupBG(AssetRef<StageSetting> stageSetting) {
     co_return;
   }
   Handle<TabGroup> boxHandle(box);
-  const std::string stagelc = ToLower(GameControl::CurrentStage());
+  const std::string stage = GameControl::CurrentStage();
   const std::string categoryName = categoryTab->object().name();
+  const SpriteRef slotIcons[] = {icon ? icon->bgIcon : SpriteRef(), icon ? icon->propsIcon : SpriteRef(),
+                                 icon ? icon->effectIcon : SpriteRef()};
 
-  struct Slot {
-    const char* name;
-    SpriteRef icon;
-    float depth;
-    const char* stageSuffix;
-    bool flag;
-  };
-  const Slot slots[] = {
-      {"bgasset", icon ? icon->bgIcon : SpriteRef(), n + 1, "_subbg", stageSetting->bgasset},
-      {"propasset", icon ? icon->propsIcon : SpriteRef(), n, "_subprop", stageSetting->propasset},
-      {"effectasset", icon ? icon->effectIcon : SpriteRef(), -1, "_subeffect", stageSetting->effectasset},
-  };
-  for (const Slot& slot : slots) {
+  for (std::size_t k = 0; k < stage_names::kBGSlots.size(); ++k) {
+    const stage_names::BGSlot& slot = stage_names::kBGSlots[k];
     CategoryControls* controls = Controls();
-    TabBtn* entryTab = CopyEntryTab(*boxHandle, SpriteRef(), categoryName + "." + slot.name);
-    Object* target = world().CreateObject(slot.name);
+    TabBtn* entryTab = CopyEntryTab(*boxHandle, SpriteRef(), categoryName + "." + std::string(slot.name));
+    Object* target = world().CreateObject(std::string(slot.name));
     SlotActions actions = controls ? controls->AddBGControl(*target) : SlotActions{};
     if (entryTab) {
       Attach(entryTab->onTabSelected, actions.showList);
@@ -191,7 +186,7 @@ Routine CharacterMenu::SetupBG(AssetRef<StageSetting> stageSetting) {
     Handle<TabBtn> tabHandle(entryTab);
     Handle<Object> targetHandle(target);
 
-    const std::string shared = slot.name;
+    const std::string shared(slot.name);
     if (DataStorage* store = DataStorage::Get()) store->ReloadAssetBundle(shared, nullptr);
     co_await WaitUntil([shared] { return BundleLoaded(shared); });
     if (!self || !boxHandle || !targetHandle) co_return;
@@ -200,19 +195,19 @@ Routine CharacterMenu::SetupBG(AssetRef<StageSetting> stageSetting) {
       items = custom.value()->items;
 
     if (TabBtn* t = tabHandle.get())
-      if (auto* image = t->object().GetComponent<ImgBtn>()) image->AddIcon(slot.icon);
-    targetHandle->localPosition = {0, 0, slot.depth};
+      if (auto* image = t->object().GetComponent<ImgBtn>()) image->AddIcon(slotIcons[k]);
+    targetHandle->localPosition = {0, 0, static_cast<float>(slot.Depth(stageSetting->sorting.size()))};
 
     std::string stageBundle;
-    if (slot.flag) {
-      stageBundle = stagelc + slot.stageSuffix;
+    if ((*stageSetting).*slot.flag) {
+      stageBundle = slot.StageBundle(stage);
       if (DataStorage* store = DataStorage::Get()) store->ReloadAssetBundle(stageBundle, nullptr);
       co_await WaitUntil([stageBundle] { return BundleLoaded(stageBundle); });
       if (!self || !boxHandle || !targetHandle) co_return;
       if (auto own = LoadedBundle(stageBundle)->LoadRecord<CustomBG>(stage_records::kCustomRecord))
         items.insert(items.end(), own.value()->items.begin(), own.value()->items.end());
     }
-    if (actions.createItem) actions.createItem(*this, slot.name, stageBundle, std::move(items));
+    if (actions.createItem) actions.createItem(*this, shared, stageBundle, std::move(items));
     if (actions.unloadAsset) actions.unloadAsset();
   }
 

@@ -11,6 +11,7 @@
 #include "engine/io/IoServices.h"
 #include "engine/io/Resources.h"
 #include "stage/ResetStage.h"
+#include "records/StageNames.h"
 #include "records/StageRecords.h"
 #include "widgets/ImgBtn.h"
 #include "widgets/Warning.h"
@@ -23,8 +24,7 @@ Action StageControl::MakeCurrent(CharacterMenu* menu) {
 }
 
 std::string StageControl::SettingBundle() const {
-  std::string stage = GameControl::CurrentStage();
-  return ToLower(stage) + "_stagesetting";
+  return stage_names::StageSettingBundle(GameControl::CurrentStage());
 }
 
 void StageControl::AddAssetsList(std::vector<std::string> names) { assets = std::move(names); }
@@ -116,7 +116,7 @@ CharacterMenu* StageControl::LoadedMainBG(AssetRef<StageSetting> stage) {
   Log::Info("LoadedMainBG");
   auto icons = IoServices::BuiltIn().Load<BGIcon>(stage_records::kBGIconPath);
   SpriteRef icon = icons ? icons.value()->categoryIcon : SpriteRef();
-  auto [tab, menu] = CopyCharacter(icon, "BG");
+  auto [tab, menu] = CopyCharacter(icon, std::string(stage_names::kBGMenu));
   if (!tab || !menu) return nullptr;
   // No GoToCustom: choosing the background in colour mode keeps colour mode on.
   tab->onTabSelected.AddListener(Bind(menu, &CharacterMenu::ActiveCharacter, true));
@@ -127,9 +127,7 @@ CharacterMenu* StageControl::LoadedMainBG(AssetRef<StageSetting> stage) {
 }
 
 int StageControl::GetSort(const std::string& custom) const {
-  for (std::size_t i = 0; i < sorting.size(); ++i)
-    if (sorting[i] == custom) return static_cast<int>(i);
-  return -1;
+  return stage_names::CategoryDepth(sorting, custom);
 }
 
 Object* StageControl::CreateItemBtn() {
@@ -195,7 +193,7 @@ void StageControl::UnloadAll() {
   if (auto* screen = object().GetComponent<UpdateStage>()) screen->StopAllRoutines();
   store->UnloadAssetBundle(SettingBundle(), true);
   if (!assets) return;
-  for (const char* shared : {"bgasset", "propasset", "effectasset"}) store->UnloadAssetBundle(shared, true);
+  for (const auto& slot : stage_names::kBGSlots) store->UnloadAssetBundle(std::string(slot.name), true);
   for (const std::string& name : *assets) store->ClearAsset(name);
 }
 

@@ -13,6 +13,7 @@
 #include "stage/StageControl.h"
 #include "records/StageRecords.h"
 #include "wardrobe/ColorControl.h"
+#include "wardrobe/ColorList.h"
 #include "wardrobe/LinkColorControl.h"
 #include "widgets/ImgBtn.h"
 
@@ -21,27 +22,6 @@ namespace {
 
 const std::vector<std::string> kNoColors;
 
-
-std::string Join(const std::vector<std::string>& colors) {
-  std::string text;
-  for (std::size_t i = 0; i < colors.size(); ++i) {
-    if (i) text += ',';
-    text += colors[i];
-  }
-  return text;
-}
-
-std::vector<std::string> Split(const std::string& text) {
-  std::vector<std::string> pieces;
-  if (text.empty()) return pieces;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t comma = text.find(',', start);
-    pieces.push_back(text.substr(start, comma - start));
-    if (comma == std::string::npos) return pieces;
-    start = comma + 1;
-  }
-}
 
 LinkColorControl* LinkOf(const Handle<CharacterMenu>& character, const std::string& name) {
   CharacterMenu* menu = character.get();
@@ -104,14 +84,8 @@ void ItemControl::CreateItem(CharacterMenu* characterMenu, AssetRef<CustomItem> 
 
 void ItemControl::LoadColor() {
   if (!selected) return;
-  ColorControl* colors = ColorControl::Get();
-  std::vector<std::string> saved = Split(IoServices::Prefs().GetString(SaveKeys::Colours(GameControl::CurrentStage(), customName)));
-  for (std::string& color : saved)
-    if (!colors || !colors->CheckColorID(color)) color = colors ? colors->RandomColor() : std::string();
-  std::vector<std::string> worn(selected->colorLayers.size());
-  for (std::size_t i = 0; i < worn.size(); ++i)
-    worn[i] = i < saved.size() ? saved[i] : (colors ? colors->RandomColor() : std::string());
-  itemColorDict[selected->name] = std::move(worn);
+  itemColorDict[selected->name] = ColorsForLayers(
+      IoServices::Prefs().GetString(SaveKeys::Colours(GameControl::CurrentStage(), customName)), selected->colorLayers.size());
   SaveColor();
 }
 
@@ -121,7 +95,7 @@ void ItemControl::SaveSelected() {
 
 void ItemControl::SaveColor() {
   std::string text;
-  if (selected) text = Join(selectedColors());
+  if (selected) text = JoinColors(selectedColors());
   IoServices::Prefs().SetString(SaveKeys::Colours(GameControl::CurrentStage(), customName), text);
 }
 

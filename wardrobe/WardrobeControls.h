@@ -1,20 +1,22 @@
 #pragma once
 // The play scene's category controls: item, hair and eyebrow entries get an
-// ItemControl, skin entries a SkinControl, linked colours a
-// LinkColorControl. Eye entries and the background slots keep their simple
-// controls (StandInControls) for now.
+// ItemControl, skin entries a SkinControl, eye entries an EyeControl, the
+// background slots a BGControl each, linked colours a LinkColorControl.
 //
 // \threadsafety main thread only.
 
-#include "wardrobe/StandInControls.h"
+#include "stage/CategoryControls.h"
 
 namespace plumora {
 
-class WardrobeControls : public StandInControls {
+class WardrobeControls : public CategoryControls {
  public:
   EntryActions AddItemControl(Object& target, CharacterMenu& menu, AssetRef<CustomItem> custom,
                               std::vector<std::string> linkedPaints, const std::string& title) override;
   EntryActions AddSkinControl(Object& target, CharacterMenu& menu, AssetRef<CustomItem> custom) override;
+  EntryActions AddEyeControl(Object& target, CharacterMenu& menu, AssetRef<CustomItem> custom,
+                             const std::string& title) override;
+  SlotActions AddBGControl(Object& target) override;
   Component* AddLinkColor(Object& target, const std::string& key, AssetRef<LinkColor> record) override;
 };
 

@@ -170,6 +170,7 @@ STAGES = [
          back=["twintails", "long", "buns", "bob"], tops=["blouse", "tee", "sweater", "tank"],
          bottoms=["frilly", "pleated", "tutu", "shorts"], shoes=["maryjane", "sneaker", "boot", "sandal"],
          hats=["beret", "kitty", "crown", "flowers"], pet="kitty", subs=(), bg="dots", prop="cupcake", effect="hearts",
+         blush=True, sorting_extra=["Hat"],
          look={"hair": "Rose+1", "eyeball": "Lilac+1", "ribbon": "Rose+4", "cloth": "White+0", "trim": "Rose+0",
                "band": "Rose+1", "shoe": "Cocoa+4", "sock": "White+0", "hat": "Rose+0", "fur": "Lemon+0",
                "patch": "White+0", "bow": "Rose+1", "bg": "Rose+6", "floor": "Rose+0"}),
@@ -178,7 +179,7 @@ STAGES = [
          back=["long", "ponytail", "bob", "twintails"], tops=["sailor", "blouse", "sweater", "hoodie"],
          bottoms=["pleated", "pants", "frilly", "shorts"], shoes=["maryjane", "sneaker", "boot", "sandal"],
          hats=["beret", "headphones", "flowers", "beanie"], pet=None, subs=(), bg="room", prop="plant", effect="sparkles",
-         old_eye=True,
+         old_eye=True, glasses=True,
          look={"hair": "Cocoa+3", "eyeball": "Sky+3", "ribbon": "Rose+4", "cloth": "White+0", "trim": "Sky+5",
                "band": "Sky+5", "shoe": "Cocoa+5", "sock": "White+1", "hat": "Sky+5", "bg": "Lemon+2", "floor": "Cocoa+1"}),
     dict(name="garden", title="Flower Garden", version=1, content=1, tags=["spring", "outdoor", "cute"],
@@ -194,6 +195,7 @@ STAGES = [
          back=["ponytail", "bob", "wavy", "long"], tops=["tank", "tee", "hoodie", "sailor"],
          bottoms=["shorts", "frilly", "pleated", "pants"], shoes=["sandal", "sneaker", "maryjane", "boot"],
          hats=["sunhat", "headphones", "flowers", "kitty"], pet="puppy", subs=("subbg", "subprop"), bg="beach",
+         glasses=True,
          prop="parasol", effect="bubbles",
          look={"hair": "Peach+3", "eyeball": "Sky+5", "ribbon": "Lemon+5", "cloth": "Sky+1", "trim": "White+0",
                "band": "Lemon+1", "shoe": "Peach+1", "sock": "White+0", "straw": "Lemon+3", "fur": "Cocoa+0",
@@ -203,6 +205,7 @@ STAGES = [
          back=["buns", "long", "wavy", "bob"], tops=["hoodie", "sweater", "tee", "tank"],
          bottoms=["pants", "shorts", "frilly", "pleated"], shoes=["boot", "sandal", "sneaker", "maryjane"],
          hats=["kitty", "beanie", "headphones", "crown"], pet=None, subs=(), bg="hearts", prop="teddy", effect="sparkles",
+         cheeks=True,
          look={"hair": "Lilac+3", "eyeball": "Rose+4", "ribbon": "Lilac+5", "cloth": "Lilac+0", "trim": "White+0",
                "band": "Lilac+2", "shoe": "Rose+0", "sock": "Rose+6", "ears": "Lilac+2", "bg": "Lilac+6", "floor": "Lilac+3"}),
     dict(name="winter", title="Snowy Day", version=2, content=2, tags=["winter", "cozy", "outdoor"],
@@ -232,6 +235,10 @@ STAGES = [
          look={"hair": "Lilac+1", "eyeball": "Lemon+1", "ribbon": "Lemon+5", "cloth": "Lilac+3", "trim": "Lemon+0",
                "band": "Lemon+1", "shoe": "Lilac+5", "sock": "White+0", "hat": "Lilac+5", "fur": "White+0",
                "patch": "Rose+0", "bow": "Lemon+1", "bg": "Lilac+7", "floor": "Lilac+5"}),
+    # A scenery stage: no characters, only a background, props and effects to arrange and colour.
+    dict(name="picnic", title="Picnic Park", version=1, content=1, tags=["spring", "outdoor"], scenery=True,
+         pet=None, subs=("subprop",), bg="meadow", prop="basket", effect="petals",
+         look={"bg": "Sky+2", "floor": "Mint+1", "hair": "Rose+1", "cloth": "Mint+3", "trim": "White+0"}),
 ]
 
 DEFAULT_LOOK = {"skin": "Skin+1", "eyebrow": "Cocoa+4", "eyeliner": "Cocoa+7", "whiteeye": "White+0",
@@ -244,7 +251,9 @@ PET_WEAR = ["bow", "bell", "scarf", "flower"]
 def wardrobe(stage):
     """Every entry of the stage: title -> (type, removable, default index or None, [(name, layers)])."""
     e = {}
-    e["Skin"] = ("Skin", False, 0, [("skin", W.body())])
+    if stage.get("scenery"):
+        return e
+    e["Skin"] = ("Skin", False, 0, [("skin", W.body_with_cheeks() if stage.get("cheeks") else W.body())])
     e["Eyes"] = ("Eyes", False, 0, [(s, W.eyes(s)) for s in stage["eyes"]])
     e["Brows"] = ("Eyebrow", False, 0, [(s, W.brows(s)) for s in ("soft", "straight", "worried", "bold")])
     fr = []
@@ -257,6 +266,11 @@ def wardrobe(stage):
     e["Bottom"] = ("Item", False, 0, [(s, W.bottom(s)) for s in stage["bottoms"]])
     e["Shoes"] = ("Item", True, None, [(s, W.shoes(s)) for s in stage["shoes"]])
     e["Hat"] = ("Item", True, None, [(s, W.accessory(s)) for s in stage["hats"]])
+    if stage.get("blush"):
+        # Fixed but without a default: the face starts bare, and once chosen a blush is only swapped.
+        e["Blush"] = ("Item", False, None, [(b, W.blush(b)) for b in ("rosy", "hearts", "freckles", "stars")])
+    if stage.get("glasses"):
+        e["Glasses"] = ("Item", True, None, [(g, W.glasses(g)) for g in ("round", "square", "heart", "star")])
     if stage.get("old_eye"):
         e["OldEyes"] = ("OldEye", False, None, [("dots", W.old_eye())])
     if stage["pet"]:
@@ -266,7 +280,14 @@ def wardrobe(stage):
     return e
 
 
-SORTING = ["PetWear", "Pet", "Hat", "Brows", "Fringe", "Eyes", "OldEyes", "Top", "Bottom", "Shoes", "Skin", "BackHair"]
+# Front to back. "Glasses" is left out on purpose: an unlisted title is drawn
+# in front of every listed one, so glasses sit over the fringe.
+SORTING = ["PetWear", "Pet", "Hat", "Brows", "Fringe", "Eyes", "Blush", "OldEyes", "Top", "Bottom", "Shoes", "Skin",
+           "BackHair"]
+
+
+def stage_sorting(stage, entries):
+    return [t for t in SORTING if t in entries] + stage.get("sorting_extra", [])
 
 
 def stage_look(stage):
@@ -293,15 +314,19 @@ def compose(stage, entries, bg_layers):
     shapes = []
     for layers, choice in bg_layers:
         shapes += paint(layers, choice)
-    for title in reversed(SORTING):
+    unlisted = [t for t in worn if t not in SORTING]
+    for title in list(reversed(SORTING)) + unlisted:
         if title in worn:
             choice = dict(look)
             if title == "Pet" or title == "PetWear":
                 choice["skin"] = look.get("fur")
+            layers = worn[title]
+            if title == "Skin":  # the skin entry draws no colour layers
+                layers = [l for l in layers if l["kind"] != "color"]
             if title == "Eyes":
                 choice.update({"ballL": look["eyeball"], "ballR": look["eyeball"], "whiteL": look["whiteeye"],
                                "whiteR": look["whiteeye"]})
-            shapes += paint(worn[title], choice)
+            shapes += paint(layers, choice)
     return shapes
 
 
@@ -423,7 +448,17 @@ def bg_item(kind):
     raise ValueError(kind)
 
 
+# Props are drawn where they stand beside the girl on the cover; the play
+# view is narrower (about x -4..4), so each is moved to stay in it.
+PROP_SHIFT = {"balloons": -1.0, "bunting": 0.0, "basket": 4.4}
+
+
 def prop_item(kind):
+    dx = PROP_SHIFT.get(kind, 1.3)
+    return [dict(l, shapes=[sh.moved(dx, 0) for sh in l["shapes"]]) for l in prop_layers(kind)]
+
+
+def prop_layers(kind):
     if kind == "plant" or kind == "flowerpot_big":
         s = 1.0 if kind == "plant" else 1.25
         pot = poly([(-4.9, -4.2), (-3.7, -4.2), (-3.9, -5.9), (-4.7, -5.9)])
@@ -484,6 +519,26 @@ def prop_item(kind):
                 W.color("icing", [curve([(-5.2, -4.95), (-4.6, -5.15), (-4.0, -4.95), (-3.4, -5.1)], stroke="light", width=0.14),
                                   curve([(-4.9, -4.15), (-4.3, -4.35), (-3.7, -4.15)], stroke="light", width=0.12)] + [candle.styled(fill="base"), flame.styled(fill="light")], []),
                 W.color("cake", shaded(c1, 0.1, 0.05) + shaded(c2, 0.08, 0.04), [])]
+    if kind == "starlamp":
+        # The starlight stage's own "lamp": a star lantern (the shared lamp has a plain shade).
+        star = poly(star_points(-4.3, -1.6, 0.75, 0.38))
+        pole = rect(-4.33, -5.6, -4.27, -2.3)
+        foot = ellipse(-4.3, -5.7, 0.6, 0.18)
+        return [W.line([outline(star), outline(foot, 0.04)]),
+                W.color("shade", shaded(star, 0.1, 0.08) + [circle(-4.3, -1.6, 0.18, fill="light")], []),
+                W.color("stand", [pole.styled(fill="shade")] + shaded(foot, 0.05, 0.03), [])]
+    if kind == "basket":
+        x, y = -4.4, -5.2
+        basket = blob([(x - 1.0, y + 0.4), (x + 1.0, y + 0.4), (x + 0.8, y - 0.6), (x - 0.8, y - 0.6)])
+        handle = curve([(x - 0.8, y + 0.4), (x, y + 1.5), (x + 0.8, y + 0.4)], stroke="shade", width=0.12)
+        weave = [curve([(x - 0.9, y + yy), (x + 0.9, y + yy)], stroke="shade", width=0.05, clip=basket.d)
+                 for yy in (0.1, -0.2, -0.45)]
+        cloth = blob([(x - 0.95, y + 0.4), (x - 0.3, y + 0.75), (x + 0.4, y + 0.6), (x + 0.95, y + 0.4)])
+        apple = circle(x + 0.35, y + 0.75, 0.25)
+        return [W.line([outline(basket), outline(cloth, 0.035), outline(apple, 0.035)]),
+                W.color("apple", shaded(apple, 0.05, 0.04), []),
+                W.color("cloth", shaded(cloth, 0.06, 0.04) + [circle(x - 0.3 + 0.3 * k, y + 0.55, 0.05, fill="light") for k in range(4)], []),
+                W.color("basket", shaded(basket, 0.1, 0.06) + weave + [handle], [])]
     if kind == "moonlamp":
         m = circle(-4.4, -4.9, 0.9)
         return [W.line([outline(m)]), W.color("moon", shaded(m, 0.15, 0.1) + [circle(-4.7, -4.6, 0.18, fill="shade"), circle(-4.1, -5.2, 0.12, fill="shade")], [])]
@@ -540,7 +595,10 @@ STAGE_BG = {
     "garden": {"subprop": ["flowerpot_big", "cupcake"]},
     "winter": {"subeffect": ["snow"]},
     "party": {"subprop": ["cake", "cupcake"]},
-    "starlight": {"subbg": ["night"], "subeffect": ["stardust", "confetti"]},
+    # Every stage slot of its own; its "lamp" shares the name of the shared lamp
+    # (a saved "lamp" finds the shared one first).
+    "starlight": {"subbg": ["night"], "subprop": ["moonlamp", ("lamp", "starlamp")], "subeffect": ["stardust", "confetti"]},
+    "picnic": {"subprop": ["basket", "flowerpot_big"]},
 }
 MAKERS = {"subbg": bg_item, "subprop": prop_item, "subeffect": effect_item,
           "bgasset": bg_item, "propasset": prop_item, "effectasset": effect_item}
@@ -550,8 +608,9 @@ def write_bg_folder(path, slot, kinds, ppu):
     f = Folder(path, ppu)
     items = []
     for k in kinds:
-        layers = MAKERS[slot](k)
-        items.append(item_record(f, k, layers, silhouette=False))
+        name, kind = k if isinstance(k, tuple) else (k, k)
+        layers = MAKERS[slot](kind)
+        items.append(item_record(f, name, layers, silhouette=False, prefix=kind))
     write_json(os.path.join(path, "Custom.json"), {"items": items})
     f.settings()
 
@@ -581,7 +640,7 @@ def write_catalogue():
     heart = '<svg xmlns="http://www.w3.org/2000/svg" width="96" height="96" viewBox="-1 -1 2 2"><path d="%s" fill="#ff9ec0" stroke="%s" stroke-width="0.1"/></svg>\n' % (
         art.smooth_d([(x, -y) for x, y in heart_points(0, 0, 0.8)]), PLUM)
     note = {"title": "Welcome to Plumora!",
-            "text": "Eight stages to dress up and colour.\nPick a part, then a paint slot, then a colour.\nNew stages come with content updates.",
+            "text": "Nine stages to dress up, colour and arrange.\nPick a part, then a paint slot, then a colour.\nNew stages come with content updates.",
             "background": f.picture("note_bg", bg), "closeIcon": f.picture("close", close),
             "links": [{"label": "What's new", "url": "https://example.org/plumora/news", "icon": f.picture("heart", heart)}]}
     write_json(os.path.join(CONTENT, "catalogue", "Note.json"), note)
@@ -626,28 +685,32 @@ def write_stage(stage):
             return icon_picture(f, "entry_skin", head_clip(shapes, 0.05), box=HEAD_BOX)
         return icon_picture(f, "entry_" + title.lower(), shapes)
 
-    head = head_shapes(stage, entries)
-    categories = [("Face", ["Skin", "Eyes", "Brows"] + (["OldEyes"] if "OldEyes" in entries else []), "Eyes"),
+    present = lambda *titles: [t for t in titles if t in entries]
+    categories = [("Face", present("Skin", "Eyes", "Brows", "Blush", "OldEyes"), "Eyes"),
                   ("Hair", ["Fringe", "BackHair"], "Fringe"),
                   ("Clothes", ["Top", "Bottom", "Shoes"], "Top"),
-                  ("Extras", ["Hat"], "Hat")]
-    chars = [{"name": "Girl", "icon": icon_picture(f, "girl", head_clip(head, 0.05), size=256, box=HEAD_BOX),
-              "linkColors": LINKS,
-              "categories": [{"name": c, "icon": entry_icon(rep) if rep != "Eyes" else icon_picture(
-                  f, "cat_face", head_clip(head, 0.05), box=HEAD_BOX),
-                              "customItems": [{"title": t, "icon": entry_icon(t)} for t in titles]}
-                             for c, titles, rep in categories]}]
+                  # PetWear here too: the girl can dress her pet from her own menu (one title, one set of keys).
+                  ("Extras", present("Hat", "Glasses", "PetWear"), "Hat")]
+    chars = []
+    if not stage.get("scenery"):
+        head = head_shapes(stage, entries)
+        chars.append({"name": "Girl", "icon": icon_picture(f, "girl", head_clip(head, 0.05), size=256, box=HEAD_BOX),
+                      "linkColors": LINKS,
+                      "categories": [{"name": c, "icon": entry_icon(rep) if rep != "Eyes" else icon_picture(
+                          f, "cat_face", head_clip(head, 0.05), box=HEAD_BOX),
+                                      "customItems": [{"title": t, "icon": entry_icon(t)} for t in titles]}
+                                     for c, titles, rep in categories]})
     if stage["pet"]:
         pet_shapes = paint(worn["Pet"], dict(look, skin=look.get("fur")))
         chars.append({"name": stage["pet"].capitalize(), "icon": icon_picture(f, "pet", pet_shapes, 0.1, 256),
-                      "linkColors": ["fur"],
+                      "linkColors": ["fur", "ribbon"],  # "ribbon": the girl has one of her own
                       "categories": [{"name": "Friend", "icon": entry_icon("Pet"),
                                       "customItems": [{"title": "Pet", "icon": entry_icon("Pet")},
                                                       {"title": "PetWear", "icon": entry_icon("PetWear")}]}]})
     write_json(os.path.join(f.path, "Stage.json"),
                {"stageName": stage["title"], "characters": chars,
                 "bgasset": "subbg" in subs, "propasset": "subprop" in subs, "effectasset": "subeffect" in subs,
-                "sorting": [t for t in SORTING if t in entries]})
+                "sorting": stage_sorting(stage, entries)})
     f.settings()
 
     # Cover: the stage's look in its own colours, and its title.
@@ -699,7 +762,7 @@ def white(shapes):
 
 
 LINK_DEFAULTS = {"skin": "Skin+1", "eyeliner": "Cocoa+7", "whiteeye": "White+0", "subwhiteeye": "White+0",
-                 "eyebrow": "Cocoa+4", "hair": "", "eyeball": "", "subeyeball": "", "ribbon": "", "fur": ""}
+                 "eyebrow": "Cocoa+4", "hair": "", "eyeball": "", "subeyeball": "Gem+2", "ribbon": "", "fur": ""}
 
 
 def write_resources():

@@ -23,12 +23,15 @@ PALETTES = [
     ("Lilac", ["#dccbff", "#c9b3ff", "#e8d4ff", "#b9a8f0", "#f0c8f5", "#cfa8f0", "#ece3ff", "#6a4bb0"]),
     ("Cocoa", ["#e6c3a0", "#d4a77e", "#c48f66", "#a8724f", "#8a5a3c", "#6e4530", "#f0dcc2", "#4a2e22"]),
     ("White", ["#ffffff", "#f5f0eb", "#e8e4f0", "#d9d6de", "#bfbcc6", "#9f9ca8", "#7a7784", "#3d3a45"]),
+    # Gem colours have no palette button: the odd eye starts in one, and the
+    # player recolours it from the other palettes.
+    ("Gem", ["#f2a6e6", "#a6b8f7", "#8fe3d0", "#f7c97a", "#e8a0b8", "#b7a6f2", "#4a3a8a"]),
     ("Skin", ["#ffe8d9", "#ffd9c2", "#f7caa8", "#f0b98f", "#e0a57a", "#c98b62", "#a8704c", "#8a5a3c",
               "#6b4330", "#f5d0c8"]),
 ]
 
 # Palettes that have no palette button (only the skin list offers them).
-NO_BUTTON = set()
+NO_BUTTON = {"Gem"}
 
 
 def _hex(rgb):

@@ -77,6 +77,58 @@ def body():
     return [line(lines + face), link("skin", fills)]
 
 
+def body_with_cheeks():
+    """The skin item with a colour layer for the cheeks. The skin entry draws
+    only the outline and the skin, so the cheeks stay a picture on its button."""
+    cheeks = [ellipse(-1.25, 1.2, 0.34, 0.18, fill="base"), ellipse(1.25, 1.2, 0.34, 0.18, fill="base")]
+    layers = body()
+    return layers[:1] + [color("cheeks", cheeks)] + layers[1:]
+
+
+# ---- blush and glasses ------------------------------------------------------------
+
+def blush(style):
+    """Cheek make-up: one colour layer on both cheeks."""
+    g = [circle(0, 0, 0.5, fill="#ffffff")]
+    cheeks = []
+    for side in (-1, 1):
+        x, y = 1.25 * side, 1.2
+        if style == "rosy":
+            cheeks += [ellipse(x, y, 0.36, 0.2, fill="base", opacity=0.8), ellipse(x, y + 0.04, 0.18, 0.08, fill="light")]
+        elif style == "hearts":
+            cheeks.append(poly(heart_points(x, y, 0.16), fill="base"))
+        elif style == "freckles":
+            cheeks += [circle(x + dx, y + dy, 0.045, fill="shade") for dx, dy in ((-0.18, 0.05), (0, 0.12), (0.17, 0.02), (-0.05, -0.08))]
+        elif style == "stars":
+            cheeks.append(poly(star_points(x, y, 0.17, 0.07), fill="base"))
+        else:
+            raise ValueError(style)
+    return [line([]), color("blush", cheeks, g)]
+
+
+def glasses(style):
+    """Glasses sit in front of everything on the face, hair included."""
+    g = [circle(0, 0, 0.5, fill="#ffffff")]
+    cx, cy = EYE_X, EYE_Y - 0.02
+    if style == "round":
+        lens = ellipse(cx, cy, 0.62, 0.62)
+    elif style == "square":
+        lens = blob([(cx - 0.68, cy + 0.5), (cx + 0.68, cy + 0.5), (cx + 0.62, cy - 0.5), (cx - 0.62, cy - 0.5)])
+    elif style == "heart":
+        lens = poly(heart_points(cx, cy - 0.05, 0.62))
+    elif style == "star":
+        lens = poly(star_points(cx, cy, 0.78, 0.42))
+    else:
+        raise ValueError(style)
+    lenses = [lens, lens.mirrored()]
+    bridge = curve([(-cx + 0.45, cy + 0.18), (0, cy + 0.3), (cx - 0.45, cy + 0.18)], stroke="base", width=0.09)
+    frames = [outline(l, 0.11).styled(stroke="base") for l in lenses] + [bridge]
+    glint = curve([(cx - 0.3, cy + 0.22), (cx - 0.08, cy + 0.36)], stroke="light", width=0.06)
+    return [line([outline(l, THIN) for l in lenses]),
+            color("frame", frames, g),
+            color("lens", [l.styled(fill="light", opacity=0.35) for l in lenses] + [glint, glint.mirrored()], g)]
+
+
 # ---- eyes --------------------------------------------------------------------
 
 EYE_STYLES = {
@@ -123,13 +175,18 @@ def eyes(style):
         for s in shine:
             s.clip_out = [lid_cut.d]
     m = lambda shapes: [s.mirrored() for s in shapes]
-    return [line(lines + m(lines)),
-            color("shine", shine + m(shine), [circle(0, 0, 0.5, fill="#ffffff")]),
-            link("eyeliner", liner + m(liner)),
-            {"kind": "link", "name": "ballL", "shapes": m(ball)},
-            {"kind": "link", "name": "ballR", "shapes": ball},
-            {"kind": "link", "name": "whiteL", "shapes": m(white_fill)},
-            {"kind": "link", "name": "whiteR", "shapes": white_fill}]
+    layers = [line(lines + m(lines)),
+              color("shine", shine + m(shine), [circle(0, 0, 0.5, fill="#ffffff")]),
+              link("eyeliner", liner + m(liner))]
+    if style == "sleepy":
+        # The heavy lid is skin: it follows the skin colour like the face.
+        lid = [white.styled(fill="base", clip=lid_cut.d),
+               ellipse(cx, lid_top + 0.02, wrx * 1.1, 0.08, fill="shade", opacity=0.6, clip=white.d)]
+        layers.append(link("skin", lid + m(lid)))
+    return layers + [{"kind": "link", "name": "ballL", "shapes": m(ball)},
+                     {"kind": "link", "name": "ballR", "shapes": ball},
+                     {"kind": "link", "name": "whiteL", "shapes": m(white_fill)},
+                     {"kind": "link", "name": "whiteR", "shapes": white_fill}]
 
 
 def brows(style):
@@ -499,7 +556,7 @@ def pet_wear(style):
         r = l.mirrored().moved(2 * PX, 0)
         k = circle(PX, -4.65, 0.1)
         return [line([outline(l, THIN), outline(r, THIN), outline(k, THIN)]),
-                color("bow", shaded(l, 0.05, 0.04) + shaded(r, 0.05, 0.04) + shaded(k, 0.03, 0.02), g)]
+                link("ribbon", shaded(l, 0.05, 0.04) + shaded(r, 0.05, 0.04) + shaded(k, 0.03, 0.02))]
     if style == "bell":
         band = curve([(PX - 0.62, -4.55), (PX, -4.72), (PX + 0.62, -4.55)], stroke="base", width=0.14)
         bell = circle(PX, -4.88, 0.16)

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "engine/core/Text.h"
+#include "records/StageNames.h"
 #include "tests/testkit/TempDir.h"
 
 namespace plumora::demo_test {
@@ -51,20 +52,20 @@ class Loader {
       if (c) s.cover = c.value();
       if (!t || !c) d_.problems.push_back(n + "_cover: Title or Cover missing");
     }
-    s.setting = Record<StageSetting>(n + "/" + n + "_stagesetting", "Stage");
+    s.setting = Record<StageSetting>(n + "/" + stage_names::StageSettingBundle(n), "Stage");
     if (s.setting) {
       std::map<std::string, AssetRef<CustomItem>> byTitle;
       for (const auto& character : s.setting->characters)
         for (const auto& category : character.categories)
           for (const auto& menu : category.customItems) {
             std::string t = ToLower(menu.title);
-            if (!byTitle.count(t)) byTitle[t] = Record<CustomItem>(n + "/" + n + "_" + t, "Custom");
+            if (!byTitle.count(t))
+              byTitle[t] = Record<CustomItem>(n + "/" + stage_names::CategoryBundle(n, menu.title), "Custom");
             s.entries.push_back(DemoEntry{menu.title, character.name, byTitle[t]});
           }
-      const std::pair<const char*, bool> subs[] = {
-          {"subbg", s.setting->bgasset}, {"subprop", s.setting->propasset}, {"subeffect", s.setting->effectasset}};
-      for (auto [sub, on] : subs)
-        if (on) s.subs[sub] = Record<CustomBG>(n + "/" + n + "_" + sub, "Custom");
+      for (const auto& slot : stage_names::kBGSlots)
+        if ((*s.setting).*slot.flag)
+          s.subs[std::string(slot.StageFolder())] = Record<CustomBG>(n + "/" + slot.StageBundle(n), "Custom");
     }
     std::error_code ec;
     for (const auto& f : fs::directory_iterator(d_.served / n, ec))
@@ -86,7 +87,8 @@ const DemoContent& Demo() {
     Loader load(d);
     d.game = load.Record<GameSetting>("gamesetting", "GameSetting");
     d.note = load.Record<NoteSetting>("gamesetting", "Note");
-    for (const char* name : {"bgasset", "propasset", "effectasset"}) d.shared[name] = load.Record<CustomBG>(name, "Custom");
+    for (const auto& slot : stage_names::kBGSlots)
+      d.shared[std::string(slot.name)] = load.Record<CustomBG>(std::string(slot.name), "Custom");
     if (d.game)
       for (const auto& stage : d.game->gameStages) load.Stage(stage);
     d.builtIn = std::make_unique<Resources>(d.resources);

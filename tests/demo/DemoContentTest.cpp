@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <set>
 
 #include "engine/core/Text.h"
 #include "tests/demo/DemoContent.h"
+#include "records/StageNames.h"
 
 namespace plumora::demo_test {
 namespace {
@@ -76,16 +78,18 @@ TEST_F(DemoContentTest, CatalogueHasEightStagesWithSharedAndSingleTagsAndCovers)
   for (const auto& link : d.note->links) EXPECT_EQ(link.url.rfind("https://", 0), 0u) << link.url;
 }
 
-TEST_F(DemoContentTest, StagesUseEveryEntryTypeAndOneOrTwoCharacters) {
+TEST_F(DemoContentTest, StagesUseEveryEntryTypeAndNoneOneOrTwoCharacters) {
   std::set<Type> types;
-  int twoCharacters = 0, withSubs = 0, withoutSubs = 0;
+  int scenery = 0, twoCharacters = 0, withSubs = 0, withoutSubs = 0, allSubs = 0;
   bool removable = false, fixed = false;
   for (const auto& s : d.stages) {
     ASSERT_TRUE(s.setting) << s.catalogue.name;
     auto n = s.setting->characters.size();
-    EXPECT_TRUE(n == 1 || n == 2) << s.catalogue.name;
+    EXPECT_LE(n, 2u) << s.catalogue.name;
+    if (n == 0) ++scenery;
     if (n == 2) ++twoCharacters;
     (s.subs.empty() ? withoutSubs : withSubs) += 1;
+    if (s.subs.size() == 3) ++allSubs;
     for (const auto& e : s.entries) {
       ASSERT_TRUE(e.custom) << s.catalogue.name << " " << e.title;
       types.insert(e.custom->type);
@@ -96,18 +100,61 @@ TEST_F(DemoContentTest, StagesUseEveryEntryTypeAndOneOrTwoCharacters) {
     EXPECT_TRUE(types.count(t)) << CustomItem::TypeName(t);
   EXPECT_TRUE(removable);
   EXPECT_TRUE(fixed);
+  EXPECT_GE(scenery, 1) << "a stage of background, props and effects only";
   EXPECT_GE(twoCharacters, 2);
   EXPECT_GE(withSubs, 1);
   EXPECT_GE(withoutSubs, 1);
+  EXPECT_GE(allSubs, 1) << "a stage with a bundle of its own for every slot";
 }
 
-TEST_F(DemoContentTest, EveryEntryIsSortedAndDressable) {
+// The cases the play scene has rules for, each present somewhere in the demo.
+TEST_F(DemoContentTest, TheContentCasesThePlaySceneHandlesArePresent) {
+  bool unlisted = false, listedTwice = false, sharedTitle = false, sharedLink = false, fixedWithoutDefault = false,
+       skinWithColours = false, eyeWithSkin = false, sameNameInBothBundles = false;
   for (const auto& s : d.stages) {
     const auto& sorting = s.setting->sorting;
+    for (const auto& t : sorting) listedTwice = listedTwice || std::count(sorting.begin(), sorting.end(), t) > 1;
+    std::map<std::string, std::set<std::string>> charactersOfTitle;
+    for (const auto& e : s.entries) {
+      unlisted = unlisted || std::find(sorting.begin(), sorting.end(), e.title) == sorting.end();
+      charactersOfTitle[e.title].insert(e.character);
+      const auto& c = *e.custom;
+      if (c.type == Type::Item && !c.removable && !c.defaultItem) fixedWithoutDefault = true;
+      if (c.type == Type::Skin && c.defaultItem && !c.defaultItem->colorLayers.empty()) skinWithColours = true;
+      if (c.type == Type::Eyes)
+        for (const auto& item : c.items)
+          for (const auto& l : item.linkLayer) eyeWithSkin = eyeWithSkin || l.name == "skin";
+    }
+    for (const auto& [title, characters] : charactersOfTitle) sharedTitle = sharedTitle || characters.size() > 1;
+    std::map<std::string, int> links;
+    for (const auto& c : s.setting->characters)
+      for (const auto& l : c.linkColors) sharedLink = sharedLink || ++links[l] > 1;
+    for (const auto& slot : stage_names::kBGSlots) {
+      auto own = s.subs.find(std::string(slot.StageFolder()));
+      if (own == s.subs.end()) continue;
+      for (const auto& item : own->second->items)
+        for (const auto& shared : d.shared.at(std::string(slot.name))->items)
+          sameNameInBothBundles = sameNameInBothBundles || item.name == shared.name;
+    }
+  }
+  EXPECT_TRUE(unlisted) << "a title outside the sorting list";
+  EXPECT_TRUE(listedTwice) << "a title listed twice in a sorting list";
+  EXPECT_TRUE(sharedTitle) << "two characters of one stage with an entry of one title";
+  EXPECT_TRUE(sharedLink) << "a linked-colour name held by two characters of one stage";
+  EXPECT_TRUE(fixedWithoutDefault) << "a fixed item entry without a default item";
+  EXPECT_TRUE(skinWithColours) << "a skin item with colour layers";
+  EXPECT_TRUE(eyeWithSkin) << "an eye item with a skin link layer";
+  EXPECT_TRUE(sameNameInBothBundles) << "one item name in a shared and a stage background bundle of one slot";
+  bool hidden = false;
+  for (const auto& palette : d.palettes->palettes()) hidden = hidden || !palette.button;
+  EXPECT_TRUE(hidden) << "a palette without a palette button";
+}
+
+TEST_F(DemoContentTest, EveryEntryIsDressable) {
+  for (const auto& s : d.stages) {
     std::set<std::string> hair;
     for (const auto& e : s.entries) {
       SCOPED_TRACE(s.catalogue.name + " " + e.title);
-      EXPECT_NE(std::find(sorting.begin(), sorting.end(), e.title), sorting.end()) << "not in the sorting list";
       const auto& c = *e.custom;
       switch (c.type) {
         case Type::Skin:
@@ -128,7 +175,6 @@ TEST_F(DemoContentTest, EveryEntryIsSortedAndDressable) {
         }
         default:
           EXPECT_GE(c.items.size(), 4u);
-          if (!c.removable) EXPECT_TRUE(c.defaultItem) << "a fixed entry starts dressed";
       }
       if (c.type == Type::Hair) hair.insert(e.title);
       // Item names are identities in saved selections: unique in their list.
@@ -136,7 +182,7 @@ TEST_F(DemoContentTest, EveryEntryIsSortedAndDressable) {
       for (const auto& item : c.items) EXPECT_TRUE(names.insert(item.name).second) << item.name;
       if (c.defaultItem && c.type != Type::Skin) EXPECT_TRUE(names.count(c.defaultItem->name));
     }
-    EXPECT_GE(hair.size(), 2u) << s.catalogue.name << ": front and back hair";
+    if (!s.setting->characters.empty()) EXPECT_GE(hair.size(), 2u) << s.catalogue.name << ": front and back hair";
   }
 }
 
@@ -171,7 +217,7 @@ TEST_F(DemoContentTest, LinkLayersFollowListedLinkedColoursThatExist) {
       if (e.custom->type == Type::Eyes)
         for (const char* l : {"eyeliner", "eyeball", "subeyeball", "whiteeye", "subwhiteeye"}) need(l);
     });
-    EXPECT_TRUE(skinInClothes) << s.catalogue.name << ": no clothes show skin";
+    if (!s.setting->characters.empty()) EXPECT_TRUE(skinInClothes) << s.catalogue.name << ": no clothes show skin";
   }
   int withDefault = 0, random = 0;
   for (const auto& name : used) {
@@ -240,10 +286,11 @@ TEST_F(DemoContentTest, LayerPicturesAreGreyToneArtWithSquareButtons) {
 TEST_F(DemoContentTest, StageBackgroundBundlesExistExactlyForTheSetFlags) {
   for (const auto& s : d.stages) {
     const std::string& n = s.catalogue.name;
-    const std::pair<const char*, bool> subs[] = {
-        {"subbg", s.setting->bgasset}, {"subprop", s.setting->propasset}, {"subeffect", s.setting->effectasset}};
-    for (auto [sub, on] : subs) {
-      bool present = std::find(s.bundleNames.begin(), s.bundleNames.end(), n + "_" + sub) != s.bundleNames.end();
+    for (const auto& slot : stage_names::kBGSlots) {
+      const std::string sub(slot.StageFolder());
+      const bool on = (*s.setting).*slot.flag;
+      bool present =
+          std::find(s.bundleNames.begin(), s.bundleNames.end(), slot.StageBundle(n)) != s.bundleNames.end();
       EXPECT_EQ(present, on) << n << " " << sub;
       if (on) {
         ASSERT_TRUE(s.subs.at(sub)) << n << " " << sub;

@@ -23,6 +23,7 @@
 #include "tests/demo/DemoContent.h"
 #include "tests/engine/render/OffscreenFixture.h"
 #include "tests/testkit/TempDir.h"
+#include "records/StageNames.h"
 
 namespace plumora::demo_test {
 namespace {
@@ -101,8 +102,7 @@ class DemoRenderTest : public testkit::OffscreenTest {
   std::string BuildStage(const DemoStage& s, std::size_t variant) {
     const auto& sorting = s.setting->sorting;
     auto depth = [&](const std::string& title) {
-      auto it = std::find(sorting.begin(), sorting.end(), title);
-      return it == sorting.end() ? -1.f : static_cast<float>(it - sorting.begin());
+      return static_cast<float>(stage_names::CategoryDepth(sorting, title));
     };
     std::string firstSkin;
     std::set<std::string> drawn;
@@ -120,18 +120,15 @@ class DemoRenderTest : public testkit::OffscreenTest {
         DrawItem(category, *item, c.type != CustomItem::Type::Skin, links);
       }
     }
-    const float n = static_cast<float>(sorting.size());
-    const std::pair<const char*, float> slots[] = {{"bgasset", n + 1}, {"propasset", n}, {"effectasset", -1}};
-    const char* subs[] = {"subbg", "subprop", "subeffect"};
     std::map<std::string, std::string> none;
-    for (std::size_t i = 0; i < 3; ++i) {
+    for (const auto& bgSlot : stage_names::kBGSlots) {
       std::vector<const Item*> items;
-      auto sub = s.subs.find(subs[i]);
+      auto sub = s.subs.find(std::string(bgSlot.StageFolder()));
       if (sub != s.subs.end())  // a stage's own background comes first in its picture
         for (const auto& it : sub->second->items) items.push_back(&it);
-      for (const auto& it : Demo().shared.at(slots[i].first)->items) items.push_back(&it);
-      Object* slot = world_->CreateObject(slots[i].first);
-      slot->localPosition = {0, 0, slots[i].second};
+      for (const auto& it : Demo().shared.at(std::string(bgSlot.name))->items) items.push_back(&it);
+      Object* slot = world_->CreateObject(std::string(bgSlot.name));
+      slot->localPosition = {0, 0, static_cast<float>(bgSlot.Depth(sorting.size()))};
       std::size_t pick = sub != s.subs.end() ? 0 : variant % items.size();
       DrawItem(slot, *items[pick], true, none);
     }
@@ -181,14 +178,16 @@ TEST_F(DemoRenderTest, EveryStageRendersDressedInItsColours) {
         .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
 
     // Between the eyes the face shows the skin colour's base tone, mapped
-    // from the grey 170 of the skin picture.
-    auto tones = palettes_->Resolve(skin);
-    ASSERT_TRUE(tones) << skin;
-    auto [fx, fy] = Pixel(0, 1.4f);
-    const auto* face = shot.At(fx, fy);
-    EXPECT_NEAR(face[0], tones->base.r * 255, 4) << skin;
-    EXPECT_NEAR(face[1], tones->base.g * 255, 4) << skin;
-    EXPECT_NEAR(face[2], tones->base.b * 255, 4) << skin;
+    // from the grey 170 of the skin picture (a scenery stage has no face).
+    if (!s.setting->characters.empty()) {
+      auto tones = palettes_->Resolve(skin);
+      ASSERT_TRUE(tones) << skin;
+      auto [fx, fy] = Pixel(0, 1.4f);
+      const auto* face = shot.At(fx, fy);
+      EXPECT_NEAR(face[0], tones->base.r * 255, 4) << skin;
+      EXPECT_NEAR(face[1], tones->base.g * 255, 4) << skin;
+      EXPECT_NEAR(face[2], tones->base.b * 255, 4) << skin;
+    }
     // Outlines are drawn with the plain sprite material in dark plum (#3b2a3f).
     int plum = 0;
     for (int y = 0; y < kHeight; y += 2)
@@ -196,7 +195,7 @@ TEST_F(DemoRenderTest, EveryStageRendersDressedInItsColours) {
         const auto* p = shot.At(x, y);
         if (std::abs(p[0] - 0x3b) < 12 && std::abs(p[1] - 0x2a) < 12 && std::abs(p[2] - 0x3f) < 12) ++plum;
       }
-    EXPECT_GT(plum, 1500) << "too few outline pixels";
+    EXPECT_GT(plum, s.setting->characters.empty() ? 500 : 1500) << "too few outline pixels";
     // The background fills the picture: no corner shows the camera's clear colour.
     for (auto [x, y] : {std::pair{2, 2}, std::pair{kWidth - 3, 2}, std::pair{2, kHeight - 3}})
       EXPECT_EQ(shot.At(x, y)[3], 255);

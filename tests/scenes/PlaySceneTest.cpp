@@ -16,8 +16,9 @@ namespace {
 using testkit::PlayWorld;
 using Strings = std::vector<std::string>;
 
-const Strings kForestBundles = {"forest_skin",  "forest_eyes",    "forest_hair",  "forest_brow",  "forest_oldeye",
-                                "forest_dress", "forest_catskin", "forest_dress", "forest_subbg", "forest_subeffect"};
+const Strings kForestBundles = {"forest_skin",    "forest_eyes",  "forest_hair",  "forest_brow",
+                                "forest_oldeye",  "forest_dress", "forest_catskin", "forest_dress",
+                                "forest_subbg",   "forest_subprop", "forest_subeffect"};
 
 class PlaySceneTest : public ::testing::Test {
  protected:
@@ -70,16 +71,16 @@ TEST_F(PlaySceneTest, FirstVisitOffersTheDownloadFetchesEveryBundleAndBuildsTheS
   }));
   EXPECT_FALSE(versionEarly);
   EXPECT_EQ(m.net.prefs().GetInt("forest_version"), 3);
-  EXPECT_TRUE(seen.count("Download Stage Assets (0/10)"));
-  EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](auto& t) { return t.rfind("Download Stage Assets (9/10)", 0) == 0; }));
+  EXPECT_TRUE(seen.count("Download Stage Assets (0/11)"));
+  EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](auto& t) { return t.rfind("Download Stage Assets (10/11)", 0) == 0; }));
   bool percent = false;
   for (auto& s : seen) percent = percent || (s.rfind("Download Stage Assets (", 0) == 0 && s.find(".") != std::string::npos && s.back() == '%');
   EXPECT_TRUE(percent) << "a percentage with two decimals";
   // Each bundle: its manifest, then its download; the second Dress is cached by then.
   Strings manifests = m.Logged("CallManifests ");
-  ASSERT_EQ(manifests.size(), 10u);
+  ASSERT_EQ(manifests.size(), 11u);
   EXPECT_EQ(manifests[7], "CallManifests forest_dress");
-  EXPECT_EQ(m.net.log().Count("CallDownloadAssets"), 9u);
+  EXPECT_EQ(m.net.log().Count("CallDownloadAssets"), 10u);
   // The stage is being built now; the last progress line is not written over.
   m.net.headless().Step(2);
   EXPECT_EQ(m.Detail(), "Download complete");
@@ -104,17 +105,17 @@ TEST_F(PlaySceneTest, BuildingMakesEveryMenuInOrderAtItsDepthAndShowsTheFirstCha
   ASSERT_GE(calls.size(), expected.size());
   EXPECT_EQ(Strings(calls.begin(), calls.begin() + static_cast<long>(expected.size())), expected);
   EXPECT_EQ(calls[expected.size()].rfind("CreateBG BG/bgasset own=forest_subbg items=", 0), 0u) << calls[expected.size()];
-  EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](auto& c) { return c.rfind("CreateBG BG/propasset own= ", 0) == 0; }), 1)
-      << "no stage props: no stage bundle";
+  EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](auto& c) { return c.rfind("CreateBG BG/propasset own=forest_subprop", 0) == 0; }), 1);
   EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](auto& c) { return c.rfind("CreateBG BG/effectasset own=forest_subeffect", 0) == 0; }), 1);
 
-  // Category objects at their sorting depths; the slots around them (n = 6).
+  // Category objects at their sorting depths (Hair is listed twice: its
+  // first place counts); the slots around them (n = 7).
   struct Depth {
     const char* name;
     float z;
   };
   for (Depth d : {Depth{"Hair", 0}, {"Brow", 1}, {"Eyes", 2}, {"Skin", 4}, {"CatSkin", 5}, {"OldEye", -1},
-                  {"bgasset", 7}, {"propasset", 6}, {"effectasset", -1}}) {
+                  {"bgasset", 8}, {"propasset", 7}, {"effectasset", -1}}) {
     // Among the roots: the palette "Skin" is an object of that name as well.
     Object* o = nullptr;
     for (Object* root : m.net.world().Roots())
@@ -324,6 +325,39 @@ TEST_F(PlaySceneTest, AStageWithoutCharactersShowsTheBackgroundAloneAndNoFlagsAs
   m.EnterStage("seaside");
   ASSERT_TRUE(m.net.RunUntil([&] { return m.PanelShown(); }));
   EXPECT_EQ(m.Screen()->allAssetsList, Strings{"seaside_swimsuit"});
+}
+
+// An entry whose type this game does not know keeps its tab, gets no
+// control and no actions, and the menu goes on with the next entry.
+TEST(PlaySceneContent, AnEntryOfAnUnknownTypeGetsNoControlAndTheMenuGoesOn) {
+  PlayWorld m;
+  m.config.ads = false;
+  m.UseStages({{"forest", {"cute"}}}, [](const std::filesystem::path& tree) {
+    std::ofstream(tree / "stages/forest/oldeye/Custom.json", std::ios::trunc) << R"({ "type": 9, "items": [] })";
+  });
+  m.Launch();
+  m.EnterStage("forest");
+  ASSERT_TRUE(m.net.RunUntil([&] { return m.PanelShown(); }));
+  m.Tap("Download");
+  ASSERT_TRUE(m.Built());
+  EXPECT_TRUE(m.net.log().Contains("OldEye: entry type 9 has no control"));
+  const Strings& calls = m.controls->calls;
+  auto brow = std::find(calls.begin(), calls.end(), "Item Girl/Brow+eyebrow @Brow");
+  ASSERT_NE(brow, calls.end());
+  ASSERT_NE(brow + 1, calls.end());
+  EXPECT_EQ(*(brow + 1), "Item Girl/Dress @Dress") << "nothing for OldEye, and the next category follows";
+  ASSERT_TRUE(m.Find("OldEye")) << "its category object is made all the same";
+
+  Object* girlMenu = m.net.world().FindActive("Girl");
+  ASSERT_TRUE(girlMenu);
+  CharacterMenu* girl = girlMenu->GetComponent<CharacterMenu>();
+  m.Tap(&girl->categoryBox->tabButtons[1]->object());  // Head: Hair, Brow, OldEye
+  TabGroup* head = girl->customMenuBox.get();
+  ASSERT_EQ(head->tabButtons.size(), 3u);
+  m.controls->ran.clear();
+  m.Tap(&head->tabButtons[2]->object());
+  EXPECT_EQ(head->selectedTab.get(), head->tabButtons[2].get());
+  EXPECT_EQ(m.controls->ran, Strings{"unload Hair"}) << "the tab selects, and runs nothing of its own";
 }
 
 TEST_F(PlaySceneTest, LeavingAsksFirstThenUnloadsTheStageAndTheMenuShowsIt) {

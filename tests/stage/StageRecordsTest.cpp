@@ -28,14 +28,18 @@ Result<T> Decode(const json& doc) {
 
 TEST(StageRecords, CustomItemTypeIsReadAsNumberOrName) {
   using Type = CustomItem::Type;
-  const std::pair<json, Type> good[] = {{0, Type::Item},      {1, Type::Skin},     {"Eyes", Type::Eyes},
-                                        {3, Type::OldEye},    {"Hair", Type::Hair}, {5, Type::Eyebrow}};
+  // Numbers outside the table are read as they are: the menu gives such an
+  // entry no control instead of refusing the whole record.
+  const std::pair<json, Type> good[] = {{0, Type::Item},     {1, Type::Skin},      {"Eyes", Type::Eyes},
+                                        {3, Type::OldEye},   {"Hair", Type::Hair}, {5, Type::Eyebrow},
+                                        {6, Type{6}},        {-1, Type{-1}},       {2147483647, Type{2147483647}}};
   for (const auto& [value, type] : good) {
     auto r = Decode<CustomItem>({{"type", value}});
     ASSERT_TRUE(r) << value << ": " << r.error();
     EXPECT_EQ(r->type, type);
   }
-  for (const json& bad : {json(6), json(-1), json("Hat"), json(1.5), json(true)}) {
+  EXPECT_EQ(CustomItem::TypeName(Type{6}), "");
+  for (const json& bad : {json("Hat"), json(1.5), json(true), json(2147483648LL)}) {
     auto r = Decode<CustomItem>({{"type", bad}});
     EXPECT_FALSE(r) << bad;
     EXPECT_EQ(r.error().rfind("type: ", 0), 0u) << r.error();

@@ -23,7 +23,9 @@
 #include "stage/ResetStage.h"
 #include "stage/StageControl.h"
 #include "tests/scenes/MenuWorld.h"
+#include "wardrobe/BGControl.h"
 #include "wardrobe/ColorControl.h"
+#include "wardrobe/EyeControl.h"
 #include "wardrobe/ItemControl.h"
 #include "wardrobe/LinkColorControl.h"
 #include "wardrobe/SkinControl.h"
@@ -54,6 +56,8 @@ class StageWorld : public MenuWorld {
     if (Find("Download")) TapAndStep("Download");
     ASSERT_TRUE(net.RunUntil([&] { return Built() || ResetAsked(); })) << "the stage was never built\n" << LastLog();
     if (ResetAsked()) {
+      // A stage quick to build asks while the transition cover is still fading.
+      ASSERT_TRUE(net.RunUntil([&] { return Uncovered(); }));
       TapAndStep(reset ? "Yes" : "No");
       if (reset) ASSERT_TRUE(net.RunUntil([&] { return !ResetStage::instance; })) << "the reset never ended";
     }
@@ -118,10 +122,23 @@ class StageWorld : public MenuWorld {
     EXPECT_NE(c, nullptr) << name;
     return *c;
   }
-  // The category object of a character's entry.
+  EyeControl& Eye(const std::string& title = "Eyes", const std::string& character = "Girl") {
+    EyeControl* c = Control<EyeControl>(title, character);
+    EXPECT_NE(c, nullptr) << title;
+    return *c;
+  }
+  // A background slot's control: "bgasset", "propasset" or "effectasset".
+  BGControl& Slot(const std::string& slot) {
+    BGControl* c = Control<BGControl>(slot, "BG");
+    EXPECT_NE(c, nullptr) << slot;
+    return *c;
+  }
+  // The category object of a character's entry (or of a slot, with character "BG").
   Object* Category(const std::string& title, const std::string& character = "Girl") {
     if (auto* c = Control<ItemControl>(title, character)) return &c->object();
     if (auto* c = Control<SkinControl>(title, character)) return &c->object();
+    if (auto* c = Control<EyeControl>(title, character)) return &c->object();
+    if (auto* c = Control<BGControl>(title, character)) return &c->object();
     return nullptr;
   }
   // The drawn layer of a category, by name.

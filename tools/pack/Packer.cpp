@@ -21,6 +21,7 @@
 #include "engine/io/Bundle.h"
 #include "engine/io/Png.h"
 #include "engine/io/Resources.h"
+#include "records/StageNames.h"
 #include "records/StageRecords.h"
 #include "tools/pack/Manifest.h"
 #include "tools/pack/RasterCache.h"
@@ -39,7 +40,6 @@ constexpr const char* kPictureSettingsFile = "pictures.json";
 // 255 bytes most file systems allow.
 constexpr std::size_t kMaxStageName = 64;
 constexpr std::size_t kMaxBundleName = 128;
-const char* const kSharedBackgrounds[] = {"bgasset", "propasset", "effectasset"};
 const char* const kEyeLinkColors[] = {"eyeliner", "eyeball", "subeyeball", "whiteeye", "subwhiteeye"};
 // Eye items name these link layers after the eye part; the eye control maps them.
 const char* const kEyePartLayers[] = {"ballL", "ballR", "whiteL", "whiteR"};
@@ -318,7 +318,8 @@ void Packing::CheckCharacter(const std::string& stageFile, const std::string& fi
 }
 
 void Packing::ReadBackgrounds() {
-  for (const char* name : kSharedBackgrounds) {
+  for (const auto& slot : stage_names::kBGSlots) {
+    const std::string name(slot.name);
     fs::path folder = options_.content / name;
     if (!fs::is_directory(folder)) {
       Problem(name, "", "missing (the shared background bundle " + std::string(name) + " is required)");
@@ -373,7 +374,8 @@ void Packing::ReadStage(const Stage& stage) {
     Problem(rel + "/stagesetting", "", "missing (the stage settings bundle)");
     return;
   }
-  auto& settingsBundle = AddBundle(s + "_stagesetting", s + "/" + s + "_stagesetting", folder / "stagesetting",
+  const std::string settingsName = stage_names::StageSettingBundle(s);
+  auto& settingsBundle = AddBundle(settingsName, s + "/" + settingsName, folder / "stagesetting",
                                    Role::StageSetting);
   std::string stageFile = settingsBundle.folderRel + "/Stage.json";
   auto setting = ReadRecord<StageSetting>(settingsBundle, std::string(stage_records::kStageRecord), true);
@@ -401,7 +403,9 @@ void Packing::ReadStage(const Stage& stage) {
                                         std::to_string(kMaxBundleName));
           continue;
         }
-        if (t == "cover" || t == "stagesetting" || t == "subbg" || t == "subprop" || t == "subeffect") {
+        bool reserved = t == "cover" || t == "stagesetting";
+        for (const auto& slot : stage_names::kBGSlots) reserved = reserved || t == slot.StageFolder();
+        if (reserved) {
           Problem(stageFile, field, "title \"" + title + "\" would name the stage's " + t + " bundle");
           continue;
         }
@@ -413,7 +417,8 @@ void Packing::ReadStage(const Stage& stage) {
           missing.insert(t);
           continue;
         }
-        auto& bundle = AddBundle(s + "_" + t, s + "/" + s + "_" + t, entryFolder, Role::Category);
+        const std::string bundleName = stage_names::CategoryBundle(s, title);
+        auto& bundle = AddBundle(bundleName, s + "/" + bundleName, entryFolder, Role::Category);
         std::string customFile = bundle.folderRel + "/Custom.json";
         auto custom = ReadRecord<CustomItem>(bundle, std::string(stage_records::kCustomRecord), true);
         if (!custom) {
@@ -421,6 +426,9 @@ void Packing::ReadStage(const Stage& stage) {
           continue;
         }
         using Type = CustomItem::Type;
+        if (CustomItem::TypeName(custom->type).empty())
+          Warning(customFile + ": type " + std::to_string(static_cast<std::int32_t>(custom->type)) +
+                  " is no entry type of this game; entry \"" + title + "\" gets no control");
         if ((custom->type == Type::Skin || custom->type == Type::Eyes) && !custom->defaultItem)
           Problem(customFile, "defaultItem",
                   std::string("a ") + std::string(CustomItem::TypeName(custom->type)) + " entry needs a defaultItem");
@@ -431,23 +439,22 @@ void Packing::ReadStage(const Stage& stage) {
   for (std::size_t c = 0; c < setting->characters.size(); ++c)
     CheckCharacter(stageFile, "characters[" + std::to_string(c) + "]", setting->characters[c], entries);
 
-  const std::pair<const char*, bool> subs[] = {
-      {"subbg", setting->bgasset}, {"subprop", setting->propasset}, {"subeffect", setting->effectasset}};
-  const char* flags[] = {"bgasset", "propasset", "effectasset"};
-  for (std::size_t i = 0; i < 3; ++i) {
-    auto [sub, on] = subs[i];
+  for (const auto& slot : stage_names::kBGSlots) {
+    const std::string sub(slot.StageFolder());
+    const std::string flag(slot.name);
     fs::path subFolder = folder / sub;
-    if (!on) {
+    if (!((*setting).*slot.flag)) {
       if (fs::is_directory(subFolder))
-        Warning(rel + "/" + sub + ": not packed (" + flags[i] + " is false in " + stageFile + ")");
+        Warning(rel + "/" + sub + ": not packed (" + flag + " is false in " + stageFile + ")");
       continue;
     }
     used.insert(sub);
     if (!fs::is_directory(subFolder)) {
-      Problem(stageFile, flags[i], std::string("is true but the folder ") + rel + "/" + sub + " is missing");
+      Problem(stageFile, flag, std::string("is true but the folder ") + rel + "/" + sub + " is missing");
       continue;
     }
-    auto& bundle = AddBundle(s + "_" + sub, s + "/" + s + "_" + sub, subFolder, Role::StageBackground);
+    const std::string bundleName = slot.StageBundle(s);
+    auto& bundle = AddBundle(bundleName, s + "/" + bundleName, subFolder, Role::StageBackground);
     if (auto bg = ReadRecord<CustomBG>(bundle, std::string(stage_records::kCustomRecord), true))
       for (std::size_t k = 0; k < bg->items.size(); ++k)
         if (!bg->items[k].linkLayer.empty())

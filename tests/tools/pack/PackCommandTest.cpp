@@ -48,11 +48,11 @@ TEST(PackCommand, PacksThenReportsUnchanged) {
   auto first = RunPack(args + " --verbose");
   ASSERT_EQ(first.status, 0) << first.output;
   EXPECT_NE(first.output.find("packing forest_dress (1 records, 4 pictures)"), std::string::npos) << first.output;
-  EXPECT_NE(first.output.find("plumora-pack: 18 bundles written, 0 bundles unchanged, "), std::string::npos)
+  EXPECT_NE(first.output.find("plumora-pack: 19 bundles written, 0 bundles unchanged, "), std::string::npos)
       << first.output;
   auto second = RunPack(args + " --quiet");
   ASSERT_EQ(second.status, 0);
-  EXPECT_EQ(second.output.rfind("plumora-pack: 0 bundles written, 18 bundles unchanged, 0 bytes written", 0), 0u)
+  EXPECT_EQ(second.output.rfind("plumora-pack: 0 bundles written, 19 bundles unchanged, 0 bytes written", 0), 0u)
       << second.output;
 }
 

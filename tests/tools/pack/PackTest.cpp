@@ -50,7 +50,7 @@ TEST_F(PackTest, PackedFixtureReadsBackRecordForRecord) {
   auto report = Pack(OptionsFor(FixtureContent(), out), [&](const std::string& l) { progress.push_back(l); });
   ASSERT_TRUE(report.ok()) << report.problems.front();
   EXPECT_TRUE(report.warnings.empty()) << report.warnings.front();
-  EXPECT_EQ(report.written, 18u);
+  EXPECT_EQ(report.written, 19u);
   EXPECT_EQ(report.unchanged, 0u);
   EXPECT_FALSE(progress.empty());
 
@@ -114,7 +114,7 @@ TEST_F(PackTest, PackedFixtureReadsBackRecordForRecord) {
   EXPECT_EQ(s.name, "Stage");
   EXPECT_EQ(s.stageName, "Forest");
   EXPECT_TRUE(s.bgasset);
-  EXPECT_FALSE(s.propasset);
+  EXPECT_TRUE(s.propasset);
   EXPECT_TRUE(s.effectasset);
   EXPECT_EQ(s.sorting.front(), "Hair");
   ASSERT_EQ(s.characters.size(), 2u);
@@ -154,7 +154,10 @@ TEST_F(PackTest, PackedFixtureReadsBackRecordForRecord) {
   auto sub = OpenBundle(out, "forest/forest_subbg")->LoadRecord<CustomBG>("Custom");
   ASSERT_TRUE(sub) << sub.error();
   EXPECT_EQ((*sub)->items[0].name, "meadow");
-  EXPECT_FALSE(fs::exists(out / "forest/forest_subprop")) << "propasset is false";
+  auto props = OpenBundle(out, "forest/forest_subprop")->LoadRecord<CustomBG>("Custom");
+  ASSERT_TRUE(props) << props.error();
+  EXPECT_EQ((*props)->items[0].name, "tree") << "the same name as the shared prop";
+  EXPECT_FALSE(fs::exists(out / "seaside/seaside_subprop")) << "propasset is false";
   EXPECT_TRUE(fs::exists(out / "seaside/seaside_swimsuit"));
 }
 
@@ -225,7 +228,7 @@ TEST_F(PackTest, CheckOnlyWritesNothing) {
   opts.checkOnly = true;
   auto report = Pack(opts);
   EXPECT_TRUE(report.ok());
-  EXPECT_EQ(report.bundles.size(), 18u);
+  EXPECT_EQ(report.bundles.size(), 19u);
   EXPECT_FALSE(fs::exists(dir / "out"));
 }
 
@@ -326,14 +329,14 @@ TEST_F(PackTest, BrokenContentIsRefusedWithOneLinePerProblem) {
        },
        {"catalogue/GameSetting.json: gameStages[0].version: expected a whole number",
         "stages/seaside/stage.json: missing (it holds the stage's content version)"}},
-      {"unknown entry type",
-       [](auto& c, auto&) { EditJson(c / "stages/forest/oldeye/Custom.json", [](auto& j) { j["type"] = 9; }); },
-       {"stages/forest/oldeye/Custom.json: type: unknown entry type 9"}},
+      {"unknown entry type name",
+       [](auto& c, auto&) { EditJson(c / "stages/forest/oldeye/Custom.json", [](auto& j) { j["type"] = "Hat"; }); },
+       {"stages/forest/oldeye/Custom.json: type: unknown entry type \"Hat\""}},
       {"flag without its folder",
        [](auto& c, auto&) {
-         EditJson(c / "stages/forest/stagesetting/Stage.json", [](auto& j) { j["propasset"] = true; });
+         EditJson(c / "stages/seaside/stagesetting/Stage.json", [](auto& j) { j["propasset"] = true; });
        },
-       {stageFile + ": propasset: is true but the folder stages/forest/subprop is missing"}},
+       {"stages/seaside/stagesetting/Stage.json: propasset: is true but the folder stages/seaside/subprop is missing"}},
       {"background item with link layers",
        [](auto& c, auto&) {
          EditJson(c / "bgasset/Custom.json",
@@ -444,6 +447,21 @@ TEST_F(PackTest, UnusedFoldersAreWarnedAboutNotPacked) {
   EXPECT_EQ(report.warnings,
             (std::vector<std::string>{"stages/forest/leftover: not used by the stage; not packed",
                                       "stages/attic: not in the catalogue; not packed"}));
+}
+
+// A type number the game has no control for is packed as it is, with a
+// warning: the game shows the entry's tab and gives it no control.
+TEST_F(PackTest, EntryTypeOutsideTheTableIsPackedWithAWarning) {
+  fs::copy(FixtureContent(), dir / "content", fs::copy_options::recursive);
+  EditJson(dir / "content/stages/forest/oldeye/Custom.json", [](auto& j) { j["type"] = 9; });
+  auto out = dir / "out";
+  auto report = Pack(OptionsFor(dir / "content", out));
+  ASSERT_TRUE(report.ok()) << report.problems.front();
+  EXPECT_EQ(report.warnings, (std::vector<std::string>{"stages/forest/oldeye/Custom.json: type 9 is no entry type of "
+                                                       "this game; entry \"OldEye\" gets no control"}));
+  auto custom = OpenBundle(out, "forest/forest_oldeye")->LoadRecord<CustomItem>("Custom");
+  ASSERT_TRUE(custom) << custom.error();
+  EXPECT_EQ(static_cast<int>((*custom)->type), 9);
 }
 
 TEST_F(PackTest, DestroyingAnUnloadedStageBundleNullsItsRecords) {

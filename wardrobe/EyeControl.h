@@ -1,0 +1,89 @@
+#pragma once
+// Dresses a character's eyes (an eye entry of its menu). Works like an item
+// category (see ItemControl) with these differences: the eye parts follow
+// fixed linked colours (eye liner, eye ball, eye white, and for odd eyes a
+// second eye ball and eye white for the right eye), the category always
+// wears an item, and there is neither a take-off nor a random-colour button.
+//
+// Odd eyes: the odd-eye tab after the eye entry lists two buttons, on and
+// off. With odd eyes on, the right eye's "ballR" and "whiteR" layers follow
+// "subeyeball" and "subwhiteeye" instead of "eyeball" and "whiteeye", and
+// their paint slots are offered too. Every switch is written to
+// stage + "_" + title + "_oddEye" (1 or 0); nothing reads it back, so every
+// build of the stage starts with odd eyes off.
+//
+// A link layer named "skin" (an eyelid) is drawn on the character in the
+// skin colour but left off the item button.
+//
+// Ownership: a component on its category object (made by the character
+// menu); `character` is weak; actions handed out hold handles.
+// \threadsafety main thread only; bundle completions arrive on it too.
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Handle.h"
+#include "engine/core/Object.h"
+#include "engine/io/AssetRef.h"
+#include "engine/render/SpriteRenderer.h"
+#include "records/CustomItem.h"
+#include "records/Item.h"
+#include "stage/CharacterMenu.h"
+
+namespace plumora {
+
+class Bundle;
+class LinkColorControl;
+
+class EyeControl : public Component {
+ public:
+  Handle<SpriteRenderer> lineLayer;
+  std::vector<Handle<SpriteRenderer>> colorLayers;
+  std::vector<Handle<SpriteRenderer>> linkLayers;
+  Handle<CharacterMenu> character;
+  std::map<std::string, std::vector<std::string>> itemColorDict;
+  std::optional<Item> selected;  // always an item once made (the default when nothing valid is saved)
+  std::string id;
+  std::string customName;
+  bool isOddEye = false;
+  std::vector<std::string> linkPaints;  // the five eye colours, in paint-slot order (set by CreateItem)
+
+  // Restores the saved eyes and colours (repairing and writing back what is
+  // missing or bad) and dresses them; odd eyes start off.
+  void CreateItem(CharacterMenu* characterMenu, AssetRef<CustomItem> customSetting, const std::string& customTitle);
+  void ShowList();
+  void UnloadAsset();
+  // The odd-eye tab's list: the "on" and "off" buttons, the current one selected.
+  void ShowOddEyeList();
+  // Switches odd eyes; nothing happens (and nothing is written) when already so.
+  void ActiveOddEye(bool on);
+  // The stage reset: the default eyes again; odd eyes stay as they are.
+  void CallReset();
+  void GetDress(const Item& item);
+  const std::vector<std::string>& selectedColors() const;
+
+  // The linked colour a link layer named `layer` follows (compared as
+  // written: "ballR" and "whiteR" switch with odd eyes; other names are
+  // linked colours themselves).
+  static std::string LinkName(const std::string& layer, bool oddEye);
+
+ private:
+  std::string CustomName() const;
+  void CallAssetBundle(std::function<void(EyeControl&, std::shared_ptr<Bundle>)> completion);
+  void CreateItemList(std::shared_ptr<Bundle> asset);
+  void CreateReset(std::shared_ptr<Bundle> asset);
+  void SaveSelected();
+  void SaveColor();
+  void SaveOddEye();
+  void LoadColor();
+  void Clearitem();
+  const std::vector<std::string>& LoadItemColors(const Item& item);
+  void CreatePaintSlot();
+  void GetPaint(std::size_t layer);
+  LinkColorControl* Link(const std::string& name) const;
+};
+
+}  // namespace plumora
