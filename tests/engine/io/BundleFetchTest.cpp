@@ -22,7 +22,10 @@ class BundleFetchTest : public NetFixture {
     WriteBytes(root_ / "stage" / "stage_cover", v1_);
     cache_ = std::make_unique<BundleCache>(temp_.path() / "cache");
     HttpSettings settings = QuickSettings();
-    settings.lowSpeedLimit = 20000;  // so that a stall after some bytes is caught within a second or two
+    // A stall after some bytes is caught within a few seconds; a small answer
+    // that a loaded machine delays past one second must not count as a stall.
+    settings.lowSpeedLimit = 20000;
+    settings.lowSpeedTime = std::chrono::seconds(3);
     http_ = std::make_unique<HttpClient>(queue_, settings);
     fetch_ = std::make_unique<BundleFetch>(*http_, *cache_, queue_);
   }
