@@ -54,8 +54,9 @@ namespace {
 // What the content store does today, which the download baseline copies.
 constexpr int kStoreInFlight = 1;  // transfers the store keeps going at once
 enum class Durability { PerBundle, None };
-// fsync of the bundle file, its order file, its folder and the cache root.
-constexpr Durability kStoreDurability = Durability::PerBundle;
+// Temporary file and rename, nothing flushed (PerBundle: fsync of the bundle
+// file, its order file, its folder and the cache root, as the cache once did).
+constexpr Durability kStoreDurability = Durability::None;
 
 double Seconds(Wall::time_point a, Wall::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
