@@ -127,7 +127,6 @@ Result<std::shared_ptr<Bundle>> Bundle::Finish(std::shared_ptr<Bundle> bundle, z
     bundle->Unload(true);
     return Result<std::shared_ptr<Bundle>>::Fail(text);
   }
-  bundle->StartDecodingAhead();
   return Result<std::shared_ptr<Bundle>>::Ok(std::move(bundle));
 }
 
@@ -247,10 +246,15 @@ std::shared_ptr<const Sprite> Bundle::CachedSprite(const std::string& entry) con
   return it == sprites_.end() ? nullptr : it->second;
 }
 
+void Bundle::DecodeAhead() {
+  std::call_once(aheadStarted_, [this] { StartDecodingAhead(); });
+}
+
 void Bundle::StartDecodingAhead() {
   std::vector<std::shared_ptr<Ahead>> jobs;
   {
     std::lock_guard lock(mutex_);
+    if (!loaded_ || !archive_) return;
     std::uint64_t total = 0;
     for (const auto& picture : pictures_) {
       // The header alone gives the size; a picture it does not describe, or
@@ -335,6 +339,9 @@ std::string Bundle::TakeAhead(const std::vector<std::shared_ptr<Ahead>>& wanted)
 }
 
 std::string Bundle::DecodePictures(const std::vector<std::string>& requested) {
+  // The first record read starts every picture decoding: the next record's
+  // are then on their way while this one is built.
+  DecodeAhead();
   std::vector<std::shared_ptr<Ahead>> wanted;
   std::vector<std::string> entries;
   for (const auto& entry : requested) {

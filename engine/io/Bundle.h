@@ -144,6 +144,11 @@ class Bundle : public std::enable_shared_from_this<Bundle> {
   // The picture named by a record of type "Sprite".
   Result<SpriteRef> LoadSprite(std::string_view name);
 
+  // Starts decoding every picture on the worker pool, for a caller about to
+  // read the records (the first record read does this too). Does nothing when
+  // the pictures would not all fit the decoded-bytes budget. Idempotent.
+  void DecodeAhead();
+
   // Closes the archive. With destroyRecords, every record and sprite taken from
   // the bundle reads null from now on; without, they stay usable. Idempotent.
   void Unload(bool destroyRecords);
@@ -176,10 +181,10 @@ class Bundle : public std::enable_shared_from_this<Bundle> {
   Result<std::vector<std::uint8_t>> ReadEntry(const std::string& entry, std::uint64_t maxBytes);
   // Decodes (or finds cached) every picture of `entries`. \returns an error text or "".
   std::string DecodePictures(const std::vector<std::string>& entries);
-  // Pictures decoded on the worker pool from the moment the bundle opens, so a
-  // record's pictures are ready or on their way when it is read. Only when the
-  // whole bundle fits the decoded-bytes budget (otherwise pictures are decoded
-  // as records ask for them, and refused in that order).
+  // Pictures decoded on the worker pool ahead of the records that use them
+  // (DecodeAhead), so a record's pictures are ready or on their way when it is
+  // read. Only when the whole bundle fits the decoded-bytes budget (otherwise
+  // pictures are decoded as records ask for them, and refused in that order).
   struct Ahead {
     std::atomic<int> state{0};  // 0 queued, 1 decoding, 2 done
     BundlePictureInfo info;
@@ -207,7 +212,8 @@ class Bundle : public std::enable_shared_from_this<Bundle> {
   std::uint64_t decodedBytes_ = 0;  // pictures handed to records
   std::uint64_t aheadBytes_ = 0;    // decoded (or decoding) ahead, not yet handed out
   std::condition_variable aheadDone_;
-  std::map<std::string, std::shared_ptr<Ahead>, std::less<>> ahead_;  // filled while opening
+  std::map<std::string, std::shared_ptr<Ahead>, std::less<>> ahead_;  // filled once, by DecodeAhead
+  std::once_flag aheadStarted_;
 
   // Set once by Open, read-only after.
   std::vector<BundleRecordInfo> records_;

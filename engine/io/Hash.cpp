@@ -92,6 +92,7 @@ HashStream::~HashStream() { XXH3_freeState(static_cast<XXH3_state_t*>(state_)); 
 void HashStream::Update(const void* data, std::size_t size) {
   XXH3_128bits_update(static_cast<XXH3_state_t*>(state_), data, size);
 }
+void HashStream::Reset() { XXH3_128bits_reset(static_cast<XXH3_state_t*>(state_)); }
 Hash128 HashStream::Digest() const {
   return FromXxh(XXH3_128bits_digest(static_cast<XXH3_state_t*>(state_)));
 }

@@ -42,6 +42,8 @@ class HashStream {
   HashStream& operator=(const HashStream&) = delete;
   void Update(const void* data, std::size_t size);
   Hash128 Digest() const;
+  // Starts over, as if nothing had been hashed.
+  void Reset();
 
  private:
   void* state_;

@@ -45,6 +45,7 @@ struct HttpTransfer {
   std::string statusLine;
   long status = 0;
   std::uint64_t discarded = 0;
+  bool retried = false;  // sent again once on a fresh connection
   std::string failure;  // our own reason, which wins over curl's
   bool storageFailure = false;  // the local file could not be written
   char errorBuffer[CURL_ERROR_SIZE] = {};
@@ -206,6 +207,16 @@ struct HttpCore {
         }
         auto t = *it;
         active.erase(it);
+        if (ShouldRetryFresh(*t, result)) {
+          RetireConnection(*t);
+          curl_multi_remove_handle(multi, msg->easy_handle);
+          if (RestartFresh(*t)) {
+            active.push_back(std::move(t));
+            continue;
+          }
+          Finish(*t, ErrorFor(*t, result));
+          continue;
+        }
         std::string error = ErrorFor(*t, result);
         if (!error.empty() || HasStrayBytes(*t)) RetireConnection(*t);
         curl_multi_remove_handle(multi, msg->easy_handle);
@@ -287,6 +298,30 @@ struct HttpCore {
     if (fd == CURL_SOCKET_BAD) return false;
     char byte;
     return ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+  }
+
+  // An answer that is not HTTP at all on a reused connection is most likely
+  // the rest of an earlier, overlong answer that arrived after it was judged
+  // complete: the request is sent once more, on a connection of its own.
+  static bool ShouldRetryFresh(HttpTransfer& t, CURLcode result) {
+    if (t.retried || !t.failure.empty() || t.status != 0 || t.cancelled.load()) return false;
+    if (result != CURLE_UNSUPPORTED_PROTOCOL && result != CURLE_WEIRD_SERVER_REPLY) return false;
+    long connects = 0;
+    return curl_easy_getinfo(t.easy, CURLINFO_NUM_CONNECTS, &connects) == CURLE_OK && connects == 0;
+  }
+
+  bool RestartFresh(HttpTransfer& t) {
+    t.retried = true;
+    t.received = 0;
+    t.discarded = 0;
+    t.body.clear();
+    t.statusLine.clear();
+    t.errorBuffer[0] = 0;
+    t.hash.Reset();
+    t.progress.store(0);
+    if (t.fd >= 0 && (::ftruncate(t.fd, 0) != 0 || ::lseek(t.fd, 0, SEEK_SET) != 0)) return false;
+    curl_easy_setopt(t.easy, CURLOPT_FRESH_CONNECT, 1L);
+    return curl_multi_add_handle(multi, t.easy) == CURLM_OK;
   }
 
   // A connection that carried a failed or malformed answer is never reused:
