@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/core/Text.h"
+#include "engine/io/WorkerPool.h"
 
 namespace plumora {
 
@@ -58,6 +59,13 @@ namespace {
 using detail::HttpTransfer;
 
 std::once_flag curlInit;
+
+// Downloads are verified and moved into place here, off the transfer thread
+// and apart from the decoding pool (a commit must not queue behind pictures).
+WorkerPool& CommitPool() {
+  static WorkerPool pool(2);
+  return pool;
+}
 
 bool Is2xx(long status) { return status >= 200 && status < 300; }
 
@@ -164,11 +172,18 @@ struct HttpCore {
   std::vector<std::shared_ptr<HttpTransfer>> incoming;
   bool stop = false;
 
+  // Guarded by `mutex`: downloads whose commit has not posted its result yet.
+  std::size_t commits = 0;
+  std::condition_variable commitsDone;
+
   // Worker thread only.
   std::vector<std::shared_ptr<HttpTransfer>> active;
+  static constexpr std::size_t kIdleHandles = 8;
+  std::vector<CURL*> idle;  // easy handles of finished transfers
 
   HttpCore(MainQueue& q, HttpSettings s) : queue(q), settings(std::move(s)) { multi = curl_multi_init(); }
   ~HttpCore() {
+    for (CURL* e : idle) curl_easy_cleanup(e);
     if (multi) curl_multi_cleanup(multi);
   }
 
@@ -189,7 +204,7 @@ struct HttpCore {
           auto t = active[i];
           active.erase(active.begin() + static_cast<std::ptrdiff_t>(i));
           curl_multi_remove_handle(multi, t->easy);
-          Finish(*t, "cancelled");
+          Finish(t, "cancelled");
         } else {
           ++i;
         }
@@ -214,19 +229,19 @@ struct HttpCore {
             active.push_back(std::move(t));
             continue;
           }
-          Finish(*t, ErrorFor(*t, result));
+          Finish(t, ErrorFor(*t, result));
           continue;
         }
         std::string error = ErrorFor(*t, result);
         if (!error.empty() || HasStrayBytes(*t)) RetireConnection(*t);
         curl_multi_remove_handle(multi, msg->easy_handle);
-        Finish(*t, std::move(error));
+        Finish(t, std::move(error));
       }
       curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
     for (auto& t : active) {
       curl_multi_remove_handle(multi, t->easy);
-      Finish(*t, "cancelled: the client shut down");
+      Finish(t, "cancelled: the client shut down");
     }
     active.clear();
     std::vector<std::shared_ptr<HttpTransfer>> rest;
@@ -234,7 +249,7 @@ struct HttpCore {
       std::lock_guard lock(mutex);
       rest.swap(incoming);
     }
-    for (auto& t : rest) Finish(*t, "cancelled: the client shut down");
+    for (auto& t : rest) Finish(t, "cancelled: the client shut down");
   }
 
   void Add(std::shared_ptr<HttpTransfer> t) {
@@ -242,13 +257,20 @@ struct HttpCore {
       t->fd = ::open(t->file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
       if (t->fd < 0) {
         t->storageFailure = true;
-        Finish(*t, "cannot write " + t->file.string() + ": " + std::strerror(errno));
+        Finish(t, "cannot write " + t->file.string() + ": " + std::strerror(errno));
         return;
       }
     }
-    CURL* e = curl_easy_init();
+    CURL* e = nullptr;
+    if (!idle.empty()) {
+      e = idle.back();
+      idle.pop_back();
+      curl_easy_reset(e);
+    } else {
+      e = curl_easy_init();
+    }
     if (!e) {
-      Finish(*t, "out of memory");
+      Finish(t, "out of memory");
       return;
     }
     t->easy = e;
@@ -278,7 +300,7 @@ struct HttpCore {
     else if (t->fileCap > 0)
       curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->fileCap));
     if (curl_multi_add_handle(multi, e) != CURLM_OK) {
-      Finish(*t, "cannot start the transfer");
+      Finish(t, "cannot start the transfer");
       return;
     }
     active.push_back(std::move(t));
@@ -353,26 +375,54 @@ struct HttpCore {
     return {};
   }
 
-  // Worker thread: releases the transfer's resources and posts its result.
-  void Finish(HttpTransfer& t, std::string error) {
+  // Worker thread: releases the transfer's resources and posts its result. A
+  // download's commit (verification, moving the file into place) runs on the
+  // commit pool, so the next transfers go on meanwhile.
+  void Finish(const std::shared_ptr<HttpTransfer>& transfer, std::string error) {
+    HttpTransfer& t = *transfer;
     if (t.easy) {
-      curl_easy_cleanup(t.easy);
+      // Kept for the next transfer: handles are reset, not made again.
+      if (idle.size() < kIdleHandles)
+        idle.push_back(t.easy);
+      else
+        curl_easy_cleanup(t.easy);
       t.easy = nullptr;
     }
-    Hash128 digest;
     if (t.kind == HttpTransfer::Kind::File) {
       if (t.fd >= 0 && ::close(t.fd) != 0 && error.empty()) {
         error = "cannot write " + t.file.string() + ": " + std::strerror(errno);
         t.storageFailure = true;
       }
       t.fd = -1;
-      digest = t.hash.Digest();
-      if (error.empty() && t.commit) error = t.commit(t.file, digest, t.received);
+      if (error.empty() && t.commit) {
+        {
+          std::lock_guard lock(mutex);
+          ++commits;
+        }
+        CommitPool().Post([this, transfer] {
+          HttpTransfer& c = *transfer;
+          Hash128 digest = c.hash.Digest();
+          std::string failed = c.commit(c.file, digest, c.received);
+          if (!failed.empty()) {
+            std::error_code ec;
+            std::filesystem::remove(c.file, ec);
+          }
+          Post(c, std::move(failed), digest);
+          std::lock_guard lock(mutex);
+          if (--commits == 0) commitsDone.notify_all();
+        });
+        return;
+      }
       if (!error.empty()) {
         std::error_code ec;
         std::filesystem::remove(t.file, ec);
       }
     }
+    Post(t, std::move(error), t.kind == HttpTransfer::Kind::File ? t.hash.Digest() : Hash128{});
+  }
+
+  // Hands the result to the main thread: one queue hop.
+  void Post(HttpTransfer& t, std::string error, const Hash128& digest) {
     if (error.empty()) t.progress.store(1.0f);
     queue.Post([owner = t.owner, error = std::move(error), status = t.status, text = std::move(t.body), digest,
                 size = t.received, storage = t.storageFailure]() mutable {
@@ -386,6 +436,12 @@ struct HttpCore {
       request->size_ = size;
       request->Complete();
     });
+  }
+
+  // Blocks until every commit that was started has posted its result.
+  void WaitForCommits() {
+    std::unique_lock lock(mutex);
+    commitsDone.wait(lock, [this] { return commits == 0; });
   }
 };
 
@@ -435,6 +491,8 @@ HttpClient::~HttpClient() {
   }
   core_->Wake();
   core_->worker.join();
+  // A commit moves files into a cache the caller may destroy after the client.
+  core_->WaitForCommits();
 }
 
 std::shared_ptr<HttpRequest> HttpClient::GetText(std::string url) {
