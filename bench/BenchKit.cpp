@@ -34,6 +34,18 @@ double Median(std::vector<double> samples) {
   return samples.empty() ? 0 : samples[samples.size() / 2];
 }
 
+FrameTimes TimeFrames(World& world, int frames) {
+  FrameTimes times;
+  for (int f = 0; f < frames; ++f) {
+    double w0 = NowMs(), c0 = ThreadMs();
+    world.Frame();
+    glFinish();
+    times.wall.push_back(NowMs() - w0);
+    times.cpu.push_back(ThreadMs() - c0);
+  }
+  return times;
+}
+
 fs::path RunFolder(const std::string& prefix) {
   return fs::temp_directory_path() / (prefix + "-" + std::to_string(::getpid()));
 }
@@ -98,6 +110,24 @@ GLuint UploadTexture(const Image& image) {
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                image.pixels.data());
   return t;
+}
+
+std::vector<GLuint> UploadTextures(const std::vector<SpriteRef>& pictures) {
+  std::vector<GLuint> textures;
+  for (const SpriteRef& picture : pictures) textures.push_back(UploadTexture(*picture->image));
+  return textures;
+}
+
+PlacedQuads PlaceQuads(const std::vector<SpriteRef>& pictures, const std::vector<GLuint>& pictureTextures,
+                       const std::vector<Placement>& places, float ppu) {
+  PlacedQuads quads;
+  for (const Placement& p : places) {
+    const Sprite& s = *pictures[p.picture];
+    float w = s.Width() / ppu, h = s.Height() / ppu;
+    AppendQuad(quads.vertices, {p.x - w / 2, p.y - h / 2, w, h});
+    quads.textures.push_back(pictureTextures[p.picture]);
+  }
+  return quads;
 }
 
 void AppendQuad(std::vector<float>& vertices, const Rect& rect) {

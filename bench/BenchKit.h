@@ -20,6 +20,7 @@
 #include "engine/io/Image.h"
 #include "engine/io/Preferences.h"
 #include "engine/io/Resources.h"
+#include "engine/io/Sprite.h"
 
 namespace plumora {
 class Platform;
@@ -38,6 +39,13 @@ std::filesystem::path RunFolder(const std::string& prefix);
 
 // Opens the platform's window; on failure prints "no GL ES 2 context: <why>" and returns false.
 bool OpenPlatform(Platform& platform);
+
+// Main-thread times of `frames` frames of the world, each finished with glFinish:
+// the wall time and the thread's CPU time of each, in milliseconds.
+struct FrameTimes {
+  std::vector<double> wall, cpu;
+};
+FrameTimes TimeFrames(World& world, int frames);
 
 // ---- The bare GL baseline ----
 
@@ -65,6 +73,17 @@ void SetQuadView(GLuint program, float halfHeight, int width, int height, float 
 
 // A texture of the picture, linear and clamped, as the engine makes its own.
 GLuint UploadTexture(const Image& image);
+
+// One texture per picture, in the pictures' order.
+std::vector<GLuint> UploadTextures(const std::vector<SpriteRef>& pictures);
+// The placed pictures as quads (the sprite's size over `ppu` in world units,
+// centred on the placement) and the texture of each, for QuadBuffer and DrawQuads.
+struct PlacedQuads {
+  std::vector<float> vertices;
+  std::vector<GLuint> textures;
+};
+PlacedQuads PlaceQuads(const std::vector<SpriteRef>& pictures, const std::vector<GLuint>& pictureTextures,
+                       const std::vector<Placement>& places, float ppu);
 
 // Two triangles (p, t interleaved) covering `rect`, the picture upright.
 void AppendQuad(std::vector<float>& vertices, const Rect& rect);

@@ -101,25 +101,16 @@ void BareWrite(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
 std::vector<double> BareCapture(const std::vector<SpriteRef>& pictures, const std::vector<Placement>& places,
                                 int count, const fs::path& folder) {
   GLuint prog = QuadProgram(kPlainFragmentShader);
-  std::vector<GLuint> tex;
-  for (const SpriteRef& picture : pictures) tex.push_back(UploadTexture(*picture->image));
+  std::vector<GLuint> tex = UploadTextures(pictures);
   RenderTarget target = MakeRenderTarget(kWidth, kHeight);
-
-  std::vector<float> verts;
-  std::vector<GLuint> quadTextures;
-  for (const Placement& p : places) {
-    const Sprite& s = *pictures[p.picture];
-    float w = s.Width() / kPpu, h = s.Height() / kPpu;
-    AppendQuad(verts, {p.x - w / 2, p.y - h / 2, w, h});
-    quadTextures.push_back(tex[p.picture]);
-  }
+  PlacedQuads quads = PlaceQuads(pictures, tex, places, kPpu);
   SetQuadView(prog, kSize, kWidth, kHeight);
-  GLuint vbo = QuadBuffer(verts, kWidth, kHeight);
+  GLuint vbo = QuadBuffer(quads.vertices, kWidth, kHeight);
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight * 4);
   // The shown picture, read back once before the presses (the capture).
   glClearColor(0.2f, 0.2f, 0.2f, 1);
   glClear(GL_COLOR_BUFFER_BIT);
-  DrawQuads(quadTextures);
+  DrawQuads(quads.textures);
   glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
   const std::vector<std::uint8_t> shown = pixels;
   std::string cover;
@@ -128,7 +119,7 @@ std::vector<double> BareCapture(const std::vector<SpriteRef>& pictures, const st
     double t0 = NowMs();
     cover = EncodeBase64(BareEncode(shown, true));
     glClear(GL_COLOR_BUFFER_BIT);
-    DrawQuads(quadTextures);
+    DrawQuads(quads.textures);
     glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     BareWrite(folder / ("bare_" + std::to_string(i) + ".png"), BareEncode(pixels, true));
     times.push_back(NowMs() - t0);

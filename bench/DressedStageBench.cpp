@@ -138,17 +138,6 @@ std::vector<double> BareLoop(SDL_Window* window, const std::vector<Quad>& quads,
   return times;
 }
 
-std::vector<double> EngineFrames(World& world, int frames) {
-  std::vector<double> times;
-  for (int f = 0; f < frames; ++f) {
-    double t0 = NowMs();
-    world.Frame();
-    glFinish();
-    times.push_back(NowMs() - t0);
-  }
-  return times;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -179,10 +168,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "the stage was never dressed\n");
       result = 1;
     } else {
-      std::vector<double> withPanels = EngineFrames(world, frames);
+      std::vector<double> withPanels = TimeFrames(world, frames).wall;
       world.FindActive("PlayCanvas")->SetActive(false);
       for (int i = 0; i < 10; ++i) world.Frame();
-      std::vector<double> stageOnly = EngineFrames(world, frames);
+      std::vector<double> stageOnly = TimeFrames(world, frames).wall;
 
       std::vector<Quad> quads;
       for (Object* root : world.Roots())

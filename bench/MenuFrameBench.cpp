@@ -8,8 +8,6 @@
 //
 //   bench_menu_frame [frames]     (SDL_VIDEODRIVER defaults to offscreen)
 
-#include <GLES2/gl2.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -49,16 +47,9 @@ Times MenuFrames(const fs::path& temp, const std::string& address, const fs::pat
   // The transition cover fades out and the covers load.
   auto settle = NowMs() + 3000;
   while (NowMs() < settle) world.Frame();
-  std::vector<double> cpu, wall;
-  for (int f = 0; f < frames; ++f) {
-    double c0 = ThreadMs(), w0 = NowMs();
-    world.Frame();
-    glFinish();
-    cpu.push_back(ThreadMs() - c0);
-    wall.push_back(NowMs() - w0);
-  }
+  FrameTimes times = TimeFrames(world, frames);
   world.SetPlatform(nullptr);
-  return {Median(cpu), Median(wall)};
+  return {Median(times.cpu), Median(times.wall)};
 }
 
 }  // namespace
