@@ -19,14 +19,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
 
+#include "bench/BenchKit.h"
 #include "engine/core/Log.h"
-#include "engine/core/Random.h"
 #include "engine/core/World.h"
 #include "engine/io/Base64.h"
 #include "engine/io/IoServices.h"
@@ -46,6 +45,7 @@
 #include "widgets/WidgetPrefabs.h"
 
 using namespace plumora;
+using namespace plumora::bench;
 namespace fs = std::filesystem;
 
 namespace {
@@ -55,28 +55,6 @@ constexpr int kPictures = 10;
 constexpr float kPpu = 64;
 constexpr int kWidth = 800, kHeight = 1000;
 constexpr float kSize = 7.15f;
-
-struct Placement {
-  float x, y, z;
-  int picture;
-};
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
-double Now() {
-  using namespace std::chrono;
-  return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
-
-GLuint Compile(GLenum type, const char* src) {
-  GLuint s = glCreateShader(type);
-  glShaderSource(s, 1, &src, nullptr);
-  glCompileShader(s);
-  return s;
-}
 
 void AppendPng(png_structp png, png_bytep data, png_size_t size) {
   auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
@@ -122,83 +100,31 @@ void BareWrite(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
 // The baseline: what any GL program must do to take and keep this picture.
 std::vector<double> BareCapture(const std::vector<SpriteRef>& pictures, const std::vector<Placement>& places,
                                 int count, const fs::path& folder) {
-  const char* vs = "#version 100\nattribute vec2 p; attribute vec2 t; varying vec2 v; uniform vec4 m;\n"
-                   "void main(){ v = t; gl_Position = vec4(p * m.xy + m.zw, 0.0, 1.0); }";
-  const char* fs = "#version 100\nprecision mediump float; varying vec2 v; uniform sampler2D s;\n"
-                   "void main(){ gl_FragColor = texture2D(s, v); }";
-  GLuint prog = glCreateProgram();
-  glAttachShader(prog, Compile(GL_VERTEX_SHADER, vs));
-  glAttachShader(prog, Compile(GL_FRAGMENT_SHADER, fs));
-  glBindAttribLocation(prog, 0, "p");
-  glBindAttribLocation(prog, 1, "t");
-  glLinkProgram(prog);
-  std::vector<GLuint> tex(pictures.size());
-  glGenTextures(static_cast<GLsizei>(tex.size()), tex.data());
-  for (std::size_t i = 0; i < tex.size(); ++i) {
-    glBindTexture(GL_TEXTURE_2D, tex[i]);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    const Image& img = *pictures[i]->image;
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, img.pixels.data());
-  }
-  GLuint target, fbo;
-  glGenTextures(1, &target);
-  glBindTexture(GL_TEXTURE_2D, target);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  glGenFramebuffers(1, &fbo);
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
-
-  std::vector<float> verts;
-  for (const Placement& p : places) {
-    const Sprite& s = *pictures[p.picture];
-    float w = s.Width() / kPpu, h = s.Height() / kPpu, x0 = p.x - w / 2, y0 = p.y - h / 2;
-    float q[] = {x0, y0, 0, 1, x0 + w, y0, 1, 1, x0, y0 + h, 0, 0, x0, y0 + h, 0, 0, x0 + w, y0, 1, 1, x0 + w, y0 + h, 1, 0};
-    verts.insert(verts.end(), std::begin(q), std::end(q));
-  }
-  GLuint vbo;
-  glGenBuffers(1, &vbo);
-  glBindBuffer(GL_ARRAY_BUFFER, vbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * 4), verts.data(), GL_STATIC_DRAW);
-  glUseProgram(prog);
-  float halfW = kSize * kWidth / kHeight;
-  glUniform4f(glGetUniformLocation(prog, "m"), 1 / halfW, 1 / kSize, 0, 0);
-  glEnableVertexAttribArray(0);
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, nullptr);
-  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<const void*>(8));
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glViewport(0, 0, kWidth, kHeight);
+  GLuint prog = QuadProgram(kPlainFragmentShader);
+  std::vector<GLuint> tex = UploadTextures(pictures);
+  RenderTarget target = MakeRenderTarget(kWidth, kHeight);
+  PlacedQuads quads = PlaceQuads(pictures, tex, places, kPpu);
+  SetQuadView(prog, kSize, kWidth, kHeight);
+  GLuint vbo = QuadBuffer(quads.vertices, kWidth, kHeight);
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight * 4);
   // The shown picture, read back once before the presses (the capture).
   glClearColor(0.2f, 0.2f, 0.2f, 1);
   glClear(GL_COLOR_BUFFER_BIT);
-  for (std::size_t k = 0; k < places.size(); ++k) {
-    glBindTexture(GL_TEXTURE_2D, tex[places[k].picture]);
-    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(k * 6), 6);
-  }
+  DrawQuads(quads.textures);
   glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
   const std::vector<std::uint8_t> shown = pixels;
   std::string cover;
   std::vector<double> times;
   for (int i = 0; i < count; ++i) {
-    double t0 = Now();
+    double t0 = NowMs();
     cover = EncodeBase64(BareEncode(shown, true));
     glClear(GL_COLOR_BUFFER_BIT);
-    for (std::size_t k = 0; k < places.size(); ++k) {
-      glBindTexture(GL_TEXTURE_2D, tex[places[k].picture]);
-      glDrawArrays(GL_TRIANGLES, static_cast<GLint>(k * 6), 6);
-    }
+    DrawQuads(quads.textures);
     glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     BareWrite(folder / ("bare_" + std::to_string(i) + ".png"), BareEncode(pixels, true));
-    times.push_back(Now() - t0);
+    times.push_back(NowMs() - t0);
   }
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glDeleteFramebuffers(1, &fbo);
-  glDeleteTextures(1, &target);
+  DeleteRenderTarget(target);
   glDeleteBuffers(1, &vbo);
   glDeleteTextures(static_cast<GLsizei>(tex.size()), tex.data());
   glDeleteProgram(prog);
@@ -214,22 +140,15 @@ int main(int argc, char** argv) {
   PlatformOptions o;
   o.vsync = false;
   Platform platform(o);
-  if (!platform.Open()) {
-    std::fprintf(stderr, "no GL ES 2 context: %s\n", platform.error().c_str());
-    return 1;
-  }
-  fs::path folder = fs::temp_directory_path() / ("plumora-bench-capture-" + std::to_string(::getpid()));
+  if (!OpenPlatform(platform)) return 1;
+  fs::path folder = RunFolder("plumora-bench-capture");
   fs::create_directories(folder);
 
   std::vector<SpriteRef> pictures;
   for (int i = 0; i < kPictures; ++i)
     pictures.push_back(i % 2 ? demo::ToneFlower(96 + 8 * i, kPpu)
                              : demo::Disc(96 + 8 * i, static_cast<std::uint8_t>(120 + 12 * i), 180, 220, kPpu));
-  Random::Seed(7);
-  std::vector<Placement> places;
-  for (int i = 0; i < kSprites; ++i)
-    places.push_back({Random::Range(-560, 560) / 100.f, Random::Range(-680, 680) / 100.f,
-                      static_cast<float>(kSprites - i), i % kPictures});
+  const std::vector<Placement> places = Scatter(kSprites, kPictures, 560, 680);
 
   std::vector<double> engine, longest;
   std::size_t engineBytes = 0;
@@ -262,15 +181,15 @@ int main(int argc, char** argv) {
     for (int i = 0; i < count; ++i) {
       shot->CallCapture();
       shot->CallSaveScreenShotToDevice();
-      double t0 = Now(), worst = 0;
+      double t0 = NowMs(), worst = 0;
       dialog->DoAction();  // Yes
       for (;;) {
-        double f0 = Now();
+        double f0 = NowMs();
         world.Frame();
-        worst = std::max(worst, Now() - f0);
+        worst = std::max(worst, NowMs() - f0);
         if (dialog->description->text.rfind("saved to ", 0) == 0) break;
       }
-      engine.push_back(Now() - t0);
+      engine.push_back(NowMs() - t0);
       longest.push_back(worst);
       dialog->DoAction();  // OK
     }

@@ -14,21 +14,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 
+#include "bench/BenchKit.h"
 #include "catalogue/MainMenu.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
-#include "engine/io/BundleCache.h"
-#include "engine/io/BundleFetch.h"
-#include "engine/io/HttpClient.h"
-#include "engine/io/IoServices.h"
-#include "engine/io/Preferences.h"
-#include "engine/io/Resources.h"
 #include "engine/platform/Platform.h"
 #include "engine/render/Camera.h"
 #include "engine/render/SpriteRenderer.h"
@@ -41,25 +35,18 @@
 
 namespace fs = std::filesystem;
 using namespace plumora;
+using namespace plumora::bench;
 
 namespace {
 
-double Now() {
-  using namespace std::chrono;
-  return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
 bool Shown(World& world, const char* name) { return world.FindActive(name) != nullptr; }
 
 // Runs frames until the condition holds; false after `limit` seconds.
 template <class F>
 bool RunUntil(World& world, F condition, double limit = 60) {
-  double end = Now() + limit * 1000;
+  double end = NowMs() + limit * 1000;
   while (!condition()) {
-    if (Now() > end) return false;
+    if (NowMs() > end) return false;
     world.Frame();
   }
   return true;
@@ -94,24 +81,6 @@ bool DressStage(World& world) {
   return true;
 }
 
-GLuint Compile(GLenum type, const char* src) {
-  GLuint s = glCreateShader(type);
-  glShaderSource(s, 1, &src, nullptr);
-  glCompileShader(s);
-  return s;
-}
-GLuint Program(const char* fs) {
-  const char* vs = "#version 100\nattribute vec2 p; attribute vec2 t; varying vec2 v; uniform vec4 m;\n"
-                   "void main(){ v = t; gl_Position = vec4(p * m.xy + m.zw, 0.0, 1.0); }";
-  GLuint prog = glCreateProgram();
-  glAttachShader(prog, Compile(GL_VERTEX_SHADER, vs));
-  glAttachShader(prog, Compile(GL_FRAGMENT_SHADER, fs));
-  glBindAttribLocation(prog, 0, "p");
-  glBindAttribLocation(prog, 1, "t");
-  glLinkProgram(prog);
-  return prog;
-}
-
 struct Quad {
   Rect rect;
   const Image* image;
@@ -122,56 +91,26 @@ struct Quad {
 // The baseline: the same layers as textured quads, one draw call each.
 std::vector<double> BareLoop(SDL_Window* window, const std::vector<Quad>& quads, Vec3 eye, float ortho, int width,
                              int height, int frames) {
-  GLuint plain = Program("#version 100\nprecision mediump float; varying vec2 v; uniform sampler2D s;\n"
-                         "void main(){ gl_FragColor = texture2D(s, v); }");
-  GLuint tones = Program(
+  GLuint plain = QuadProgram(kPlainFragmentShader);
+  GLuint tones = QuadProgram(
       "#version 100\nprecision mediump float; varying vec2 v; uniform sampler2D s;\n"
       "uniform vec4 d, sh, b, l;\n"
       "void main(){ vec4 c = texture2D(s, v); float t = c.r * 3.0;\n"
       "  vec4 k = t < 1.0 ? mix(d, sh, t) : t < 2.0 ? mix(sh, b, t - 1.0) : mix(b, l, t - 2.0);\n"
       "  gl_FragColor = vec4(k.rgb, c.a * b.a); }");
   std::map<const Image*, GLuint> textures;
-  for (const Quad& q : quads) {
-    if (textures.count(q.image)) continue;
-    GLuint t;
-    glGenTextures(1, &t);
-    glBindTexture(GL_TEXTURE_2D, t);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, q.image->width, q.image->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 q.image->pixels.data());
-    textures[q.image] = t;
-  }
+  for (const Quad& q : quads)
+    if (!textures.count(q.image)) textures[q.image] = UploadTexture(*q.image);
   std::vector<float> verts;
-  for (const Quad& q : quads) {
-    float x0 = q.rect.x, y0 = q.rect.y, x1 = x0 + q.rect.width, y1 = y0 + q.rect.height;
-    float v[] = {x0, y0, 0, 1, x1, y0, 1, 1, x0, y1, 0, 0, x0, y1, 0, 0, x1, y0, 1, 1, x1, y1, 1, 0};
-    verts.insert(verts.end(), std::begin(v), std::end(v));
-  }
-  GLuint vbo;
-  glGenBuffers(1, &vbo);
-  glBindBuffer(GL_ARRAY_BUFFER, vbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * 4), verts.data(), GL_STATIC_DRAW);
-  float halfH = ortho, halfW = halfH * width / height;
-  for (GLuint prog : {plain, tones}) {
-    glUseProgram(prog);
-    glUniform4f(glGetUniformLocation(prog, "m"), 1 / halfW, 1 / halfH, -eye.x / halfW, -eye.y / halfH);
-  }
+  for (const Quad& q : quads) AppendQuad(verts, q.rect);
+  for (GLuint prog : {plain, tones}) SetQuadView(prog, ortho, width, height, eye.x, eye.y);
+  GLuint vbo = QuadBuffer(verts, width, height);
   GLint ud = glGetUniformLocation(tones, "d"), ush = glGetUniformLocation(tones, "sh"),
         ub = glGetUniformLocation(tones, "b"), ul = glGetUniformLocation(tones, "l");
-  glEnableVertexAttribArray(0);
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, nullptr);
-  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<const void*>(8));
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glViewport(0, 0, width, height);
   auto set = [](GLint u, Color c) { glUniform4f(u, c.r, c.g, c.b, c.a); };
   std::vector<double> times;
   for (int f = 0; f < frames; ++f) {
-    double t0 = Now();
+    double t0 = NowMs();
     glClearColor(0.99f, 0.95f, 0.96f, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     for (std::size_t i = 0; i < quads.size(); ++i) {
@@ -190,23 +129,12 @@ std::vector<double> BareLoop(SDL_Window* window, const std::vector<Quad>& quads,
     }
     SDL_GL_SwapWindow(window);
     glFinish();
-    times.push_back(Now() - t0);
+    times.push_back(NowMs() - t0);
   }
   glDeleteBuffers(1, &vbo);
   for (auto& [image, t] : textures) glDeleteTextures(1, &t);
   glDeleteProgram(plain);
   glDeleteProgram(tones);
-  return times;
-}
-
-std::vector<double> EngineFrames(World& world, int frames) {
-  std::vector<double> times;
-  for (int f = 0; f < frames; ++f) {
-    double t0 = Now();
-    world.Frame();
-    glFinish();
-    times.push_back(Now() - t0);
-  }
   return times;
 }
 
@@ -221,37 +149,29 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the demo content is not packed in %s\n", served.c_str());
     return 1;
   }
-  fs::path temp = fs::temp_directory_path() / ("plumora-dressed-" + std::to_string(::getpid()));
+  fs::path temp = RunFolder("plumora-dressed");
   ContentServer server(ServerOptions{served, "127.0.0.1", 0, false});
   if (!server.Start()) return 1;
 
   PlatformOptions o;
   o.vsync = false;
   Platform platform(o);
-  if (!platform.Open()) {
-    std::fprintf(stderr, "no GL ES 2 context: %s\n", platform.error().c_str());
-    return 1;
-  }
+  if (!OpenPlatform(platform)) return 1;
   int width = platform.drawableWidth(), height = platform.drawableHeight();
   int result = 0;
   {
-    Preferences prefs(temp / "data/preferences.json");
-    BundleCache cache(temp / "cache");
-    Resources builtIn(fs::path(PLUMORA_SOURCE_DIR) / "resources");
-    World world;
-    auto http = std::make_unique<HttpClient>(world.mainQueue());
-    BundleFetch fetch(*http, cache, world.mainQueue());
-    IoServices::Install({&prefs, &cache, http.get(), &fetch, &builtIn});
+    GameServices game(temp / "data", temp / "cache", fs::path(PLUMORA_SOURCE_DIR) / "resources");
+    World& world = game.world;
     RegisterScenes(world, SceneConfig{server.BaseUrl() + "/plumora-4"});
     world.SetPlatform(&platform);
     if (!DressStage(world)) {
       std::fprintf(stderr, "the stage was never dressed\n");
       result = 1;
     } else {
-      std::vector<double> withPanels = EngineFrames(world, frames);
+      std::vector<double> withPanels = TimeFrames(world, frames).wall;
       world.FindActive("PlayCanvas")->SetActive(false);
       for (int i = 0; i < 10; ++i) world.Frame();
-      std::vector<double> stageOnly = EngineFrames(world, frames);
+      std::vector<double> stageOnly = TimeFrames(world, frames).wall;
 
       std::vector<Quad> quads;
       for (Object* root : world.Roots())
@@ -276,9 +196,6 @@ int main(int argc, char** argv) {
       std::printf("bare GL loop, the same layers:                      median %.3f ms\n", b);
       std::printf("ratio stage alone / bare: %.2f (goal <= 1.2)\n", b > 0 ? s / b : 0);
     }
-    world.SendQuit();
-    http.reset();
-    IoServices::Uninstall();
   }
   server.Stop();
   fs::remove_all(temp);

@@ -16,8 +16,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
-#include <unistd.h>
 
+#include "bench/BenchKit.h"
 #include "content/ContentFormats.h"
 #include "content/DataStorage.h"
 #include "content/GameControl.h"
@@ -25,11 +25,7 @@
 #include "engine/core/World.h"
 #include "engine/io/Bundle.h"
 #include "engine/io/BundleCache.h"
-#include "engine/io/BundleFetch.h"
 #include "engine/io/HttpClient.h"
-#include "engine/io/IoServices.h"
-#include "engine/io/Preferences.h"
-#include "engine/io/Resources.h"
 #include "engine/ui/Selectable.h"
 #include "scenes/Scenes.h"
 #include "records/CustomBG.h"
@@ -38,18 +34,14 @@
 #include "records/StageNames.h"
 #include "records/StageRecords.h"
 #include "tools/serve/ContentServer.h"
-#include "widgets/Warning.h"
 
 namespace fs = std::filesystem;
 using namespace plumora;
+using namespace plumora::bench;
 using Wall = std::chrono::steady_clock;
 
 namespace {
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 double Ms(Wall::time_point a, Wall::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
 
 struct Run {
@@ -68,19 +60,10 @@ void Press(World& world, const char* name) {
 Run Visit(const fs::path& data, const fs::path& cacheDir, const fs::path& resources, const std::string& address,
           const std::string& stage) {
   Run run;
-  Preferences prefs(data / "preferences.json");
-  BundleCache cache(cacheDir);
-  Resources builtIn(resources);
-  World world;
-  auto http = std::make_unique<HttpClient>(world.mainQueue());
-  BundleFetch fetch(*http, cache, world.mainQueue());
-  IoServices::Install({&prefs, &cache, http.get(), &fetch, &builtIn});
+  GameServices game(data, cacheDir, resources);
+  World& world = game.world;
   RegisterScenes(world, SceneConfig{address});
-  world.LoadScene(kStartScene);
-  while (world.sceneName() != kMainMenuScene || world.FindActive("Cover")) {
-    world.Frame();
-    if (world.FindActive("ContinuePanel") && Warning::Instance) Warning::Instance->DoAction();
-  }
+  RunToMainMenu(world, true);
   GameControl::Instance->GotoPlay(stage);
   // The build starts in the frame in which the download screen hands the
   // bundle list over (AddAssetsList, then GetReady, in the same call).
@@ -102,9 +85,6 @@ Run Visit(const fs::path& data, const fs::path& cacheDir, const fs::path& resour
     if (i >= 60) idle.push_back(Ms(before, Wall::now()));
   }
   run.idle = Median(idle);
-  world.SendQuit();
-  http.reset();
-  IoServices::Uninstall();
   return run;
 }
 
@@ -166,7 +146,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   Log::SetStderr(false);
-  fs::path temp = fs::temp_directory_path() / ("plumora-playbuild-" + std::to_string(::getpid()));
+  fs::path temp = RunFolder("plumora-playbuild");
   ContentServer server(ServerOptions{served, "127.0.0.1", 0, false});
   if (!server.Start()) return 1;
   std::string address = server.BaseUrl() + "/plumora-4";

@@ -16,8 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <unistd.h>
 
+#include "bench/BenchKit.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/io/IoServices.h"
@@ -29,6 +29,7 @@
 
 namespace fs = std::filesystem;
 using namespace plumora;
+using bench::Median;
 using Wall = std::chrono::steady_clock;
 
 namespace {
@@ -37,10 +38,6 @@ constexpr int kFollowers = 40;
 constexpr int kPaints = 20000;
 constexpr int kDressings = 4000;
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 double Us(Wall::time_point a, Wall::time_point b) { return std::chrono::duration<double, std::micro>(b - a).count(); }
 
 SpriteRef Picture() {
@@ -171,7 +168,7 @@ double BareDressing() {
 int main(int argc, char** argv) {
   int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
   Log::SetStderr(false);
-  fs::path data = fs::temp_directory_path() / ("plumora-bench-wardrobe-" + std::to_string(getpid()));
+  fs::path data = bench::RunFolder("plumora-bench-wardrobe");
   fs::create_directories(data);
   {
     Preferences prefs(data / "preferences.json");

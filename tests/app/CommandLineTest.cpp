@@ -1,30 +1,18 @@
 // The plumora program's command line: a bad value is refused with one line
 // that names it and what is allowed, and exit status 2, before anything runs.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <fstream>
 #include <string>
 
+#include "tests/testkit/Command.h"
 #include "tests/testkit/TempDir.h"
 
 namespace plumora {
 namespace {
 
-struct Outcome {
-  int status;
-  std::string output;
-};
-
-Outcome RunPlumora(const std::string& env, const std::string& args) {
-  std::string command = "env " + env + " '" PLUMORA_EXE "' " + args + " 2>&1 </dev/null";
-  FILE* p = popen(command.c_str(), "r");
-  std::string out;
-  char buf[4096];
-  while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-  int status = pclose(p);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+testkit::CommandResult RunPlumora(const std::string& env, const std::string& args) {
+  return testkit::RunCommand("env " + env + " '" PLUMORA_EXE "' " + args + " 2>&1 </dev/null");
 }
 
 TEST(CommandLine, BadValuesAreRefusedWithOneLine) {
@@ -62,7 +50,7 @@ TEST(CommandLine, BadValuesAreRefusedWithOneLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
-    Outcome run = RunPlumora(base + " " + c.env, c.args);
+    auto run = RunPlumora(base + " " + c.env, c.args);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.output, c.expected + "\n");
   }

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <sstream>
 #include <set>
@@ -17,6 +16,7 @@
 #include "engine/ui/Selectable.h"
 #include "scenes/Scenes.h"
 #include "tests/deploy/Release.h"
+#include "tests/testkit/Command.h"
 #include "tests/testkit/ContentWorld.h"
 #include "tests/testkit/Nginx.h"
 #include "tools/pack/Packer.h"
@@ -45,12 +45,7 @@ Answer Get(const std::string& url, const std::string& header = "") {
   // Addresses and headers are the test's own literals: nothing outside reaches the shell.
   std::string cmd = "curl -sS -i --raw " + (header.empty() ? "" : "-H '" + header + "' ") + "'" + url + "'";
   Answer a;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return a;
-  std::string out;
-  char buf[65536];
-  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-  ::pclose(p);
+  std::string out = testkit::RunCommand(cmd).output;
   auto end = out.find("\r\n\r\n");
   std::istringstream head(out.substr(0, end));
   std::getline(head, a.status);

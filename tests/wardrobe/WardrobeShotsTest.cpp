@@ -5,18 +5,16 @@
 // custom mode, colour mode and a character before and after painting are
 // written to <build>/screenshots.
 
-#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <map>
 
-#include "engine/platform/Platform.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/RectTransform.h"
 #include "tests/engine/render/DriverLeaks.h"
+#include "tests/scenes/Shots.h"
 #include "tests/wardrobe/StageWorld.h"
 
 namespace plumora::testkit {
@@ -28,44 +26,17 @@ constexpr std::size_t kSkinEntry = 0, kTopEntry = 0;
 constexpr std::size_t kTank = 3;        // the top with bare shoulders
 constexpr std::size_t kClothSlot = 1;   // the tank's colour layers: trim, cloth
 
-class WardrobeShotsTest : public ::testing::Test {
+class WardrobeShotsTest : public DemoShots<StageWorld> {
  protected:
   void SetUp() override {
-    if (!std::filesystem::exists(BinaryDir() / "served/plumora-4/gamesetting"))
-      GTEST_SKIP() << "the build has not packed the demo content";
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    static const bool videoHeld = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
-    (void)videoHeld;
-    PlatformOptions o;
-    o.width = 540;
-    o.height = 960;
-    o.vsync = false;
-    platform = std::make_unique<Platform>(o);
-    if (!platform->Open()) GTEST_SKIP() << "no offscreen OpenGL ES 2 context here: " << platform->error();
-    w = std::make_unique<StageWorld>(ContentWorld::Packed{BinaryDir() / "served", SourceDir() / "resources"});
-    w->net.world().SetPlatform(platform.get());
+    DemoShots::SetUp();
+    if (IsSkipped()) return;
     w->Launch();
     w->Enter();
   }
-  void TearDown() override {
-    if (w) w->net.world().SetPlatform(nullptr);
-    platform.reset();
-  }
 
   // Draws a few frames (slides and looks settle) and reads the window back.
-  Image Frame() {
-    for (int i = 0; i < 30; ++i) w->net.headless().Step();
-    auto image = platform->CaptureFrame(w->net.world());
-    EXPECT_TRUE(image.has_value());
-    return image ? *image : Image{};
-  }
-  Image Shoot(const std::string& name, bool panels = true) {
-    Image image = panels ? Frame() : Stage();
-    auto dir = BinaryDir() / "screenshots";
-    std::filesystem::create_directories(dir);
-    WritePng(dir / name, image);
-    return image;
-  }
+  Image Frame() { return Capture(w->net, 30); }
   // The stage alone, the panels hidden for the picture.
   Image Stage() {
     Object* canvas = w->Find("PlayCanvas");
@@ -116,9 +87,6 @@ class WardrobeShotsTest : public ::testing::Test {
   static void ExpectNear(std::array<int, 3> got, std::array<int, 3> want, const std::string& what) {
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[i], 2) << what << " channel " << i;
   }
-
-  std::unique_ptr<Platform> platform;
-  std::unique_ptr<StageWorld> w;
 };
 
 TEST_F(WardrobeShotsTest, APaintedPartShowsTheBaseToneAndTheSkinReachesFaceAndArmTogether) {
@@ -238,12 +206,12 @@ TEST_F(WardrobeShotsTest, ColourModeButtonsOverlapNowhereAndReadAsButtons) {
 
 TEST_F(WardrobeShotsTest, CustomModeColourModeAndACharacterBeforeAndAfterPainting) {
   w->OpenEntry(kClothes, kTopEntry);
-  Image list = Shoot("play_custom_mode.png");
+  Image list = Shoot("play_custom_mode.png", 30);
   ASSERT_FALSE(list.Empty());
   w->TapItem(kTank);
-  Shoot("play_before_painting.png", false);
+  Keep("play_before_painting.png", Stage());
   w->Paint(kClothSlot, "Sky", 1);
-  Image colour = Shoot("play_color_mode.png");
+  Image colour = Shoot("play_color_mode.png", 30);
   // Colour mode shows the open palette's buttons where the item box was.
   EXPECT_EQ(w->ColorButtons().size(), 8u);
   w->TapCharacter(0);
@@ -252,7 +220,7 @@ TEST_F(WardrobeShotsTest, CustomModeColourModeAndACharacterBeforeAndAfterPaintin
   w->OpenEntry(kClothes, kTopEntry);
   w->Paint(0, "Lemon", 2);
   w->TapCharacter(0);
-  Shoot("play_after_painting.png", false);
+  Keep("play_after_painting.png", Stage());
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
 // The plumora-pack program itself: exit codes and what it prints.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <string>
 
+#include "tests/testkit/Command.h"
 #include "tests/tools/pack/PackFixture.h"
 
 namespace plumora::pack {
@@ -13,20 +12,9 @@ namespace {
 using namespace plumora::pack::testing;
 namespace fs = std::filesystem;
 
-struct Run {
-  int status;
-  std::string output;
-};
-
 // Paths come from the test's own temporary folders, quoted for the shell.
-Run RunPack(const std::string& args) {
-  std::string command = std::string("'") + PLUMORA_PACK_EXE + "' " + args + " 2>&1";
-  FILE* p = popen(command.c_str(), "r");
-  std::string out;
-  char buf[4096];
-  while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-  int status = pclose(p);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+testkit::CommandResult RunPack(const std::string& args) {
+  return testkit::RunCommand(std::string("'") + PLUMORA_PACK_EXE + "' " + args + " 2>&1");
 }
 
 std::string Q(const fs::path& p) { return "'" + p.string() + "'"; }
