@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
   auto fetch = std::make_unique<BundleFetch>(*client, cache, world.mainQueue());
   IoServices::Install({&preferences, &cache, client.get(), fetch.get(), &resources});
   DesktopGallery gallery(settings.picturesFolder, world.mainQueue());
-  DesktopShareSheet shareSheet(settings.cacheFolder / "share");
+  DesktopShareSheet shareSheet(settings.cacheFolder / "share", world.mainQueue());
   DeviceServices::Install({&gallery, &shareSheet, settings.productName});
 
   PlatformOptions platformOptions;

@@ -17,7 +17,7 @@ void BuildDownloadScreen(World& world, Object* canvas, UpdateStage& screen) {
   // Takes the pointer: nothing behind the screen reacts while it is shown.
   FillImage(world, panel, "Backdrop", Gradient(t.skyTop, t.skyBottom));
 
-  UiImage* titleImage = Picture(Panel(world, panel, "Title", Place::At(Anchor::Top, {900, 300}, {0, kTopBar + 170})));
+  UiImage* titleImage = Picture(Panel(world, panel, "Title", Place::At(Anchor::Top, {900, 300}, {0, t.topBar + 170})));
 
   Text* check = Label(world, panel, "CheckText", "Checking for new content\xE2\x80\xA6", t.body.Sized(52),
                       Place::At(Anchor::Centre, {900, 100}, {0, 120}));

@@ -4,7 +4,7 @@
 // banner advertisement.
 //
 //   +--------------------------------+
-//   | [home]          [camera]  Z    |  top bar (kTopBar high)
+//   | [home]          [camera]  Z    |  top bar (the theme's topBar high)
 //   | (c1)                           |  character tabs: a column, background last
 //   | (bg)      the stage            |
 //   |--------------------------------|  custom-mode panel: a column of rows above the banner
@@ -28,7 +28,6 @@
 namespace plumora::play_scene {
 
 inline constexpr float kBanner = 150;
-inline constexpr float kTopBar = 170;
 inline constexpr float kRow = 150;      // one row of tabs
 inline constexpr float kItemBox = 330;  // the item box
 // The panel's rows, top down: category tabs, entry tabs, paint slots, item box.

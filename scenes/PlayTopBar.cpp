@@ -16,18 +16,19 @@ using namespace scene_art;
 
 void BuildTopBar(World& world, Object* canvas, StageControl& stage) {
   const Theme& t = DefaultTheme();
-  Object* bar = Panel(world, canvas, "TopBar", Place::TopStrip(kTopBar));
+  Object* bar = Panel(world, canvas, "TopBar", Place::TopStrip(t.topBar));
 
   Button* home = PillButton(world, bar, "Home", "\xE2\x8C\x82 Home", Place::At(Anchor::Left, {300, 130}, {t.margin, 0}),
                             t.glass, t.button.Sized(52));
   home->onClick.AddSceneBinding(Bind(&stage, &StageControl::GotoMainMenu));
 
   Panel(world, bar, "CameraPlace", Place::At(Anchor::Right, {150, 130}, {200, 0}));
-  Panel(world, canvas, "ZoomPlace", Place::At(Anchor::TopRight, {130, 760}, {20, kTopBar + 20}));
+  Panel(world, canvas, "ZoomPlace", Place::At(Anchor::TopRight, {130, 760}, {20, t.topBar + 20}));
 }
 
 void BuildCharacterColumn(World& world, Object* canvas, StageControl& stage) {
-  Object* column = Column(world, canvas, "CharacterTabs", Place::At(Anchor::TopLeft, {170, 900}, {20, kTopBar + 20}),
+  const Theme& t = DefaultTheme();
+  Object* column = Column(world, canvas, "CharacterTabs", Place::At(Anchor::TopLeft, {170, 900}, {20, t.topBar + 20}),
                           {.gap = 24, .fromStart = true});
   auto* group = column->AddComponent<TabGroup>();
 

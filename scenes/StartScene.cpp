@@ -156,11 +156,11 @@ void BuildStartScene(World& world, const SceneConfig& config) {
   LoadingBar* bar = BuildLoadingBar(world, BuildStartColumn(world, canvas, true).barSlot);
   bar->object().SetActive(false);  // shown when the first check begins
 
-  // The dialog rests on the middle of the screen, over the tagline: the
-  // name above it and the mascot below it stay in view.
-  Place dialog = Place::At(Anchor::Centre, {860, 0});
-  dialog.pivot = Anchor::Bottom;
-  BuildDialog(world, canvas, dialog);
+  // The dialog rests above the banner's strip, below the mascot: the logo's
+  // name and the mascot's face stay in view on every screen shape, and a
+  // longer message grows the card upward into the free space.
+  const Theme& t = DefaultTheme();
+  BuildDialog(world, canvas, Place::At(Anchor::Bottom, {860, 0}, {0, t.bannerSpace + t.margin}));
   canvas->AddComponent<StartControl>()->loadingBar = bar;
 }
 

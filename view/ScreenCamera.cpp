@@ -26,6 +26,7 @@ void ScreenCamera::OnAwake() { cam = object().GetComponent<Camera>(); }
 
 void ScreenCamera::OnRelease() {
   if (encoding_.valid()) encoding_.wait();
+  for (std::future<void>& f : sharing_) f.wait();
 }
 
 TextureRef ScreenCamera::ReadTexture() {
@@ -145,15 +146,37 @@ void ScreenCamera::SaveCallBack(bool success, std::string path) {
 }
 
 void ScreenCamera::ShareScreenShot() {
-  if (!screenshot) return;
+  if (!screenshot || !screenshot->image) return;
+  if (!DeviceServices::Current().share) {
+    Log::Error("no share sheet to hand the picture to");
+    return;
+  }
+  std::erase_if(sharing_, [](const std::future<void>& f) {
+    return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  });
+  MainQueue& queue = world().mainQueue();
+  auto encoded = BindTo(this, [](ScreenCamera& s, std::vector<std::uint8_t> png, std::string name) {
+    s.ShareEncoded(std::move(png), std::move(name));
+  });
+  std::shared_ptr<const Image> picture = screenshot->image;
+  sharing_.push_back(WorkerPool::Shared().Submit([picture, name = ScreenShotName(), &queue, encoded]() mutable {
+    queue.Post([encoded, png = EncodePng(*picture), name = std::move(name)]() mutable {
+      encoded(std::move(png), std::move(name));
+    });
+  }));
+}
+
+void ScreenCamera::ShareEncoded(std::vector<std::uint8_t> png, std::string name) {
   ShareSheet* sheet = DeviceServices::Current().share;
   if (!sheet) {
     Log::Error("no share sheet to hand the picture to");
     return;
   }
   ShareSheet::Request request;
-  request.AddFile(EncodeToPng(*screenshot), ScreenShotName());
-  if (!sheet->Share(request)) Log::Error("the picture could not be shared");
+  request.AddFile(std::move(png), std::move(name));
+  sheet->Share(std::move(request), [](bool shown) {
+    if (!shown) Log::Error("the picture could not be shared");
+  });
 }
 
 std::string ScreenCamera::ScreenShotName() const {

@@ -20,6 +20,10 @@
 // waits for it (the player gets both pictures, one after the other, each
 // with its own message).
 //
+// A share takes the shown picture and its name at the press and encodes it on
+// the worker pool too; the share sheet gets it back on the main thread. The
+// panel stays open and no advertisement follows.
+//
 // A singleton of the play scene, on the capture camera's object.
 // \threadsafety main thread only.
 
@@ -49,8 +53,8 @@ class ScreenCamera : public SceneSingleton<ScreenCamera> {
   Handle<Camera> follow;         // the player's camera, or none (set in the scene)
 
   void OnAwake() override;
-  // Waits for an encode still running (its completion, posted to the world's
-  // queue, then finds this component gone and does nothing).
+  // Waits for the encodes still running (their completions, posted to the
+  // world's queue, then find this component gone and do nothing).
   void OnRelease() override;
 
   void CallCapture();
@@ -81,10 +85,13 @@ class ScreenCamera : public SceneSingleton<ScreenCamera> {
   void GetNewCover(std::string coverText);
   void SaveToGallery(std::vector<std::uint8_t> png);
   void SaveCallBack(bool success, std::string path);
+  // Hands an encoded share to the share sheet.
+  void ShareEncoded(std::vector<std::uint8_t> png, std::string name);
   static void Message(const std::string& text);
 
   std::deque<PendingSave> saves_;  // the front one is running
   std::future<void> encoding_;     // the front save's encode job
+  std::vector<std::future<void>> sharing_;  // share encodes, the finished ones dropped at the next share
 };
 
 }  // namespace plumora

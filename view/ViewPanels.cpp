@@ -91,22 +91,26 @@ Object* BuildHouseAd(World& world, Object* parent, const HouseAdCard& card, Acti
   Object* ad = Panel(world, parent, "HouseAd", Place::Fill());
   Card(ad, Color::FromBytes(0x2a, 0x1d, 0x2e, 0xd8), 0, true);
 
-  Object* column = Column(world, ad, "AdCard", Place::At(Anchor::Centre, {900, 0}),
-                          {.gap = 2 * t.gap, .padding = Insets::All(40), .fit = true});
-  Card(column, t.card, t.cardRadius, true);
-  FlowPicture(world, column, "AdTitle", card.title, {820, 220});
-  Object* frame = Panel(world, column, "AdCoverFrame", Place::Flow({720, 900}));
+  // Between the scene's top bar and the banner's strip: a header with the
+  // mark and the close button, the card under it.
+  Object* area = Panel(world, ad, "AdArea", Place::Fill({.bottom = t.bannerSpace, .top = t.topBar}));
+  Object* column = Column(world, area, "AdColumn", Place::At(Anchor::Centre, {900, 0}), {.gap = t.gap, .fit = true});
+  Object* header = Panel(world, column, "AdHeader", Place::Flow({900, t.touch}));
+  Label(world, header, "AdMark", "Ad", t.button.Coloured(t.white), Place::At(Anchor::Left, {120, 80}));
+  Button* close = RoundButton(world, header, "AdClose", "\xE2\x9C\x95", Place::At(Anchor::Right, {t.touch, t.touch}),
+                              t.card, t.button);
+
+  Object* body = Column(world, column, "AdCard", Place::Flow({900, 0}),
+                        {.gap = 2 * t.gap, .padding = Insets::All(40), .fit = true});
+  Card(body, t.card, t.cardRadius, true);
+  FlowPicture(world, body, "AdTitle", card.title, {820, 200});
+  Object* frame = Panel(world, body, "AdCoverFrame", Place::Flow({640, 800}));
   Card(frame, t.white, 24);
   Picture(Panel(world, frame, "AdCover", Place::Fill(Insets::All(20))))->sprite = card.cover;
-  TextBlock(world, column, "AdLine", "A new stage to dress up", t.heading.Sized(56).Wrapped(), 820);
-  PillButton(world, column, "AdOpen", "Dress up!", Place::Flow({440, 140}), t.affirm, t.button)
+  TextBlock(world, body, "AdLine", "A new stage to dress up", t.heading.Sized(56).Wrapped(), 820);
+  PillButton(world, body, "AdOpen", "Dress up!", Place::Flow({440, 140}), t.affirm, t.button)
       ->onClick.AddListener(clicked);
-  column->AddComponent<Button>()->onClick.AddListener(clicked);
-
-  Label(world, ad, "AdMark", "Ad", t.button.Coloured(t.white), Place::At(Anchor::TopLeft, {120, 80}, {t.margin, t.margin}));
-  Button* close = RoundButton(world, ad, "AdClose", "\xE2\x9C\x95", Place::At(Anchor::TopRight, {t.touch, t.touch},
-                                                                             {t.margin, t.margin}),
-                              t.card, t.button);
+  body->AddComponent<Button>()->onClick.AddListener(clicked);
   Handle<Object> self = ad->handle();
   close->onClick.AddListener([self, closed] {
     if (Object* o = self.get()) o->world().Destroy(o);

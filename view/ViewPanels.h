@@ -39,9 +39,10 @@ Slider* BuildZoomSlider(World& world, Object* parent);
 Button* BuildCameraButton(World& world, Object* parent);
 
 // The full-screen house advertisement "HouseAd" stretched over `parent`: a
-// backdrop taking the pointer, a card with the stage's title picture and
-// cover (pressing it runs `clicked`) and the close button "AdClose" at the top
-// right (runs `closed`, then the advertisement removes itself).
+// backdrop taking the pointer and, between the theme's top bar and banner
+// strip, a header row with the "AdMark" and the close button "AdClose" (runs
+// `closed`, then the advertisement removes itself) over the card "AdCard"
+// with the stage's title picture and cover (pressing it runs `clicked`).
 Object* BuildHouseAd(World& world, Object* parent, const HouseAdCard& card, Action clicked, Action closed);
 
 // The banner strip "Banner" (the full width, 150 high) along the bottom of

@@ -76,6 +76,7 @@ struct Theme {
   float gap = 20;           // between stacked elements
   float touch = 124;        // the smallest side of anything pressed
   float bannerSpace = 150;  // kept free at the bottom for the banner
+  float topBar = 170;       // a scene's top bar, along the top edge
   float cardRadius = 48;
 
   // --- text ---

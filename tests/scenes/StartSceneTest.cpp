@@ -13,6 +13,7 @@
 #include "content/SceneControl.h"
 #include "content/StartControl.h"
 #include "engine/io/Hash.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
@@ -162,17 +163,28 @@ TEST_F(StartSceneTest, TheCoversLogoLiesExactlyOverTheStartScreensOwn) {
   EXPECT_EQ(logos(cover), logos(screen));
 }
 
-// The continue dialog leaves the mascot and the logo's name in view.
+// The continue dialog leaves the mascot and the logo's name in view, and the
+// banner's strip free, on a 9 : 16 phone, a tall phone and a landscape window.
 TEST_F(StartSceneTest, TheContinueDialogHidesNeitherTheMascotNorTheName) {
+  struct Restore {
+    ~Restore() { RectTransform::SetCanvasSize(RectTransform::kReferenceSize); }
+  } restore;
+  auto overlaps = [](const Rect& a, const Rect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+  };
   Launch();
   ASSERT_TRUE(RunUntil([&] { return DialogShows("ContinuePanel"); }));
-  RebuildLayouts(net.world());
   Object* screen = net.world().FindActive("StartCanvas");
-  Rect card = RectOf(*screen->FindDescendant("WarningPanel")->Find("Card"));
-  Rect mascot = RectOf(*screen->FindDescendant("Mascot"));
-  Rect name = RectOf(*screen->FindDescendant("Name"));
-  EXPECT_GE(card.y, mascot.y + mascot.height) << "the card ends above the mascot";
-  EXPECT_LT(card.y + card.height, name.y + name.height / 2) << "the name's upper half shows";
+  Object* card = screen->FindDescendant("WarningPanel")->Find("Card");
+  for (Vec2 window : {Vec2{540, 960}, Vec2{540, 1170}, Vec2{1280, 720}}) {
+    SCOPED_TRACE(std::to_string(int(window.x)) + "x" + std::to_string(int(window.y)));
+    RectTransform::SetCanvasSize(CanvasViewport{int(window.x), int(window.y)}.CanvasSize());
+    RebuildLayouts(net.world());
+    Rect c = RectOf(*card);
+    EXPECT_FALSE(overlaps(c, RectOf(*screen->FindDescendant("Name")))) << "the name shows whole";
+    EXPECT_FALSE(overlaps(c, RectOf(*screen->FindDescendant("Mascot")))) << "the mascot shows whole";
+    EXPECT_GE(c.y, 150) << "the banner's strip stays free";
+  }
 }
 
 TEST_F(StartSceneTest, ALaterRunWithNothingNewGoesStraightToTheMenu) {

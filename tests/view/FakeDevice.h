@@ -53,7 +53,10 @@ struct FakeGallery : GallerySaver {
 
 struct FakeShare : ShareSheet {
   std::vector<Request> shared;
-  bool Share(const Request& r) override { return shared.push_back(r), true; }
+  void Share(Request r, Shown done) override {
+    shared.push_back(std::move(r));
+    done(true);
+  }
 };
 
 }  // namespace plumora::testkit

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "content/GameControl.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
 #include "tests/scenes/PlayWorld.h"
 #include "tests/view/FakeAdLayer.h"
 #include "view/AdControl.h"
@@ -68,6 +70,45 @@ TEST(HouseAds, HouseAdvertisementsShowOtherStagesAndCloseWithTheirButton) {
   EXPECT_TRUE(m.net.log().Contains("Interstitial ad full screen content closed."));
   EXPECT_TRUE(m.net.log().Contains("Loading the interstitial ad.")) << "replaced at once";
   EXPECT_TRUE(m.net.RunUntil([&] { return m.net.log().ContainsPart("Interstitial ad loaded with response : "); }));
+}
+
+// Over the play scene the mark, the card and the close button lie clear of
+// each other, of the top bar and of the banner's strip, on a 9 : 16 phone, a
+// tall phone and a landscape window.
+TEST(HouseAds, TheFullScreenCardKeepsClearOfThePlaySceneTopBar) {
+  struct Restore {
+    ~Restore() { RectTransform::SetCanvasSize(RectTransform::kReferenceSize); }
+  } restore;
+  auto overlaps = [](const Rect& a, const Rect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+  };
+  testkit::PlayWorld m;
+  m.Launch();
+  m.EnterStage("forest");
+  ASSERT_TRUE(m.net.RunUntil([&] { return m.PanelShown(); }));
+  m.Tap("Download");
+  ASSERT_TRUE(m.Built());
+  if (!m.Find("HouseAd")) {
+    ASSERT_TRUE(m.net.RunUntil([&] { return AdControl::instance->_interstitialAd != nullptr; }));
+    AdControl::instance->ShowInterstitial();
+  }
+  ASSERT_NE(m.Find("HouseAd"), nullptr);
+  const char* parts[] = {"AdMark", "AdCard", "AdClose"};
+  const char* bar[] = {"TopBar", "Home"};
+  for (Vec2 window : {Vec2{540, 960}, Vec2{540, 1170}, Vec2{1280, 720}}) {
+    SCOPED_TRACE(std::to_string(int(window.x)) + "x" + std::to_string(int(window.y)));
+    RectTransform::SetCanvasSize(CanvasViewport{int(window.x), int(window.y)}.CanvasSize());
+    RebuildLayouts(m.net.world());
+    for (const char* a : parts) {
+      Rect r = RectOf(*m.Find(a));
+      for (const char* b : parts)
+        if (a != b) EXPECT_FALSE(overlaps(r, RectOf(*m.Find(b)))) << a << " over " << b;
+      for (const char* b : bar) EXPECT_FALSE(overlaps(r, RectOf(*m.Find(b)))) << a << " over " << b;
+      EXPECT_GE(r.y, 150) << a << " over the banner's strip";
+    }
+  }
+  m.TapAndStep("AdClose");
+  EXPECT_EQ(m.Find("HouseAd"), nullptr) << "the close button is still what a tap reaches";
 }
 
 TEST(HouseAds, WithoutTheNetworkAppOpenRetriesEverySecondAndPlayGoesOn) {

@@ -209,6 +209,7 @@ TEST_F(PlayViewTest, DeniedPermissionAndSharingLeaveThePanelAndTheCoverAlone) {
 
   int shows = interstitial->shows;
   m.TapAndStep("Share");
+  ASSERT_TRUE(m.net.RunUntil([&] { return !share.shared.empty(); })) << "the encoded picture reaches the sheet";
   ASSERT_EQ(share.shared.size(), 1u);
   EXPECT_EQ(share.shared[0].files[0].name.rfind("Plumora_forest_", 0), 0u);
   EXPECT_NE(m.Find("CapturePanel"), nullptr) << "sharing keeps the panel open";

@@ -245,6 +245,7 @@ TEST_F(ScreenCameraTest, SharingKeepsThePanelOpenAndShowsNoAdvertisement) {
   Started();
   Tap("Camera");
   Tap("Share");
+  ASSERT_TRUE(StepUntil([&] { return !share.shared.empty(); }));
   ASSERT_EQ(share.shared.size(), 1u);
   ASSERT_EQ(share.shared[0].files.size(), 1u);
   EXPECT_EQ(share.shared[0].files[0].name, "Plumora_OddStage_2026-12-24_09-30-05.png");
@@ -315,6 +316,37 @@ TEST_F(ScreenCameraTest, ASaveConfirmedWhileOneRunsWaitsForItsEnd) {
   gallery.Release();
   EXPECT_EQ(Message(), "saved to /gallery/Plumora/Plumora_OddStage_2026-12-24_09-30-06.png complete");
   EXPECT_TRUE(w.log().Contains("Interstitial ad is not ready yet.")) << "the second save ends with its own";
+}
+
+TEST_F(ScreenCameraTest, FramesGoOnWhileTheShareEncodes) {
+  Started();
+  Tap("Camera");
+  std::vector<std::uint8_t> shown = EncodeToPng(*shot->targetImg->texture);
+  {
+    testkit::PoolGate gate;  // no encode can finish until it opens
+    Tap("Share");
+    now += std::chrono::seconds(1);  // the name is the press's
+    w.Step(3);
+    EXPECT_TRUE(share.shared.empty()) << "the picture is still being encoded";
+    EXPECT_TRUE(PanelOpen());
+  }
+  ASSERT_TRUE(StepUntil([&] { return !share.shared.empty(); }));
+  ASSERT_EQ(share.shared[0].files.size(), 1u);
+  EXPECT_EQ(share.shared[0].files[0].name, "Plumora_OddStage_2026-12-24_09-30-05.png");
+  EXPECT_EQ(share.shared[0].files[0].bytes, shown) << "the picture the panel showed";
+  EXPECT_TRUE(PanelOpen());
+  EXPECT_EQ(interstitial->shows, 0);
+}
+
+TEST_F(ScreenCameraTest, LeavingWhileTheShareEncodesDropsIt) {
+  Started();
+  Tap("Camera");
+  w->Destroy(&shot->object());  // gone at the end of the frame the share starts in
+  Tap("Share");
+  ASSERT_EQ(ScreenCamera::Instance, nullptr);
+  testkit::WaitForWorkers();
+  w.Step(3);
+  EXPECT_TRUE(share.shared.empty()) << "no share for a scene that is gone";
 }
 
 // Leaving the play scene destroys the capture camera's object; a save still

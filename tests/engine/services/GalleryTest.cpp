@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/MainQueue.h"
 #include "engine/services/ShareSheet.h"
+#include "tests/testkit/PoolGate.h"
 #include "tests/testkit/TempDir.h"
 
 namespace plumora {
@@ -87,20 +88,37 @@ TEST(Gallery, AFolderThatCannotBeMadeIsAFailedSaveWithThePath) {
   EXPECT_EQ(called, 2) << "a failed write and an empty picture each report once";
 }
 
-TEST(ShareSheet, WritesTheFileAndHandsItToTheOpener) {
+TEST(ShareSheet, WritesTheFileOnThePoolAndHandsItToTheOpener) {
   testkit::TempDir dir;
   LogCapture log;
-  // "true" stands in for the desktop's opener: it starts, takes its argument and ends.
-  DesktopShareSheet sheet(dir / "share", "true");
+  MainQueue queue;
   ShareSheet::Request request;
   request.AddFile(Bytes("picture"), "Plumora_my stage.png");
-  EXPECT_TRUE(sheet.Share(request));
+  std::vector<bool> shown;
+  auto done = [&](bool ok) { shown.push_back(ok); };
+
+  // "true" stands in for the desktop's opener: it starts, takes its argument and ends.
+  DesktopShareSheet sheet(dir / "share", queue, "true");
+  {
+    testkit::PoolGate gate;
+    sheet.Share(request, done);
+    EXPECT_FALSE(fs::exists(dir / "share")) << "nothing is written inside the call";
+  }
+  sheet.WaitIdle();
+  EXPECT_TRUE(shown.empty()) << "the answer waits for the main queue";
+  queue.Drain();
+  EXPECT_EQ(shown, (std::vector<bool>{true}));
   EXPECT_EQ(Names(dir / "share"), (std::vector<std::string>{"Plumora_my_stage.png"}));
   EXPECT_EQ(Read(dir / "share" / "Plumora_my_stage.png"), "picture");
 
-  DesktopShareSheet missing(dir / "share", "no-such-opener-program");
-  EXPECT_FALSE(missing.Share(request));
+  DesktopShareSheet missing(dir / "share", queue, "no-such-opener-program");
+  missing.Share(request, done);
+  missing.WaitIdle();
+  queue.Drain();
+  EXPECT_EQ(shown, (std::vector<bool>{true, false}));
   EXPECT_TRUE(log.ContainsPart("cannot start no-such-opener-program"));
+  EXPECT_EQ(Names(dir / "share"), (std::vector<std::string>{"Plumora_my_stage.png", "Plumora_my_stage_2.png"}))
+      << "a second share of the same name replaces nothing";
 }
 
 }  // namespace
