@@ -4,7 +4,7 @@
 #include "content/DataStorage.h"
 #include "content/GameControl.h"
 #include "engine/core/Log.h"
-#include "engine/core/Text.h"
+#include "records/StageNames.h"
 #include "engine/core/World.h"
 #include "engine/io/Bundle.h"
 #include "engine/io/IoServices.h"
@@ -204,7 +204,7 @@ void ItemControl::RandomCurrentItemColor() {
   ShowList();
 }
 
-std::string ItemControl::CustomName() const { return ToLower(GameControl::CurrentStage()) + "_" + ToLower(customName); }
+std::string ItemControl::CustomName() const { return stage_names::CategoryBundle(GameControl::CurrentStage(), customName); }
 
 void ItemControl::CallAssetBundle(std::function<void(ItemControl&, std::shared_ptr<Bundle>)> completion) {
   if (DataStorage* store = DataStorage::Get()) store->ReloadAssetBundle(CustomName(), BindTo(this, std::move(completion)));
