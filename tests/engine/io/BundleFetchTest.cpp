@@ -136,6 +136,9 @@ TEST_F(BundleFetchTest, InterruptedDownloadsCacheNothing) {
     std::string path = "/stage/faulty" + std::to_string(i);
     WriteBytes(root_ / path.substr(1), v1_);
     server_->SetFault(path, faults[i]);
+    // The error status on its own, once the stalls are over: on a loaded
+    // machine its small answer could otherwise wait past the stall time.
+    if (faults[i].kind == Fault::Kind::Status) continue;
     requests.push_back(fetch_->Fetch("stage_cover", HashBytes(v1_), Url(path)));
   }
   for (std::size_t i = 0; i < requests.size(); ++i) {
@@ -144,7 +147,9 @@ TEST_F(BundleFetchTest, InterruptedDownloadsCacheNothing) {
     EXPECT_FALSE(r->ok()) << i;
     EXPECT_EQ(r->error().rfind(r->url() + ": ", 0), 0u) << r->error();
   }
-  EXPECT_EQ(requests.back()->error(), requests.back()->url() + ": HTTP/1.1 503 Service Unavailable");
+  auto refused = fetch_->Fetch("stage_cover", HashBytes(v1_), Url("/stage/faulty4"));
+  ASSERT_TRUE(Finish(refused));
+  EXPECT_EQ(refused->error(), refused->url() + ": HTTP/1.1 503 Service Unavailable");
   EXPECT_TRUE(cache_->ListVersions("stage_cover").empty());
   EXPECT_TRUE(StrayFiles("stage_cover").empty());
 
