@@ -57,7 +57,8 @@ void DataStorage::CallManifest(const std::string& name, const std::string& path,
 Routine DataStorage::ManifestRoutine(std::string name, std::function<void(bool)> completion, Action failure) {
   std::string url = configs_.at(name).path + ".manifest";
   Log::Info(url);
-  auto request = IoServices::Http().GetText(url);
+  auto request = TakeAheadManifest(url);
+  if (!request) request = IoServices::Http().GetText(url);
   co_await WaitUntil([request] { return request->done(); });
 
   if (!request->ok()) {
@@ -149,7 +150,13 @@ Routine DataStorage::LoadRoutine(std::string name, BundleAction completion, Acti
   std::uint64_t cap = BundleFetch::kMaxBundleBytes;
   if (configs_.at(name).size > 0) cap = std::min(cap, configs_.at(name).size);
   // CRC 0: the hash already proves the bytes; no second check on loading.
-  auto request = IoServices::Fetch().Fetch(name, hash, url, cap);
+  auto request = TakeAheadBundle(name, hash);
+  if (request) {
+    // Fetched ahead: answered no sooner than a fresh request, at a later frame.
+    co_await NextFrame();
+  } else {
+    request = IoServices::Fetch().Fetch(name, hash, url, cap);
+  }
   while (!request->done()) {
     if (auto it = configs_.find(name); it != configs_.end()) it->second.progress = request->progress();
     co_await NextFrame();
@@ -201,6 +208,65 @@ void DataStorage::TidyCache(const std::string& name, const Hash128& keep) {
   Log::Info("clear");
   for (const Hash128& v : versions)
     if (!(v == keep)) cache.Remove(name, v);
+}
+
+// ----------------------------------------------------------------- fetch ahead
+
+void DataStorage::FetchAhead(const std::vector<std::pair<std::string, std::string>>& bundles, bool manifests,
+                             bool downloads) {
+  // A request still on its way, or done well, is kept; a failed one is made again.
+  auto usable = [](const auto& request) { return request && (!request->done() || request->ok()); };
+  for (const auto& [name, path] : bundles) {
+    auto known = configs_.find(name);
+    std::string url = known != configs_.end() ? known->second.path : AddressOf(path);
+    if (!manifests) {
+      if (!downloads || known == configs_.end() || known->second.staleHash) continue;
+      FetchBundleAhead(name, url, known->second.hash, known->second.size);
+      continue;
+    }
+    std::string manifestUrl = url + ".manifest";
+    if (usable(aheadManifests_[manifestUrl])) continue;
+    auto request = IoServices::Http().GetText(manifestUrl);
+    aheadManifests_[manifestUrl] = request;
+    if (!downloads) continue;
+    Handle<DataStorage> self(this);
+    std::weak_ptr<HttpRequest> weak = request;
+    request->OnDone([self, weak, name = name, url] {
+      DataStorage* store = self.get();
+      auto done = weak.lock();
+      if (!store || !done || !done->ok()) return;
+      ManifestLines manifest = ReadManifest(done->text());
+      if (manifest.isManifest && manifest.hash) store->FetchBundleAhead(name, url, *manifest.hash, manifest.size.value_or(0));
+    });
+  }
+}
+
+void DataStorage::FetchBundleAhead(const std::string& name, const std::string& url, const Hash128& hash,
+                                   std::uint64_t size) {
+  // Only a version the cache can hold and verify; the rest is fetched when asked for.
+  if (hash.IsZero()) return;
+  auto& slot = aheadBundles_[name];
+  if (slot && slot->hash() == hash && (!slot->done() || slot->ok())) return;
+  std::uint64_t cap = BundleFetch::kMaxBundleBytes;
+  if (size > 0) cap = std::min(cap, size);
+  slot = IoServices::Fetch().Fetch(name, hash, url, cap);
+}
+
+std::shared_ptr<HttpRequest> DataStorage::TakeAheadManifest(const std::string& url) {
+  auto it = aheadManifests_.find(url);
+  if (it == aheadManifests_.end()) return nullptr;
+  auto request = std::move(it->second);
+  aheadManifests_.erase(it);
+  return request;
+}
+
+std::shared_ptr<BundleRequest> DataStorage::TakeAheadBundle(const std::string& name, const Hash128& hash) {
+  auto it = aheadBundles_.find(name);
+  if (it == aheadBundles_.end()) return nullptr;
+  auto request = std::move(it->second);
+  aheadBundles_.erase(it);
+  if (!request || !(request->hash() == hash)) return nullptr;  // another version was asked for
+  return request;
 }
 
 // --------------------------------------------------------------------- cache
