@@ -81,6 +81,12 @@ Routine DataStorage::ManifestRoutine(std::string name, std::function<void(bool)>
   ApplyManifest(config, manifest);
 
   bool cached = !config.hash.IsZero() && IoServices::Cache().IsCached(name, config.hash);
+  // A version downloaded ahead of the sequence was not in the cache when the
+  // sequence asked: it is answered as the download it is.
+  if (auto ahead = aheadBundles_.find(name);
+      cached && ahead != aheadBundles_.end() && ahead->second && ahead->second->hash() == config.hash &&
+      !ahead->second->fromCache())
+    cached = false;
   Log::Info(cached ? "cache!" : "request download");
   if (completion) completion(cached);
 }
