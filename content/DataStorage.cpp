@@ -220,8 +220,8 @@ void DataStorage::TidyCache(const std::string& name, const Hash128& keep) {
 
 void DataStorage::FetchAhead(const std::vector<std::pair<std::string, std::string>>& bundles, bool manifests,
                              bool downloads) {
-  // A request still on its way, or done well, is kept; a failed one is made again.
-  auto usable = [](const auto& request) { return request && (!request->done() || request->ok()); };
+  // A request not taken yet is kept, even a failed one: its failure is the
+  // sequence's to report when it gets there (and a retry then starts afresh).
   for (const auto& [name, path] : bundles) {
     auto known = configs_.find(name);
     std::string url = known != configs_.end() ? known->second.path : AddressOf(path);
@@ -231,7 +231,7 @@ void DataStorage::FetchAhead(const std::vector<std::pair<std::string, std::strin
       continue;
     }
     std::string manifestUrl = url + ".manifest";
-    if (usable(aheadManifests_[manifestUrl])) continue;
+    if (aheadManifests_.count(manifestUrl)) continue;
     auto request = IoServices::Http().GetText(manifestUrl);
     aheadManifests_[manifestUrl] = request;
     if (!downloads) continue;
@@ -252,7 +252,7 @@ void DataStorage::FetchBundleAhead(const std::string& name, const std::string& u
   // Only a version the cache can hold and verify; the rest is fetched when asked for.
   if (hash.IsZero()) return;
   auto& slot = aheadBundles_[name];
-  if (slot && slot->hash() == hash && (!slot->done() || slot->ok())) return;
+  if (slot && slot->hash() == hash) return;
   std::uint64_t cap = BundleFetch::kMaxBundleBytes;
   if (size > 0) cap = std::min(cap, size);
   slot = IoServices::Fetch().Fetch(name, hash, url, cap);

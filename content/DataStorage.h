@@ -82,7 +82,7 @@ class DataStorage : public SceneSingleton<DataStorage> {
   // once when its manifest was read already. CallManifest and CallDownload take
   // what is on its way, so every log line, progress value and failure still
   // comes when the sequence reaches that bundle, in the same form. A failed
-  // fetch is only reported then; asking again starts it afresh.
+  // fetch is kept and only reported then; asking again after that starts afresh.
   void FetchAhead(const std::vector<std::pair<std::string, std::string>>& bundles, bool manifests, bool downloads);
 
   // Unloads (destroying records) and forgets a bundle; the cache is untouched.
