@@ -52,8 +52,10 @@ using Wall = std::chrono::steady_clock;
 
 namespace {
 
-// What the content store does today, which the download baseline copies.
-constexpr int kStoreInFlight = 1;  // transfers the store keeps going at once
+// What the content store does, which the download baseline copies: every
+// bundle fetched ahead of the sequence (DataStorage::FetchAhead, as the
+// start-up does), over at most this many connections at once.
+constexpr long kStoreInFlight = HttpClient::kMaxConnectionsPerHost;
 enum class Durability { PerBundle, None };
 // Temporary file and rename, nothing flushed (PerBundle: fsync of the bundle
 // file, its order file, its folder and the cache root, as the cache once did).
@@ -138,9 +140,10 @@ std::size_t ToFile(char* data, std::size_t size, std::size_t n, void* t) {
 // time on one multi handle with reused easy handles (kept-alive connections);
 // each bundle streams into a temporary file that is renamed into
 // <cache>/bundles/<name>/<hash>, and the folder's order file is rewritten the same way.
-bool CurlDownload(const std::string& base, const std::vector<Served>& bundles, const fs::path& cache, int inFlight,
+bool CurlDownload(const std::string& base, const std::vector<Served>& bundles, const fs::path& cache, long inFlight,
                   Durability durability) {
   CURLM* multi = curl_multi_init();
+  curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, inFlight);
   std::vector<Transfer> slots(static_cast<std::size_t>(inFlight));
   std::size_t next = 0, done = 0;
   bool ok = true;
@@ -269,7 +272,7 @@ std::size_t ZipAndLibpng(const std::vector<fs::path>& files, unsigned threads) {
 int main(int argc, char** argv) {
   int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
   fs::path served = argc > 2 ? fs::path(argv[2]) : fs::path(PLUMORA_SERVED_DIR) / "plumora-4";
-  Log::SetStderr(false);
+  Log::SetStderr(getenv("BENCH_LOG") != nullptr);
   fs::path temp = fs::temp_directory_path() / ("plumora-bench-" + std::to_string(::getpid()));
   fs::create_directories(temp);
   ContentServer server(ServerOptions{served.parent_path(), "127.0.0.1", 0, false});
@@ -298,7 +301,11 @@ int main(int argc, char** argv) {
       store->address = base;
       std::size_t done = 0;
       auto t0 = Wall::now();
-      // One bundle after another, as the start-up sequence fetches them.
+      // One bundle after another, as the start-up sequence takes them, with
+      // every one fetched ahead.
+      std::vector<std::pair<std::string, std::string>> ahead;
+      for (const Served& b : bundles) ahead.emplace_back(b.name, b.path);
+      store->FetchAhead(ahead, true, true);
       std::size_t next = 0;
       std::function<void()> fetchNext = [&] {
         if (next >= bundles.size()) return;
@@ -308,7 +315,12 @@ int main(int argc, char** argv) {
         }, [] {});
       };
       fetchNext();
-      while (done < bundles.size()) world.Frame();
+      auto limit = Wall::now() + std::chrono::seconds(20);
+      while (done < bundles.size() && Wall::now() < limit) world.Frame();
+      if (done < bundles.size()) {
+        std::fprintf(stderr, "the store stopped after %zu of %zu bundles\n", done, bundles.size());
+        return 1;
+      }
       storeTimes.push_back(Seconds(t0, Wall::now()));
       IoServices::Uninstall();
       http.reset();
@@ -355,7 +367,7 @@ int main(int argc, char** argv) {
 
   std::printf("bundles: %zu (%.1f MB), records read: %zu, pixel bytes decoded: %zu\n", bundles.size(), bytes / 1e6,
               records, pixels);
-  std::printf("(a) download, %d rounds interleaved; baseline: libcurl multi, %d in flight, %s\n", rounds,
+  std::printf("(a) download, %d rounds interleaved; baseline: libcurl multi, %ld in flight, %s\n", rounds,
               kStoreInFlight,
               kStoreDurability == Durability::PerBundle ? "fsync of file, order file, folder and cache root"
                                                         : "temporary file and rename, no fsync");

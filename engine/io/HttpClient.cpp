@@ -187,6 +187,8 @@ struct HttpCore {
 
   HttpCore(MainQueue& q, HttpSettings s) : queue(q), settings(std::move(s)) {
     multi = curl_multi_init();
+    // Transfers beyond this wait inside curl for a kept-alive connection.
+    if (multi) curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, HttpClient::kMaxConnectionsPerHost);
     textHeaders = curl_slist_append(nullptr, "Cache-Control: no-cache");
   }
   ~HttpCore() {
@@ -316,6 +318,11 @@ struct HttpCore {
     active.push_back(std::move(t));
   }
 
+  // Whether another transfer may already read from `fd`: the kept-alive
+  // connection of a finished transfer passes to the next waiting one at once
+  // (curl does not say which), so with others running it is left alone.
+  bool InUseByAnother(curl_socket_t) const { return !active.empty(); }
+
   // The socket the transfer last used, while curl still holds it.
   static curl_socket_t SocketOf(HttpTransfer& t) {
     curl_socket_t fd = CURL_SOCKET_BAD;
@@ -325,9 +332,9 @@ struct HttpCore {
 
   // Bytes waiting after a complete answer belong to no answer: the server sent
   // more than its Content-Length said.
-  static bool HasStrayBytes(HttpTransfer& t) {
+  bool HasStrayBytes(HttpTransfer& t) const {
     curl_socket_t fd = SocketOf(t);
-    if (fd == CURL_SOCKET_BAD) return false;
+    if (fd == CURL_SOCKET_BAD || InUseByAnother(fd)) return false;
     char byte;
     return ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
   }
@@ -359,9 +366,11 @@ struct HttpCore {
   // A connection that carried a failed or malformed answer is never reused:
   // what is left on it would be read as the start of the next answer. Shut
   // down here, it is found dead and replaced when curl next looks at it.
-  static void RetireConnection(HttpTransfer& t) {
+  void RetireConnection(HttpTransfer& t) const {
     curl_socket_t fd = SocketOf(t);
-    if (fd != CURL_SOCKET_BAD) ::shutdown(fd, SHUT_RDWR);
+    // A connection another transfer has already taken over is left to it: its
+    // bytes are that transfer's answer (and a non-HTTP one is sent again).
+    if (fd != CURL_SOCKET_BAD && !InUseByAnother(fd)) ::shutdown(fd, SHUT_RDWR);
   }
 
   std::string ErrorFor(HttpTransfer& t, CURLcode result) {

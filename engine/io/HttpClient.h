@@ -134,6 +134,9 @@ class HttpClient {
 
   const HttpSettings& settings() const { return settings_; }
 
+  // Connections to one server at most; more transfers than this queue for one.
+  static constexpr long kMaxConnectionsPerHost = 6;
+
  private:
   std::shared_ptr<HttpRequest> Begin(std::shared_ptr<HttpRequest> request,
                                      std::shared_ptr<detail::HttpTransfer> transfer);

@@ -151,10 +151,14 @@ class GrowingPool : public httplib::TaskQueue {
   void enqueue(std::function<void()> fn) override {
     std::lock_guard lock(mutex_);
     jobs_.push_back(std::move(fn));
-    if (idle_ > 0) {
+    // An idle worker is only free for one waiting job: several connections
+    // coming in at once before the woken workers have taken theirs need more
+    // workers, or a job would wait behind a kept-alive connection's worker.
+    if (idle_ >= jobs_.size()) {
       wake_.notify_one();
       return;
     }
+    if (idle_ > 0) wake_.notify_one();
     if (threads_.size() - finished_.size() >= max_) return;  // at the bound: the job waits its turn
     for (auto id : finished_) {
       auto it = std::find_if(threads_.begin(), threads_.end(), [id](const std::thread& t) { return t.get_id() == id; });

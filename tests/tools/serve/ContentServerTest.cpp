@@ -223,6 +223,28 @@ TEST_F(ContentServerTest, IdleAndHalfSentConnectionsLockNobodyOut) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
 }
 
+// Connections arriving together while one worker sits idle: each gets a
+// worker of its own, none waits behind another's kept-alive connection.
+TEST_F(ContentServerTest, ConnectionsArrivingTogetherAreAnsweredAtOnce) {
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    {
+      RawConnection warm(server_->port());
+      warm.Send(Get("/stage/version"));
+      ASSERT_TRUE(warm.Read());
+    }
+    std::this_thread::sleep_for(100ms);  // its worker is idle again
+    std::vector<std::unique_ptr<RawConnection>> kept;
+    for (int i = 0; i < 4; ++i) kept.push_back(std::make_unique<RawConnection>(server_->port()));
+    for (auto& c : kept) c->Send(Get("/stage/version"));
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      auto r = kept[i]->Read(false, 2000ms);  // well below the idle time-out
+      ASSERT_TRUE(r) << "connection " << i << " waited for a worker";
+      EXPECT_EQ(r->body, "version:7\n");
+    }
+  }
+}
+
 // A request head that stops arriving is given up after the header time-out,
 // and a kept-alive connection without a next request after the idle time-out.
 TEST(ContentServer, HalfSentAndIdleConnectionsAreClosed) {
