@@ -1,7 +1,9 @@
 // Frame time of the engine drawing 200 world sprites (half with their own
-// four-tone materials) under the demo interface, offscreen, next to a bare GL
-// loop drawing the same 200 textured quads with one draw call each. Prints
-// both medians and their ratio, and the engine's main-thread CPU time per frame.
+// four-tone materials) under the demo interface, offscreen, against a replay
+// of the engine's own recorded draw calls with plain GL (checked to give the
+// same pixels) and an ideal-batching figure (the same quads, one draw call per
+// run that only changes texture). The three phases alternate frame by frame.
+// Prints medians and ranges, the draw calls, and the engine's main-thread CPU time.
 //
 //   bench_render_frame [frames]     (SDL_VIDEODRIVER defaults to offscreen)
 
@@ -13,6 +15,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Log.h"
@@ -20,6 +25,9 @@
 #include "engine/core/World.h"
 #include "engine/platform/Platform.h"
 #include "engine/render/Camera.h"
+#include "engine/render/GlPrograms.h"
+#include "engine/render/GlRenderer.h"
+#include "engine/render/SpriteBatch.h"
 #include "engine/render/SpriteRenderer.h"
 #include "tests/engine/platform/DemoScene.h"
 
@@ -52,76 +60,107 @@ double Now() {
   return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
 
-GLuint Compile(GLenum type, const char* src) {
-  GLuint s = glCreateShader(type);
-  glShaderSource(s, 1, &src, nullptr);
-  glCompileShader(s);
-  return s;
-}
-
-// The baseline: what any GL program must do to put these quads on screen.
-std::vector<double> BareLoop(SDL_Window* window, const std::vector<SpriteRef>& pictures,
-                             const std::vector<Placement>& places, int frames, int width, int height) {
-  const char* vs = "#version 100\nattribute vec2 p; attribute vec2 t; varying vec2 v; uniform vec4 m;\n"
-                   "void main(){ v = t; gl_Position = vec4(p * m.xy + m.zw, 0.0, 1.0); }";
-  const char* fs = "#version 100\nprecision mediump float; varying vec2 v; uniform sampler2D s;\n"
-                   "void main(){ gl_FragColor = texture2D(s, v); }";
-  GLuint prog = glCreateProgram();
-  glAttachShader(prog, Compile(GL_VERTEX_SHADER, vs));
-  glAttachShader(prog, Compile(GL_FRAGMENT_SHADER, fs));
-  glBindAttribLocation(prog, 0, "p");
-  glBindAttribLocation(prog, 1, "t");
-  glLinkProgram(prog);
-  std::vector<GLuint> tex(pictures.size());
-  glGenTextures(static_cast<GLsizei>(tex.size()), tex.data());
-  for (std::size_t i = 0; i < tex.size(); ++i) {
-    glBindTexture(GL_TEXTURE_2D, tex[i]);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    const Image& img = *pictures[i]->image;
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, img.pixels.data());
-  }
-  std::vector<float> verts;
-  for (const Placement& p : places) {
-    const Sprite& s = *pictures[p.picture];
-    float w = s.Width() / kPpu, h = s.Height() / kPpu, x0 = p.x - w / 2, y0 = p.y - h / 2;
-    float q[] = {x0, y0, 0, 1, x0 + w, y0, 1, 1, x0, y0 + h, 0, 0, x0, y0 + h, 0, 0, x0 + w, y0, 1, 1, x0 + w, y0 + h, 1, 0};
-    verts.insert(verts.end(), std::begin(q), std::end(q));
-  }
-  GLuint vbo;
-  glGenBuffers(1, &vbo);
-  glBindBuffer(GL_ARRAY_BUFFER, vbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * 4), verts.data(), GL_STATIC_DRAW);
-  glUseProgram(prog);
-  float halfH = 7.15f, halfW = halfH * width / height;
-  glUniform4f(glGetUniformLocation(prog, "m"), 1 / halfW, 1 / halfH, 0, 0);
-  glEnableVertexAttribArray(0);
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, nullptr);
-  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<const void*>(8));
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glViewport(0, 0, width, height);
-  std::vector<double> times;
-  for (int f = 0; f < frames; ++f) {
-    double t0 = Now();
-    glClearColor(0.2f, 0.2f, 0.2f, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    // Back to front, as the engine draws them.
-    for (std::size_t i = 0; i < places.size(); ++i) {
-      glBindTexture(GL_TEXTURE_2D, tex[places[i].picture]);
-      glDrawArrays(GL_TRIANGLES, static_cast<GLint>(i * 6), 6);
+// Replays a recorded frame with plain GL: the engine's own draw calls, in its
+// order and GL state, from one vertex buffer uploaded once. With `merged`, runs
+// of draws that differ only in their texture become one call, as if every
+// picture sat in one atlas: the ideal batching (not the same pixels; headroom).
+class Replay {
+ public:
+  Replay(const FrameRecording& recording, bool merged) {
+    programs_.Create();
+    glGenBuffers(1, &vertices_);
+    glBindBuffer(GL_ARRAY_BUFFER, vertices_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(recording.vertices.size()), recording.vertices.data(),
+                 GL_STATIC_DRAW);
+    std::size_t most = 0;
+    for (const auto& op : recording.ops) {
+      if (merged && !ops_.empty() && CanMerge(ops_.back(), op)) {
+        ops_.back().quads += op.quads;
+      } else {
+        ops_.push_back(op);
+      }
+      most = std::max(most, ops_.back().quads);
     }
-    SDL_GL_SwapWindow(window);
-    glFinish();
-    times.push_back(Now() - t0);
+    std::vector<std::uint32_t> indices;
+    for (std::size_t q = 0; q < most; ++q) {
+      auto b = static_cast<std::uint32_t>(q * 4);
+      for (std::uint32_t i : {0u, 1u, 2u, 2u, 1u, 3u}) indices.push_back(b + i);
+    }
+    // 32-bit indices when a merged run outgrows 16 bits (an ES 2 extension Mesa has).
+    wide_ = most * 4 > 65535;
+    std::vector<std::uint16_t> narrow(indices.begin(), indices.end());
+    glGenBuffers(1, &indices_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_);
+    if (wide_)
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 4), indices.data(), GL_STATIC_DRAW);
+    else
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(narrow.size() * 2), narrow.data(), GL_STATIC_DRAW);
   }
-  glDeleteBuffers(1, &vbo);
-  glDeleteTextures(static_cast<GLsizei>(tex.size()), tex.data());
-  glDeleteProgram(prog);
-  return times;
+  ~Replay() {
+    glDeleteBuffers(1, &vertices_);
+    glDeleteBuffers(1, &indices_);
+    programs_.Destroy();
+  }
+
+  int drawCalls() const {
+    return static_cast<int>(std::count_if(ops_.begin(), ops_.end(),
+                                          [](const auto& op) { return op.kind == FrameRecording::Op::Kind::Draw; }));
+  }
+
+  void Draw() {
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glBindBuffer(GL_ARRAY_BUFFER, vertices_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_);
+    glActiveTexture(GL_TEXTURE0);
+    const FrameRecording::Op* last = nullptr;
+    for (const auto& op : ops_) {
+      if (!last || last->framebuffer != op.framebuffer) glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(op.framebuffer));
+      if (!last || !std::equal(op.viewport, op.viewport + 4, last->viewport))
+        glViewport(op.viewport[0], op.viewport[1], op.viewport[2], op.viewport[3]);
+      if (!last || last->scissor != op.scissor) (op.scissor ? glEnable : glDisable)(GL_SCISSOR_TEST);
+      if (op.scissor && (!last || !std::equal(op.scissorBox, op.scissorBox + 4, last->scissorBox)))
+        glScissor(op.scissorBox[0], op.scissorBox[1], op.scissorBox[2], op.scissorBox[3]);
+      if (op.kind == FrameRecording::Op::Kind::Clear) {
+        glClearColor(op.clear[0], op.clear[1], op.clear[2], op.clear[3]);
+        glClear(GL_COLOR_BUFFER_BIT);
+      } else {
+        const GlProgram& p = programs_.Get(op.program);
+        glUseProgram(p.id);
+        glUniform4f(p.transform, op.transform[0], op.transform[1], op.transform[2], op.transform[3]);
+        glBindTexture(GL_TEXTURE_2D, op.texture);
+        SpriteBatch::BindVertexLayout(op.firstQuad * 4 * SpriteBatch::kVertexBytes);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(op.quads * 6), wide_ ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                       nullptr);
+      }
+      last = &op;
+    }
+    glDisable(GL_SCISSOR_TEST);
+  }
+
+ private:
+  static bool CanMerge(const FrameRecording::Op& a, const FrameRecording::Op& b) {
+    using K = FrameRecording::Op::Kind;
+    return a.kind == K::Draw && b.kind == K::Draw && a.program == b.program && a.framebuffer == b.framebuffer &&
+           std::equal(a.viewport, a.viewport + 4, b.viewport) && a.scissor == b.scissor &&
+           (!a.scissor || std::equal(a.scissorBox, a.scissorBox + 4, b.scissorBox)) &&
+           std::equal(a.transform, a.transform + 4, b.transform) && a.firstQuad + a.quads == b.firstQuad;
+  }
+
+  GlPrograms programs_;
+  std::vector<FrameRecording::Op> ops_;
+  GLuint vertices_ = 0, indices_ = 0;
+  bool wide_ = false;
+};
+
+std::size_t DifferentPixels(const Image& a, const Image& b) {
+  if (a.width != b.width || a.height != b.height) return std::max(a.pixels.size(), b.pixels.size()) / 4;
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < a.pixels.size(); i += 4)
+    if (!std::equal(a.pixels.begin() + i, a.pixels.begin() + i + 4, b.pixels.begin() + i)) ++n;
+  return n;
 }
 
 }  // namespace
@@ -149,10 +188,13 @@ int main(int argc, char** argv) {
     places.push_back({Random::Range(-380, 380) / 100.f, Random::Range(-680, 680) / 100.f,
                       static_cast<float>(kSprites - i), i % kPictures});
 
-  std::vector<double> cpuWithUi, cpuSpritesOnly;
-  auto runEngine = [&](bool withUi) {
-    std::vector<double> engine;
-    std::vector<double>& cpu = withUi ? cpuWithUi : cpuSpritesOnly;
+  struct Phase {
+    std::vector<double> engine, cpu, replay, ideal;
+    int engineCalls = 0, idealCalls = 0;
+    std::size_t differing = 0;
+  };
+  auto run = [&](bool withUi) {
+    Phase phase;
     World world;
     world.SetPlatform(&platform);
     Object* cam = world.CreateObject("Camera");
@@ -174,28 +216,59 @@ int main(int argc, char** argv) {
     }
     if (withUi) demo::BuildUi(world, false);
     for (int f = 0; f < 10; ++f) world.Frame();  // textures and text made once
+
+    // One frame recorded as the engine draws it, and its pixels.
+    FrameRecording recording;
+    platform.renderer()->Record(&recording);
+    std::optional<Image> drawn = platform.CaptureFrame(world);
+    platform.renderer()->Record(nullptr);
+    phase.engineCalls = platform.renderer()->lastFrame().drawCalls;
+    Replay replay(recording, false), ideal(recording, true);
+    phase.idealCalls = ideal.drawCalls();
+    replay.Draw();
+    Image replayed = platform.renderer()->ReadScreen(width, height);
+    phase.differing = drawn ? DifferentPixels(*drawn, replayed) : replayed.pixels.size() / 4;
+
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    auto present = [&](auto&& draw, std::vector<double>& times) {
+      double t0 = Now();
+      draw();
+      SDL_GL_SwapWindow(window);
+      glFinish();
+      times.push_back(Now() - t0);
+    };
+    // Interleaved, frame by frame, so a busy machine slows all three alike.
     for (int f = 0; f < frames; ++f) {
       double t0 = Now(), c0 = ThreadMs();
-      world.Frame();
-      glFinish();
-      engine.push_back(Now() - t0);
-      cpu.push_back(ThreadMs() - c0);
+      world.Frame();  // draws, presents and finishes
+      phase.engine.push_back(Now() - t0);
+      phase.cpu.push_back(ThreadMs() - c0);
+      present([&] { replay.Draw(); }, phase.replay);
+      present([&] { ideal.Draw(); }, phase.ideal);
     }
     world.SetPlatform(nullptr);
-    return engine;
+    return phase;
   };
-  std::vector<double> engine = runEngine(true);
-  std::vector<double> spritesOnly = runEngine(false);
-  SDL_Window* window = SDL_GL_GetCurrentWindow();
-  std::vector<double> bare = BareLoop(window, pictures, places, frames, width, height);
+  Phase ui = run(true);
+  Phase alone = run(false);
 
-  double me = Median(engine), mb = Median(bare);
-  std::printf("window %dx%d, %d frames each\n", width, height, frames);
-  std::printf("engine: 200 sprites (100 four-tone) + demo interface: median %.3f ms\n", me);
-  std::printf("engine: the 200 sprites alone:                         median %.3f ms\n", Median(spritesOnly));
-  std::printf("engine main thread CPU per frame: %.3f ms with the interface, %.3f ms sprites alone\n",
-              Median(cpuWithUi), Median(cpuSpritesOnly));
-  std::printf("bare GL loop: the same 200 textured quads:            median %.3f ms\n", mb);
-  std::printf("ratio engine / bare: %.2f (goal <= 1.2)\n", mb > 0 ? me / mb : 0);
+  auto range = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    char text[64];
+    std::snprintf(text, sizeof text, "median %7.3f ms (range %.3f - %.3f)", v[v.size() / 2], v.front(), v.back());
+    return std::string(text);
+  };
+  std::printf("window %dx%d, %d frames each, phases interleaved frame by frame\n", width, height, frames);
+  for (auto [name, p] : {std::pair<const char*, Phase*>{"200 sprites (100 four-tone) + demo interface", &ui},
+                         {"the 200 sprites alone", &alone}}) {
+    std::printf("%s:\n", name);
+    std::printf("  engine frame                      %s, %d draw calls\n", range(p->engine).c_str(), p->engineCalls);
+    std::printf("  replay of its recorded draw calls %s, same pixels: %s\n", range(p->replay).c_str(),
+                p->differing == 0 ? "yes" : (std::to_string(p->differing) + " pixels differ").c_str());
+    std::printf("  ideal batching (one atlas)        %s, %d draw calls\n", range(p->ideal).c_str(), p->idealCalls);
+    std::printf("  engine main-thread CPU per frame  %s\n", range(p->cpu).c_str());
+    std::printf("  ratio engine / replay %.2f (goal <= 1.2), engine / ideal %.2f\n",
+                Median(p->engine) / Median(p->replay), Median(p->engine) / Median(p->ideal));
+  }
   return 0;
 }

@@ -57,7 +57,8 @@ void DataStorage::CallManifest(const std::string& name, const std::string& path,
 Routine DataStorage::ManifestRoutine(std::string name, std::function<void(bool)> completion, Action failure) {
   std::string url = configs_.at(name).path + ".manifest";
   Log::Info(url);
-  auto request = IoServices::Http().GetText(url);
+  auto request = TakeAheadManifest(url);
+  if (!request) request = IoServices::Http().GetText(url);
   co_await WaitUntil([request] { return request->done(); });
 
   if (!request->ok()) {
@@ -80,6 +81,12 @@ Routine DataStorage::ManifestRoutine(std::string name, std::function<void(bool)>
   ApplyManifest(config, manifest);
 
   bool cached = !config.hash.IsZero() && IoServices::Cache().IsCached(name, config.hash);
+  // A version downloaded ahead of the sequence was not in the cache when the
+  // sequence asked: it is answered as the download it is.
+  if (auto ahead = aheadBundles_.find(name);
+      cached && ahead != aheadBundles_.end() && ahead->second && ahead->second->hash() == config.hash &&
+      !ahead->second->fromCache())
+    cached = false;
   Log::Info(cached ? "cache!" : "request download");
   if (completion) completion(cached);
 }
@@ -157,14 +164,20 @@ Routine DataStorage::LoadRoutine(std::string name, BundleAction completion, Acti
   // CRC 0: the hash already proves the bytes; no second check on loading.
   // Loads of a version that is already on its way (the start-up and the house
   // ads both ask for the catalogue and the covers) share its transfer.
-  std::shared_ptr<BundleRequest> request;
-  if (auto it = inFlight_.find(name); it != inFlight_.end())
-    if (auto running = it->second.lock(); running && !running->done() && running->hash() == hash &&
-                                          running->url() == url)
-      request = std::move(running);
-  if (!request) {
-    request = IoServices::Fetch().Fetch(name, hash, url, cap);
+  auto request = TakeAheadBundle(name, hash);
+  if (request) {
     inFlight_[name] = request;
+    // Fetched ahead: answered no sooner than a fresh request, at a later frame.
+    co_await NextFrame();
+  } else {
+    if (auto it = inFlight_.find(name); it != inFlight_.end())
+      if (auto running = it->second.lock(); running && !running->done() && running->hash() == hash &&
+                                            running->url() == url)
+        request = std::move(running);
+    if (!request) {
+      request = IoServices::Fetch().Fetch(name, hash, url, cap);
+      inFlight_[name] = request;
+    }
   }
   while (!request->done()) {
     if (auto it = configs_.find(name); it != configs_.end()) it->second.progress = request->progress();
@@ -221,6 +234,65 @@ void DataStorage::TidyCache(const std::string& name, const Hash128& keep) {
   Log::Info("clear");
   for (const Hash128& v : versions)
     if (!(v == keep)) cache.Remove(name, v);
+}
+
+// ----------------------------------------------------------------- fetch ahead
+
+void DataStorage::FetchAhead(const std::vector<std::pair<std::string, std::string>>& bundles, bool manifests,
+                             bool downloads) {
+  // A request not taken yet is kept, even a failed one: its failure is the
+  // sequence's to report when it gets there (and a retry then starts afresh).
+  for (const auto& [name, path] : bundles) {
+    auto known = configs_.find(name);
+    std::string url = known != configs_.end() ? known->second.path : AddressOf(path);
+    if (!manifests) {
+      if (!downloads || known == configs_.end() || known->second.staleHash) continue;
+      FetchBundleAhead(name, url, known->second.hash, known->second.size);
+      continue;
+    }
+    std::string manifestUrl = url + ".manifest";
+    if (aheadManifests_.count(manifestUrl)) continue;
+    auto request = IoServices::Http().GetText(manifestUrl);
+    aheadManifests_[manifestUrl] = request;
+    if (!downloads) continue;
+    Handle<DataStorage> self(this);
+    std::weak_ptr<HttpRequest> weak = request;
+    request->OnDone([self, weak, name = name, url] {
+      DataStorage* store = self.get();
+      auto done = weak.lock();
+      if (!store || !done || !done->ok()) return;
+      ManifestLines manifest = ReadManifest(done->text());
+      if (manifest.isManifest && manifest.hash) store->FetchBundleAhead(name, url, *manifest.hash, manifest.size.value_or(0));
+    });
+  }
+}
+
+void DataStorage::FetchBundleAhead(const std::string& name, const std::string& url, const Hash128& hash,
+                                   std::uint64_t size) {
+  // Only a version the cache can hold and verify; the rest is fetched when asked for.
+  if (hash.IsZero()) return;
+  auto& slot = aheadBundles_[name];
+  if (slot && slot->hash() == hash) return;
+  std::uint64_t cap = BundleFetch::kMaxBundleBytes;
+  if (size > 0) cap = std::min(cap, size);
+  slot = IoServices::Fetch().Fetch(name, hash, url, cap);
+}
+
+std::shared_ptr<HttpRequest> DataStorage::TakeAheadManifest(const std::string& url) {
+  auto it = aheadManifests_.find(url);
+  if (it == aheadManifests_.end()) return nullptr;
+  auto request = std::move(it->second);
+  aheadManifests_.erase(it);
+  return request;
+}
+
+std::shared_ptr<BundleRequest> DataStorage::TakeAheadBundle(const std::string& name, const Hash128& hash) {
+  auto it = aheadBundles_.find(name);
+  if (it == aheadBundles_.end()) return nullptr;
+  auto request = std::move(it->second);
+  aheadBundles_.erase(it);
+  if (!request || !(request->hash() == hash)) return nullptr;  // another version was asked for
+  return request;
 }
 
 // --------------------------------------------------------------------- cache

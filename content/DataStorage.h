@@ -14,6 +14,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "content/ContentFormats.h"
 #include "engine/core/Event.h"
@@ -75,6 +77,16 @@ class DataStorage : public SceneSingleton<DataStorage> {
   // Runs the completion at once with a loaded bundle, or loads it first.
   void ReloadAssetBundle(const std::string& name, BundleAction completion);
   void UnloadAssetBundle(const std::string& name, bool destroyRecords);
+  // The bundles a sequence is about to ask for, in its order, as (name, path)
+  // pairs like CallManifest's. With `manifests`, their manifests are requested
+  // now, several at once; with `downloads`, each bundle's download (or cache
+  // check) starts as soon as its version is known: from that manifest, or at
+  // once when its manifest was read already. CallManifest and CallDownload take
+  // what is on its way, so every log line, progress value and failure still
+  // comes when the sequence reaches that bundle, in the same form. A failed
+  // fetch is kept and only reported then; asking again after that starts afresh.
+  void FetchAhead(const std::vector<std::pair<std::string, std::string>>& bundles, bool manifests, bool downloads);
+
   // Unloads (destroying records) and forgets a bundle; the cache is untouched.
   void ClearAsset(const std::string& name);
 
@@ -90,6 +102,9 @@ class DataStorage : public SceneSingleton<DataStorage> {
   Routine LoadRoutine(std::string name, BundleAction completion, Action failure);
   Routine VersionRoutine(std::function<void(int)> completion);
   void TidyCache(const std::string& name, const Hash128& keep);
+  void FetchBundleAhead(const std::string& name, const std::string& url, const Hash128& hash, std::uint64_t size);
+  std::shared_ptr<HttpRequest> TakeAheadManifest(const std::string& url);
+  std::shared_ptr<BundleRequest> TakeAheadBundle(const std::string& name, const Hash128& hash);
   // Takes crc, hash and size from a manifest's lines, logging what it read.
   void ApplyManifest(AssetConfig& config, const ManifestLines& manifest);
 
@@ -105,6 +120,9 @@ class DataStorage : public SceneSingleton<DataStorage> {
   // The last transfer started per bundle name; held by the load routines that
   // wait for it, so it ends (cancelled) when the last of them is stopped.
   std::map<std::string, std::weak_ptr<BundleRequest>> inFlight_;
+  // Fetched ahead of their sequence (FetchAhead), until taken.
+  std::map<std::string, std::shared_ptr<HttpRequest>> aheadManifests_;  // by address
+  std::map<std::string, std::shared_ptr<BundleRequest>> aheadBundles_;  // by bundle name
 };
 
 }  // namespace plumora

@@ -57,6 +57,7 @@ void StartControl::CallGameSetting() {
   }
   Store().CallManifest(kCatalogue, kCatalogue, BindTo(this, [](StartControl& s, bool c) { s.CheckGameSetting(c); }),
                        Bind(this, &StartControl::RetryCallGameSetting));
+  FetchBackgroundManifestsAhead();  // read after the catalogue, on their way meanwhile
 }
 
 void StartControl::RetryCallGameSetting() { Retry("unable to check for update", Bind(this, &StartControl::CallGameSetting)); }
@@ -154,7 +155,15 @@ void StartControl::CheckCover() {
 
 // ------------------------------------------------------------------ phase 3
 
+// The shared background manifests the check will read, from the one it is at.
+void StartControl::FetchBackgroundManifestsAhead() {
+  std::vector<std::pair<std::string, std::string>> ahead;
+  for (std::size_t i = static_cast<std::size_t>(currentCheckBG); i < allBG.size(); ++i) ahead.emplace_back(allBG[i], allBG[i]);
+  Store().FetchAhead(ahead, true, false);
+}
+
 void StartControl::CallBGAsset() {
+  FetchBackgroundManifestsAhead();
   const std::string& name = allBG[currentCheckBG];
   Store().CallManifest(name, name, BindTo(this, [](StartControl& s, bool c) { s.CheckBGAsset(c); }),
                        Bind(this, &StartControl::RetryCallBGAsset));
@@ -192,6 +201,18 @@ std::string StartControl::CurrentCoverPath() const {
 
 void StartControl::CallDownloadAssets() {
   if (LoadingBar* bar = Bar()) bar->ActiveBar(true);
+  // Everything still to download, from where the sequence is: the covers from
+  // their manifests, the background bundles from the versions read already.
+  std::vector<std::pair<std::string, std::string>> covers, backgrounds;
+  for (std::size_t i = static_cast<std::size_t>(currentLoadCover); i < coverAssetList.size(); ++i) {
+    std::string stagelc = ToLower(coverAssetList[i]);
+    std::string bundle = SaveKeys::CoverBundle(stagelc);
+    covers.emplace_back(bundle, SaveKeys::StageBundlePath(stagelc, bundle));
+  }
+  for (std::size_t i = static_cast<std::size_t>(currentLoadbgBG); i < bgassetList.size(); ++i)
+    backgrounds.emplace_back(bgassetList[i], bgassetList[i]);
+  Store().FetchAhead(covers, true, true);
+  Store().FetchAhead(backgrounds, false, true);
   if (currentLoadCover < static_cast<int>(coverAssetList.size())) {
     Log::Info("CallDownloadAssets loadCover");
     Log::Notice("Downloading cover assets (" + std::to_string(currentLoadCover + 1) + "/" +

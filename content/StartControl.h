@@ -45,6 +45,7 @@ class StartControl : public Component {
   void CheckCover();
   // Phase 3: the shared background bundles' manifests.
   void CallBGAsset();
+  void FetchBackgroundManifestsAhead();
   void RetryCallBGAsset();
   void CheckBGAsset(bool isCache);
   // Phase 4: downloads.

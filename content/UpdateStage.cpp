@@ -169,6 +169,11 @@ void UpdateStage::CallManifests() {
     bar->ProgressTitle(Counter());
     bar->UpdateProgress(0);
   }
+  // The rest of the list is on its way meanwhile, several bundles at a time.
+  std::vector<std::pair<std::string, std::string>> ahead;
+  for (std::size_t i = static_cast<std::size_t>(currentCheck); i < assetList.size(); ++i)
+    ahead.emplace_back(assetList[i], SaveKeys::StageBundlePath(stage, assetList[i]));
+  Store().FetchAhead(ahead, true, true);
   Store().CallManifest(name, SaveKeys::StageBundlePath(stage, name),
                        BindTo(this, [](UpdateStage& s, bool cached) { s.LoadedManifests(cached); }),
                        Bind(this, &UpdateStage::RetryManifests));

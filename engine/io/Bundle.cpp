@@ -246,7 +246,115 @@ std::shared_ptr<const Sprite> Bundle::CachedSprite(const std::string& entry) con
   return it == sprites_.end() ? nullptr : it->second;
 }
 
-std::string Bundle::DecodePictures(const std::vector<std::string>& entries) {
+void Bundle::DecodeAhead() {
+  std::call_once(aheadStarted_, [this] { StartDecodingAhead(); });
+}
+
+void Bundle::StartDecodingAhead() {
+  std::vector<std::shared_ptr<Ahead>> jobs;
+  {
+    std::lock_guard lock(mutex_);
+    if (!loaded_ || !archive_) return;
+    std::uint64_t total = 0;
+    for (const auto& picture : pictures_) {
+      // The header alone gives the size; a picture it does not describe, or
+      // one over the size limits, is left to the record that asks for it.
+      zip_int64_t index = zip_name_locate(archive_, picture.entry.c_str(), 0);
+      zip_file_t* file = index < 0 ? nullptr : zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0);
+      if (!file) continue;
+      std::uint8_t head[24];
+      zip_int64_t got = zip_fread(file, head, sizeof head);
+      zip_fclose(file);
+      std::uint32_t w = 0, h = 0;
+      if (got != static_cast<zip_int64_t>(sizeof head) || !ReadPngSize(head, w, h) || w > limits_.png.maxWidth ||
+          h > limits_.png.maxHeight || ahead_.count(picture.entry))
+        continue;
+      auto job = std::make_shared<Ahead>();
+      job->info = picture;
+      job->bytes = std::uint64_t{w} * h * 4;
+      total += job->bytes;
+      ahead_.emplace(picture.entry, job);
+      jobs.push_back(std::move(job));
+    }
+    if (decodedBytes_ + total > limits_.maxDecodedBytes) {
+      ahead_.clear();
+      return;
+    }
+    aheadBytes_ = total;
+  }
+  WorkerPool& pool = WorkerPool::Shared();
+  for (auto& job : jobs)
+    pool.Post([self = shared_from_this(), job] {
+      int queued = 0;
+      if (job->state.compare_exchange_strong(queued, 1)) self->DecodeAhead(*job);
+    });
+}
+
+void Bundle::DecodeAhead(Ahead& ahead) {
+  const std::string& entry = ahead.info.entry;
+  std::string error;
+  std::shared_ptr<Sprite> sprite;
+  auto bytes = ReadEntry(entry, limits_.maxEntryBytes);
+  if (!bytes) {
+    error = bytes.error();
+  } else {
+    auto image = DecodePng(bytes.value(), limits_.png);
+    if (!image) {
+      error = "picture " + entry + ": " + image.error();
+    } else {
+      sprite = std::make_shared<Sprite>();
+      sprite->name = StemOf(entry);
+      sprite->pixelsPerUnit = ahead.info.pixelsPerUnit;
+      sprite->pivotX = ahead.info.pivotX;
+      sprite->pivotY = ahead.info.pivotY;
+      sprite->image = std::make_shared<const Image>(std::move(image).value());
+    }
+  }
+  std::lock_guard lock(mutex_);
+  ahead.error = std::move(error);
+  if (loaded_) ahead.sprite = std::move(sprite);
+  ahead.state = 2;
+  aheadDone_.notify_all();
+}
+
+std::string Bundle::TakeAhead(const std::vector<std::shared_ptr<Ahead>>& wanted) {
+  // Pictures nobody has started are decoded here, the others waited for.
+  for (const auto& job : wanted) {
+    int queued = 0;
+    if (job->state.compare_exchange_strong(queued, 1)) DecodeAhead(*job);
+  }
+  std::unique_lock lock(mutex_);
+  aheadDone_.wait(lock, [&] {
+    return std::all_of(wanted.begin(), wanted.end(), [](const auto& job) { return job->state.load() == 2; });
+  });
+  for (const auto& job : wanted) {
+    if (!job->error.empty()) return job->error;
+    if (!job->sprite) continue;  // taken by an earlier record, or unloaded
+    decodedBytes_ += job->bytes;
+    aheadBytes_ -= job->bytes;
+    if (loaded_) sprites_.emplace(job->info.entry, std::move(job->sprite));
+    job->sprite.reset();
+  }
+  return {};
+}
+
+std::string Bundle::DecodePictures(const std::vector<std::string>& requested) {
+  // The first record read starts every picture decoding: the next record's
+  // are then on their way while this one is built.
+  DecodeAhead();
+  std::vector<std::shared_ptr<Ahead>> wanted;
+  std::vector<std::string> entries;
+  for (const auto& entry : requested) {
+    if (CachedSprite(entry)) continue;
+    if (auto it = ahead_.find(entry); it != ahead_.end())
+      wanted.push_back(it->second);
+    else
+      entries.push_back(entry);
+  }
+  if (!wanted.empty())
+    if (std::string error = TakeAhead(wanted); !error.empty()) return error;
+  if (entries.empty()) return {};
+
   struct Job {
     std::string entry;
     BundlePictureInfo info;
@@ -269,7 +377,7 @@ std::string Bundle::DecodePictures(const std::vector<std::string>& entries) {
       // Reserve the pixels before decoding, so parallel decodes cannot overrun the budget together.
       std::lock_guard lock(mutex_);
       std::uint64_t need = std::uint64_t{w} * h * 4;
-      if (decodedBytes_ + need > limits_.maxDecodedBytes)
+      if (decodedBytes_ + aheadBytes_ + need > limits_.maxDecodedBytes)
         return "picture " + entry + " would take the bundle's decoded pictures over " +
                std::to_string(limits_.maxDecodedBytes) + " bytes";
       decodedBytes_ += need;
@@ -369,6 +477,7 @@ void Bundle::Unload(bool destroyRecords) {
   std::vector<std::uint8_t>().swap(memory_);
   loaded_ = false;
   sprites_.clear();
+  for (auto& [entry, job] : ahead_) job->sprite.reset();
   if (destroyRecords) life_->Kill();
 }
 

@@ -21,6 +21,8 @@
 // thread; they are internally locked, so the worker side of LoadRecordAsync can
 // read the archive at the same time. Pictures are decoded on WorkerPool::Shared().
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -142,6 +144,11 @@ class Bundle : public std::enable_shared_from_this<Bundle> {
   // The picture named by a record of type "Sprite".
   Result<SpriteRef> LoadSprite(std::string_view name);
 
+  // Starts decoding every picture on the worker pool, for a caller about to
+  // read the records (the first record read does this too). Does nothing when
+  // the pictures would not all fit the decoded-bytes budget. Idempotent.
+  void DecodeAhead();
+
   // Closes the archive. With destroyRecords, every record and sprite taken from
   // the bundle reads null from now on; without, they stay usable. Idempotent.
   void Unload(bool destroyRecords);
@@ -174,6 +181,21 @@ class Bundle : public std::enable_shared_from_this<Bundle> {
   Result<std::vector<std::uint8_t>> ReadEntry(const std::string& entry, std::uint64_t maxBytes);
   // Decodes (or finds cached) every picture of `entries`. \returns an error text or "".
   std::string DecodePictures(const std::vector<std::string>& entries);
+  // Pictures decoded on the worker pool ahead of the records that use them
+  // (DecodeAhead), so a record's pictures are ready or on their way when it is
+  // read. Only when the whole bundle fits the decoded-bytes budget (otherwise
+  // pictures are decoded as records ask for them, and refused in that order).
+  struct Ahead {
+    std::atomic<int> state{0};  // 0 queued, 1 decoding, 2 done
+    BundlePictureInfo info;
+    std::uint64_t bytes = 0;               // reserved for its pixels
+    std::string error;                     // once done: why it failed
+    std::shared_ptr<const Sprite> sprite;  // once done: the picture, until a record takes it
+  };
+  void StartDecodingAhead();
+  void DecodeAhead(Ahead& ahead);
+  // \returns the error text of the first failed picture, or "".
+  std::string TakeAhead(const std::vector<std::shared_ptr<Ahead>>& wanted);
   std::shared_ptr<const Sprite> CachedSprite(const std::string& entry) const;
   const BundlePictureInfo* FindPicture(const std::string& entry) const;
   Result<std::shared_ptr<const void>> FailLoad(std::string message) const;
@@ -187,7 +209,11 @@ class Bundle : public std::enable_shared_from_this<Bundle> {
   zip* archive_ = nullptr;
   bool loaded_ = false;
   std::map<std::string, std::shared_ptr<const Sprite>, std::less<>> sprites_;
-  std::uint64_t decodedBytes_ = 0;
+  std::uint64_t decodedBytes_ = 0;  // pictures handed to records
+  std::uint64_t aheadBytes_ = 0;    // decoded (or decoding) ahead, not yet handed out
+  std::condition_variable aheadDone_;
+  std::map<std::string, std::shared_ptr<Ahead>, std::less<>> ahead_;  // filled once, by DecodeAhead
+  std::once_flag aheadStarted_;
 
   // Set once by Open, read-only after.
   std::vector<BundleRecordInfo> records_;

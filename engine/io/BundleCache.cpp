@@ -1,12 +1,9 @@
 #include "engine/io/BundleCache.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <random>
 
@@ -24,17 +21,6 @@ std::string UniqueSuffix() {
   static const std::uint64_t salt = std::random_device{}();
   return std::to_string(::getpid()) + "-" + std::to_string(salt % 1000000007) + "-" +
          std::to_string(tempCounter.fetch_add(1));
-}
-
-// \returns an error text, empty on success.
-std::string SyncPath(const std::filesystem::path& p, bool directory) {
-  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | (directory ? O_DIRECTORY : 0));
-  if (fd < 0) return "cannot open " + p.string() + ": " + std::strerror(errno);
-  int rc = ::fsync(fd);
-  int err = errno;
-  ::close(fd);
-  if (rc != 0) return "cannot flush " + p.string() + ": " + std::strerror(err);
-  return {};
 }
 
 // A version file's name is exactly the hash's canonical hex form.
@@ -101,10 +87,6 @@ bool BundleCache::WriteOrder(const std::filesystem::path& folder, const std::vec
     }
   }
   std::error_code ec;
-  if (!SyncPath(temp, false).empty()) {
-    std::filesystem::remove(temp, ec);
-    return false;
-  }
   std::filesystem::rename(temp, folder / kOrderFile, ec);
   if (ec) {
     std::filesystem::remove(temp, ec);
@@ -193,7 +175,6 @@ std::filesystem::path BundleCache::TemporaryPath(std::string_view name, std::str
 
 std::string BundleCache::Commit(std::string_view name, const Hash128& hash, const std::filesystem::path& file) {
   if (hash.IsZero()) return "a bundle without a hash is never cached";
-  if (auto error = SyncPath(file, false); !error.empty()) return error;
   std::lock_guard lock(mutex_);
   auto folder = FolderOf(name);
   std::error_code ec;
@@ -206,10 +187,6 @@ std::string BundleCache::Commit(std::string_view name, const Hash128& hash, cons
   // Without the record the version is still cached and listed, only older than
   // it should be; not worth failing a good download for.
   WriteOrder(folder, order);
-  // The version is in place from here on; a folder that cannot be flushed (some
-  // file systems refuse) only loses durability, so it does not fail the load.
-  SyncPath(folder, true);
-  SyncPath(folder_, true);
   return {};
 }
 

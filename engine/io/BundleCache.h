@@ -5,8 +5,13 @@
 // restarts and does not depend on file times.
 //
 // Writing a version: download into TemporaryPath(name), then Commit, which
-// flushes the file, renames it into place, records it and flushes the folder.
-// A crash leaves at most a temporary file, which SweepTemporaries removes.
+// renames it into place and records it (the order record too is written to a
+// temporary file and renamed), so no reader ever sees a half-written file. A
+// crash leaves at most a temporary file, which SweepTemporaries removes.
+//
+// Nothing is flushed to the device: the cache holds data that can be fetched
+// again, and every open verifies a version's hash (BundleFetch), so a power cut
+// can cost a download but never give a wrong bundle.
 //
 // \threadsafety every operation may be called from any thread; the order
 // record is updated under a lock. The object must outlive every download that

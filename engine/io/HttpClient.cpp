@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/core/Text.h"
+#include "engine/io/WorkerPool.h"
 
 namespace plumora {
 
@@ -45,9 +46,9 @@ struct HttpTransfer {
   std::string statusLine;
   long status = 0;
   std::uint64_t discarded = 0;
+  bool retried = false;  // sent again once on a fresh connection
   std::string failure;  // our own reason, which wins over curl's
   bool storageFailure = false;  // the local file could not be written
-  bool retriedFresh = false;    // already sent again on a new connection
   char errorBuffer[CURL_ERROR_SIZE] = {};
 };
 
@@ -58,6 +59,13 @@ namespace {
 using detail::HttpTransfer;
 
 std::once_flag curlInit;
+
+// Downloads are verified and moved into place here, off the transfer thread
+// and apart from the decoding pool (a commit must not queue behind pictures).
+WorkerPool& CommitPool() {
+  static WorkerPool pool(2);
+  return pool;
+}
 
 bool Is2xx(long status) { return status >= 200 && status < 300; }
 
@@ -164,8 +172,14 @@ struct HttpCore {
   std::vector<std::shared_ptr<HttpTransfer>> incoming;
   bool stop = false;
 
+  // Guarded by `mutex`: downloads whose commit has not posted its result yet.
+  std::size_t commits = 0;
+  std::condition_variable commitsDone;
+
   // Worker thread only.
   std::vector<std::shared_ptr<HttpTransfer>> active;
+  static constexpr std::size_t kIdleHandles = 8;
+  std::vector<CURL*> idle;  // easy handles of finished transfers
 
   // Sent with every text request: manifests and version files change in place,
   // so a cache between us and the server must ask the server again.
@@ -173,9 +187,12 @@ struct HttpCore {
 
   HttpCore(MainQueue& q, HttpSettings s) : queue(q), settings(std::move(s)) {
     multi = curl_multi_init();
+    // Transfers beyond this wait inside curl for a kept-alive connection.
+    if (multi) curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, HttpClient::kMaxConnectionsPerHost);
     textHeaders = curl_slist_append(nullptr, "Cache-Control: no-cache");
   }
   ~HttpCore() {
+    for (CURL* e : idle) curl_easy_cleanup(e);
     if (multi) curl_multi_cleanup(multi);
     curl_slist_free_all(textHeaders);
   }
@@ -197,7 +214,7 @@ struct HttpCore {
           auto t = active[i];
           active.erase(active.begin() + static_cast<std::ptrdiff_t>(i));
           curl_multi_remove_handle(multi, t->easy);
-          Finish(*t, "cancelled");
+          Finish(t, "cancelled");
         } else {
           ++i;
         }
@@ -214,18 +231,27 @@ struct HttpCore {
           continue;
         }
         auto t = *it;
-        if (RetryOnFreshConnection(*t, result)) continue;
         active.erase(it);
+        if (ShouldRetryFresh(*t, result)) {
+          RetireConnection(*t);
+          curl_multi_remove_handle(multi, msg->easy_handle);
+          if (RestartFresh(*t)) {
+            active.push_back(std::move(t));
+            continue;
+          }
+          Finish(t, ErrorFor(*t, result));
+          continue;
+        }
         std::string error = ErrorFor(*t, result);
         if (!error.empty() || HasStrayBytes(*t)) RetireConnection(*t);
         curl_multi_remove_handle(multi, msg->easy_handle);
-        Finish(*t, std::move(error));
+        Finish(t, std::move(error));
       }
       curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
     for (auto& t : active) {
       curl_multi_remove_handle(multi, t->easy);
-      Finish(*t, "cancelled: the client shut down");
+      Finish(t, "cancelled: the client shut down");
     }
     active.clear();
     std::vector<std::shared_ptr<HttpTransfer>> rest;
@@ -233,7 +259,7 @@ struct HttpCore {
       std::lock_guard lock(mutex);
       rest.swap(incoming);
     }
-    for (auto& t : rest) Finish(*t, "cancelled: the client shut down");
+    for (auto& t : rest) Finish(t, "cancelled: the client shut down");
   }
 
   void Add(std::shared_ptr<HttpTransfer> t) {
@@ -241,13 +267,20 @@ struct HttpCore {
       t->fd = ::open(t->file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
       if (t->fd < 0) {
         t->storageFailure = true;
-        Finish(*t, "cannot write " + t->file.string() + ": " + std::strerror(errno));
+        Finish(t, "cannot write " + t->file.string() + ": " + std::strerror(errno));
         return;
       }
     }
-    CURL* e = curl_easy_init();
+    CURL* e = nullptr;
+    if (!idle.empty()) {
+      e = idle.back();
+      idle.pop_back();
+      curl_easy_reset(e);
+    } else {
+      e = curl_easy_init();
+    }
     if (!e) {
-      Finish(*t, "out of memory");
+      Finish(t, "out of memory");
       return;
     }
     t->easy = e;
@@ -279,11 +312,16 @@ struct HttpCore {
       curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->fileCap));
     }
     if (curl_multi_add_handle(multi, e) != CURLM_OK) {
-      Finish(*t, "cannot start the transfer");
+      Finish(t, "cannot start the transfer");
       return;
     }
     active.push_back(std::move(t));
   }
+
+  // Whether another transfer may already read from `fd`: the kept-alive
+  // connection of a finished transfer passes to the next waiting one at once
+  // (curl does not say which), so with others running it is left alone.
+  bool InUseByAnother(curl_socket_t) const { return !active.empty(); }
 
   // The socket the transfer last used, while curl still holds it.
   static curl_socket_t SocketOf(HttpTransfer& t) {
@@ -294,45 +332,45 @@ struct HttpCore {
 
   // Bytes waiting after a complete answer belong to no answer: the server sent
   // more than its Content-Length said.
-  static bool HasStrayBytes(HttpTransfer& t) {
+  bool HasStrayBytes(HttpTransfer& t) const {
     curl_socket_t fd = SocketOf(t);
-    if (fd == CURL_SOCKET_BAD) return false;
+    if (fd == CURL_SOCKET_BAD || InUseByAnother(fd)) return false;
     char byte;
     return ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
   }
 
-  // A kept-alive connection can turn out dead or dirty only when it is used
-  // again: the server closed it meanwhile, or sent more than its last answer's
-  // length after that answer had been read (the peek above comes too early for
-  // bytes still on their way). Requests are GETs, so a request that failed on
-  // a reused connection before any of its answer arrived is sent once more on
-  // a new one, as browsers do.
-  bool RetryOnFreshConnection(HttpTransfer& t, CURLcode result) {
-    bool staleKind = result == CURLE_UNSUPPORTED_PROTOCOL || result == CURLE_WEIRD_SERVER_REPLY ||
-                     result == CURLE_GOT_NOTHING || result == CURLE_RECV_ERROR || result == CURLE_SEND_ERROR;
-    long connects = -1;
-    curl_easy_getinfo(t.easy, CURLINFO_NUM_CONNECTS, &connects);
-    if (!staleKind || connects != 0 || t.retriedFresh || t.received > 0 || !t.failure.empty() || t.cancelled.load())
-      return false;
-    curl_multi_remove_handle(multi, t.easy);
-    t.retriedFresh = true;
-    t.status = 0;
-    t.statusLine.clear();
+  // An answer that is not HTTP at all on a reused connection is most likely
+  // the rest of an earlier, overlong answer that arrived after it was judged
+  // complete: the request is sent once more, on a connection of its own.
+  static bool ShouldRetryFresh(HttpTransfer& t, CURLcode result) {
+    if (t.retried || !t.failure.empty() || t.status != 0 || t.cancelled.load()) return false;
+    if (result != CURLE_UNSUPPORTED_PROTOCOL && result != CURLE_WEIRD_SERVER_REPLY) return false;
+    long connects = 0;
+    return curl_easy_getinfo(t.easy, CURLINFO_NUM_CONNECTS, &connects) == CURLE_OK && connects == 0;
+  }
+
+  bool RestartFresh(HttpTransfer& t) {
+    t.retried = true;
+    t.received = 0;
     t.discarded = 0;
+    t.body.clear();
+    t.statusLine.clear();
     t.errorBuffer[0] = 0;
     t.hash.Reset();
+    t.progress.store(0);
     if (t.fd >= 0 && (::ftruncate(t.fd, 0) != 0 || ::lseek(t.fd, 0, SEEK_SET) != 0)) return false;
     curl_easy_setopt(t.easy, CURLOPT_FRESH_CONNECT, 1L);
-    curl_easy_setopt(t.easy, CURLOPT_FORBID_REUSE, 0L);
     return curl_multi_add_handle(multi, t.easy) == CURLM_OK;
   }
 
   // A connection that carried a failed or malformed answer is never reused:
   // what is left on it would be read as the start of the next answer. Shut
   // down here, it is found dead and replaced when curl next looks at it.
-  static void RetireConnection(HttpTransfer& t) {
+  void RetireConnection(HttpTransfer& t) const {
     curl_socket_t fd = SocketOf(t);
-    if (fd != CURL_SOCKET_BAD) ::shutdown(fd, SHUT_RDWR);
+    // A connection another transfer has already taken over is left to it: its
+    // bytes are that transfer's answer (and a non-HTTP one is sent again).
+    if (fd != CURL_SOCKET_BAD && !InUseByAnother(fd)) ::shutdown(fd, SHUT_RDWR);
   }
 
   std::string ErrorFor(HttpTransfer& t, CURLcode result) {
@@ -356,26 +394,54 @@ struct HttpCore {
     return {};
   }
 
-  // Worker thread: releases the transfer's resources and posts its result.
-  void Finish(HttpTransfer& t, std::string error) {
+  // Worker thread: releases the transfer's resources and posts its result. A
+  // download's commit (verification, moving the file into place) runs on the
+  // commit pool, so the next transfers go on meanwhile.
+  void Finish(const std::shared_ptr<HttpTransfer>& transfer, std::string error) {
+    HttpTransfer& t = *transfer;
     if (t.easy) {
-      curl_easy_cleanup(t.easy);
+      // Kept for the next transfer: handles are reset, not made again.
+      if (idle.size() < kIdleHandles)
+        idle.push_back(t.easy);
+      else
+        curl_easy_cleanup(t.easy);
       t.easy = nullptr;
     }
-    Hash128 digest;
     if (t.kind == HttpTransfer::Kind::File) {
       if (t.fd >= 0 && ::close(t.fd) != 0 && error.empty()) {
         error = "cannot write " + t.file.string() + ": " + std::strerror(errno);
         t.storageFailure = true;
       }
       t.fd = -1;
-      digest = t.hash.Digest();
-      if (error.empty() && t.commit) error = t.commit(t.file, digest, t.received);
+      if (error.empty() && t.commit) {
+        {
+          std::lock_guard lock(mutex);
+          ++commits;
+        }
+        CommitPool().Post([this, transfer] {
+          HttpTransfer& c = *transfer;
+          Hash128 digest = c.hash.Digest();
+          std::string failed = c.commit(c.file, digest, c.received);
+          if (!failed.empty()) {
+            std::error_code ec;
+            std::filesystem::remove(c.file, ec);
+          }
+          Post(c, std::move(failed), digest);
+          std::lock_guard lock(mutex);
+          if (--commits == 0) commitsDone.notify_all();
+        });
+        return;
+      }
       if (!error.empty()) {
         std::error_code ec;
         std::filesystem::remove(t.file, ec);
       }
     }
+    Post(t, std::move(error), t.kind == HttpTransfer::Kind::File ? t.hash.Digest() : Hash128{});
+  }
+
+  // Hands the result to the main thread: one queue hop.
+  void Post(HttpTransfer& t, std::string error, const Hash128& digest) {
     if (error.empty()) t.progress.store(1.0f);
     queue.Post([owner = t.owner, error = std::move(error), status = t.status, text = std::move(t.body), digest,
                 size = t.received, storage = t.storageFailure]() mutable {
@@ -389,6 +455,12 @@ struct HttpCore {
       request->size_ = size;
       request->Complete();
     });
+  }
+
+  // Blocks until every commit that was started has posted its result.
+  void WaitForCommits() {
+    std::unique_lock lock(mutex);
+    commitsDone.wait(lock, [this] { return commits == 0; });
   }
 };
 
@@ -438,6 +510,8 @@ HttpClient::~HttpClient() {
   }
   core_->Wake();
   core_->worker.join();
+  // A commit moves files into a cache the caller may destroy after the client.
+  core_->WaitForCommits();
 }
 
 std::shared_ptr<HttpRequest> HttpClient::GetText(std::string url) {

@@ -1,8 +1,9 @@
 #pragma once
-// HTTP GET over libcurl, driven by one worker thread; completions reach the main
-// thread through the MainQueue, so a request's result only changes during a
-// drain. Only http and https; TLS verification always on; connections are kept
-// alive and reused between requests of one client.
+// HTTP GET over libcurl, driven by one worker thread with one multi handle
+// (several transfers at once; easy handles are reused); completions reach the
+// main thread through the MainQueue in one hop, so a request's result only
+// changes during a drain. Only http and https; TLS verification always on;
+// connections are kept alive and reused between requests of one client.
 //
 // Usage (main thread):
 //   auto request = client.GetText(url);
@@ -116,9 +117,10 @@ class HttpClient {
   // \threadsafety main thread.
   std::shared_ptr<HttpRequest> GetText(std::string url);
 
-  // Runs on the worker thread after the whole body is in `file` (closed); the
-  // returned text is the request's error (empty: success). Used to verify and
-  // move the file into place off the main thread.
+  // Runs on a commit thread (neither the transfer thread nor the main thread)
+  // after the whole body is in `file` (closed); the returned text is the
+  // request's error (empty: success). Used to verify and move the file into
+  // place while the next transfers go on. The client's destructor waits for it.
   using FileCommit =
       std::function<std::string(const std::filesystem::path& file, const Hash128& hash, std::uint64_t size)>;
 
@@ -131,6 +133,9 @@ class HttpClient {
                                        std::uint64_t maxBytes = 0);
 
   const HttpSettings& settings() const { return settings_; }
+
+  // Connections to one server at most; more transfers than this queue for one.
+  static constexpr long kMaxConnectionsPerHost = 6;
 
  private:
   std::shared_ptr<HttpRequest> Begin(std::shared_ptr<HttpRequest> request,

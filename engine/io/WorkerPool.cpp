@@ -8,7 +8,7 @@ thread_local const WorkerPool* currentPool = nullptr;
 }
 
 WorkerPool::WorkerPool(std::size_t threads) {
-  if (threads == 0) threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+  if (threads == 0) threads = std::max<std::size_t>(std::thread::hardware_concurrency(), 1);
   threads_.reserve(threads);
   for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { Run(); });
 }

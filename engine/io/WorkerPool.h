@@ -16,7 +16,8 @@ namespace plumora {
 
 class WorkerPool {
  public:
-  // threads == 0 picks min(4, hardware threads), at least 1.
+  // threads == 0 picks one per hardware thread (at least 1): picture decoding
+  // is the bulk of a bundle load and scales with the cores.
   explicit WorkerPool(std::size_t threads = 0);
   // Runs the jobs already queued, then joins the threads.
   ~WorkerPool();

@@ -180,8 +180,7 @@ void GlRenderer::DrawFrame(World& world, int drawableWidth, int drawableHeight) 
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
+  batch_.Clear(Color{0, 0, 0, 1});
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
@@ -312,9 +311,7 @@ void GlRenderer::DrawCamera(Camera& camera, const std::vector<SpriteRenderer*>& 
     h = part.height;
   }
   if (camera.clearBackground) {
-    Color b = camera.backgroundColor;
-    glClearColor(b.r, b.g, b.b, b.a);
-    glClear(GL_COLOR_BUFFER_BIT);
+    batch_.Clear(camera.backgroundColor);
   }
   float halfH = camera.orthographicSize > 0 ? camera.HalfHeight() : 1;
   float halfW = h > 0 ? halfH * w / h : halfH;

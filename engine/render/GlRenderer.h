@@ -61,6 +61,8 @@ class GlRenderer final : public RenderDevice {
     int graphics = 0;
   };
   const Stats& lastFrame() const { return stats_; }
+  // Records the GL work of the frames drawn while set (null stops); benchmarks only.
+  void Record(FrameRecording* recording) { batch_.Record(recording); }
   const std::shared_ptr<GlReleaseQueue>& releaseQueue() const { return queue_; }
 
  private:

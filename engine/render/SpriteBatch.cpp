@@ -65,19 +65,10 @@ void SpriteBatch::Quad(ProgramKind program, GLuint texture, Rect a, QuadUv uv, C
   vertices_.push_back(v);
 }
 
-void SpriteBatch::Flush() {
-  if (vertices_.empty()) return;
-  const GlProgram& p = programs_->Get(program_);
-  glUseProgram(p.id);
-  glUniform4f(p.transform, transform_[0], transform_[1], transform_[2], transform_[3]);
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, texture_);
-  glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)), vertices_.data(),
-               GL_STREAM_DRAW);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+void SpriteBatch::BindVertexLayout(std::size_t offset) {
+  static_assert(sizeof(Vertex) == kVertexBytes);
   auto stride = static_cast<GLsizei>(sizeof(Vertex));
-  auto at = [](std::size_t offset) { return reinterpret_cast<const void*>(offset); };
+  auto at = [offset](std::size_t field) { return reinterpret_cast<const void*>(offset + field); };
   glEnableVertexAttribArray(GlPrograms::kPosition);
   glVertexAttribPointer(GlPrograms::kPosition, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(Vertex, x)));
   glEnableVertexAttribArray(GlPrograms::kUv);
@@ -90,6 +81,51 @@ void SpriteBatch::Flush() {
     glVertexAttribPointer(toneSlots[i], 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
                           at(offsetof(Vertex, tones) + static_cast<std::size_t>(i) * 4));
   }
+}
+
+void SpriteBatch::RecordState(FrameRecording::Op& op) const {
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &op.framebuffer);
+  glGetIntegerv(GL_VIEWPORT, op.viewport);
+  op.scissor = glIsEnabled(GL_SCISSOR_TEST);
+  glGetIntegerv(GL_SCISSOR_BOX, op.scissorBox);
+}
+
+void SpriteBatch::Clear(Color color) {
+  Flush();
+  glClearColor(color.r, color.g, color.b, color.a);
+  glClear(GL_COLOR_BUFFER_BIT);
+  if (!recording_) return;
+  FrameRecording::Op op;
+  op.kind = FrameRecording::Op::Kind::Clear;
+  RecordState(op);
+  op.clear[0] = color.r, op.clear[1] = color.g, op.clear[2] = color.b, op.clear[3] = color.a;
+  recording_->ops.push_back(op);
+}
+
+void SpriteBatch::Flush() {
+  if (vertices_.empty()) return;
+  if (recording_) {
+    FrameRecording::Op op;
+    RecordState(op);
+    op.program = program_;
+    op.texture = texture_;
+    std::copy(std::begin(transform_), std::end(transform_), op.transform);
+    op.firstQuad = recording_->vertices.size() / (4 * sizeof(Vertex));
+    op.quads = vertices_.size() / 4;
+    auto* bytes = reinterpret_cast<const std::uint8_t*>(vertices_.data());
+    recording_->vertices.insert(recording_->vertices.end(), bytes, bytes + vertices_.size() * sizeof(Vertex));
+    recording_->ops.push_back(op);
+  }
+  const GlProgram& p = programs_->Get(program_);
+  glUseProgram(p.id);
+  glUniform4f(p.transform, transform_[0], transform_[1], transform_[2], transform_[3]);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, texture_);
+  glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)), vertices_.data(),
+               GL_STREAM_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+  BindVertexLayout();
   glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(vertices_.size() / 4 * 6), GL_UNSIGNED_SHORT, nullptr);
   ++drawCalls_;
   vertices_.clear();

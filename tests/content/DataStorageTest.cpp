@@ -133,6 +133,30 @@ TEST_F(StoreTest, FirstLoadDownloadsThenTheCacheServesIt) {
   EXPECT_TRUE(catalogue.value()) << "a record of the earlier, kept load";
 }
 
+// Fetched ahead, each bundle costs one request and answers as a download would
+// when the sequence reaches it; a failed one is reported only then, and asking
+// again fetches it afresh.
+TEST_F(StoreTest, BundlesFetchedAheadAreTakenWhenTheSequenceReachesThem) {
+  net.server().SetFault(ContentWorld::UrlPath("seaside/seaside_cover"), Fault::WithStatus(500));
+  store->FetchAhead({{"forest_cover", "forest/forest_cover"}, {"seaside_cover", "seaside/seaside_cover"}}, true, true);
+  ASSERT_TRUE(net.RunUntil(
+      [&] { return Requests("forest/forest_cover") == 1 && Requests("seaside/seaside_cover") == 1; }));
+  EXPECT_FALSE(net.log().ContainsPart("Failed to download bundle seaside_cover")) << "not before it is reached";
+
+  EXPECT_EQ(Manifest("forest_cover", "forest/forest_cover"), false) << "a download, as without the fetch ahead";
+  ASSERT_TRUE(Download("forest_cover"));
+  EXPECT_EQ(Requests("forest/forest_cover.manifest"), 1u);
+  EXPECT_EQ(Requests("forest/forest_cover"), 1u);
+
+  EXPECT_EQ(Manifest("seaside_cover", "seaside/seaside_cover"), false);
+  EXPECT_FALSE(Download("seaside_cover"));
+  EXPECT_EQ(Requests("seaside/seaside_cover"), 1u);
+  net.server().ClearFaults();
+  EXPECT_TRUE(Download("seaside_cover"));
+  EXPECT_EQ(Requests("seaside/seaside_cover"), 2u);
+  EXPECT_EQ(Requests("seaside/seaside_cover.manifest"), 1u);
+}
+
 TEST_F(StoreTest, RegistrationKeepsTheFirstPath) {
   Manifest("forest_cover", "forest/forest_cover");
   Manifest("forest_cover", "elsewhere/forest_cover");

@@ -12,9 +12,11 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/io/Hash.h"
+#include "tools/pack/SvgRasterizer.h"
 
 namespace plumora::pack {
 
@@ -47,6 +49,8 @@ struct PackReport {
   std::size_t unchanged = 0;
   std::size_t rasterised = 0;    // SVG pictures the rasteriser drew in this run
   std::size_t fromRasterCache = 0;  // SVG pictures taken from the raster cache
+  // The SVG files the rasteriser drew in this run, with the sizes asked of it.
+  std::vector<std::pair<std::filesystem::path, SvgSize>> rasterisedFiles;
   std::uint64_t bytesWritten = 0;  // bundle bytes written in this run
   std::uint64_t bytesTotal = 0;    // bundle bytes of the whole output
 

@@ -15,8 +15,8 @@ extern char** environ;
 
 namespace plumora::pack {
 
-Result<Image> RasterizeSvg(const std::filesystem::path& svg, const SvgSize& size, const std::string& program) {
-  using R = Result<Image>;
+std::vector<std::string> RasterizerArguments(const std::filesystem::path& svg, const SvgSize& size,
+                                             const std::string& program) {
   std::vector<std::string> args = {program, "--format=png"};
   if (size.width > 0) args.push_back("--width=" + std::to_string(size.width));
   if (size.height > 0) args.push_back("--height=" + std::to_string(size.height));
@@ -24,6 +24,13 @@ Result<Image> RasterizeSvg(const std::filesystem::path& svg, const SvgSize& size
   // "--" keeps a file name that starts with "-" from being read as an option.
   args.push_back("--");
   args.push_back(svg.string());
+  return args;
+}
+
+Result<Image> RasterizeSvg(const std::filesystem::path& svg, const SvgSize& size, const std::string& program,
+                           std::vector<std::uint8_t>* written) {
+  using R = Result<Image>;
+  std::vector<std::string> args = RasterizerArguments(svg, size, program);
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -64,6 +71,7 @@ Result<Image> RasterizeSvg(const std::filesystem::path& svg, const SvgSize& size
     return R::Fail(program + " failed on " + svg.string() + " (status " + std::to_string(WEXITSTATUS(status)) + ")");
   auto image = DecodePng(png);
   if (!image) return R::Fail("rasterised picture cannot be read: " + image.error());
+  if (written) *written = std::move(png);
   return image;
 }
 

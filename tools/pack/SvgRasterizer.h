@@ -1,10 +1,12 @@
 #pragma once
 // SVG pictures are turned into pixels by rsvg-convert (librsvg2-bin), started
-// directly (no shell), and the result is re-encoded with our own PNG encoder,
-// so the bundle's bytes depend only on the pixels.
+// directly (no shell), one run per picture (it takes several files only for
+// its page formats, not for PNG).
 
 #include <filesystem>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/io/Image.h"
 #include "engine/io/Result.h"
@@ -16,8 +18,14 @@ struct SvgSize {
   int height = 0;
 };
 
+// The command line RasterizeSvg runs (program first), PNG to standard output.
+std::vector<std::string> RasterizerArguments(const std::filesystem::path& svg, const SvgSize& size,
+                                             const std::string& program);
+
 // `program` is the rsvg-convert to run (looked up in PATH when it has no slash).
+// `written`, when given, receives the PNG file as the rasteriser wrote it.
 Result<Image> RasterizeSvg(const std::filesystem::path& svg, const SvgSize& size,
-                           const std::string& program = "rsvg-convert");
+                           const std::string& program = "rsvg-convert",
+                           std::vector<std::uint8_t>* written = nullptr);
 
 }  // namespace plumora::pack

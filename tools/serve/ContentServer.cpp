@@ -266,6 +266,9 @@ bool ContentServer::Start() {
     http->listenFd = sock;
   });
   s.set_keep_alive_max_count(100);
+  // Answers go out as soon as they are written, not held back for the
+  // client's acknowledgement (which a small answer waits for up to 40 ms).
+  s.set_tcp_nodelay(true);
   s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
     std::string problem = CheckHead(req);
     if (problem.empty()) return httplib::Server::HandlerResponse::Unhandled;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 
@@ -9,6 +10,7 @@
 #include "records/NoteSetting.h"
 #include "engine/core/Log.h"
 #include "engine/io/Bundle.h"
+#include "engine/io/Png.h"
 #include "records/StageRecords.h"
 #include "tests/tools/pack/PackFixture.h"
 
@@ -436,6 +438,61 @@ TEST_F(PackTest, UnchangedSvgPicturesComeFromTheRasterCache) {
   ASSERT_TRUE(plain.ok());
   EXPECT_EQ(plain.rasterised, 3u);
   EXPECT_EQ(AllFiles(dir / "out2"), AllFiles(dir / "out"));
+}
+
+// The rasteriser's PNG goes into the bundle as it wrote it, once it decodes
+// within the picture limits; anything else is a problem line for that SVG.
+TEST_F(PackTest, RasterisedPicturesAreStoredAsTheRasteriserWroteThem) {
+  fs::copy(FixtureContent(), dir / "content", fs::copy_options::recursive);
+  // A valid PNG with a text chunk our encoder never writes, so a re-encoding shows.
+  Image pixels = Image::Make(3, 2);
+  pixels.pixels[0] = 200;
+  std::vector<std::uint8_t> written = EncodePng(pixels);
+  const std::uint8_t text[] = {0, 0, 0, 5, 't', 'E', 'X', 't', 'n', 'o', 't', 'e', 0, 0x2f, 0x98, 0x2b, 0x70};
+  written.insert(written.begin() + 33, std::begin(text), std::end(text));
+  ASSERT_TRUE(DecodePng(written)) << "the test picture must be a sound PNG";
+  std::vector<std::uint8_t> huge = EncodePng(Image::Make(1, 1));
+  huge[16] = 0, huge[17] = 0, huge[18] = 0x23, huge[19] = 0x28;  // width 9000 in the header
+
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> output;
+    int status;
+    std::string problem;  // empty: packed
+  };
+  fs::path program = dir / "fake-rasteriser";
+  const Case cases[] = {
+      {"a sound PNG", written, 0, ""},
+      {"a failed run", written, 3,
+       "catalogue/close.svg: " + program.string() + " failed on " + (dir / "content/catalogue/close.svg").string() +
+           " (status 3)"},
+      {"not a PNG", {'n', 'o'}, 0, "catalogue/close.svg: rasterised picture cannot be read: not a PNG file"},
+      {"too wide", huge, 0,
+       "catalogue/close.svg: rasterised picture cannot be read: picture size 9000x1 is outside the allowed 8192x8192"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::path output = dir / "raster-output.png";
+    {
+      std::ofstream out(output, std::ios::binary | std::ios::trunc);
+      out.write(reinterpret_cast<const char*>(c.output.data()), static_cast<std::streamsize>(c.output.size()));
+    }
+    std::ofstream(program, std::ios::trunc) << "#!/bin/sh\ncat '" << output.string() << "'\nexit " << c.status << "\n";
+    fs::permissions(program, fs::perms::owner_all);
+    auto options = OptionsFor(dir / "content", dir / "out");
+    options.rsvgConvert = program.string();
+    auto report = Pack(options);
+    if (!c.problem.empty()) {
+      ASSERT_FALSE(report.problems.empty());
+      EXPECT_EQ(report.problems.front(), c.problem);
+      continue;
+    }
+    ASSERT_TRUE(report.ok()) << report.problems.front();
+    EXPECT_EQ(report.rasterised, 3u);
+    // Pictures are stored uncompressed in the zip: the file holds them byte for byte.
+    auto archive = ReadBytes(dir / "out/gamesetting");
+    EXPECT_NE(std::search(archive.begin(), archive.end(), written.begin(), written.end()), archive.end());
+  }
 }
 
 TEST_F(PackTest, UnusedFoldersAreWarnedAboutNotPacked) {
