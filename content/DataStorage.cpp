@@ -170,14 +170,7 @@ Routine DataStorage::LoadRoutine(std::string name, BundleAction completion, Acti
     // Fetched ahead: answered no sooner than a fresh request, at a later frame.
     co_await NextFrame();
   } else {
-    if (auto it = inFlight_.find(name); it != inFlight_.end())
-      if (auto running = it->second.lock(); running && !running->done() && running->hash() == hash &&
-                                            running->url() == url)
-        request = std::move(running);
-    if (!request) {
-      request = IoServices::Fetch().Fetch(name, hash, url, cap);
-      inFlight_[name] = request;
-    }
+    request = SharedFetch(name, hash, url, cap);
   }
   while (!request->done()) {
     if (auto it = configs_.find(name); it != configs_.end()) it->second.progress = request->progress();
@@ -275,7 +268,17 @@ void DataStorage::FetchBundleAhead(const std::string& name, const std::string& u
   if (slot && slot->hash() == hash) return;
   std::uint64_t cap = BundleFetch::kMaxBundleBytes;
   if (size > 0) cap = std::min(cap, size);
-  slot = IoServices::Fetch().Fetch(name, hash, url, cap);
+  slot = SharedFetch(name, hash, url, cap);
+}
+
+std::shared_ptr<BundleRequest> DataStorage::SharedFetch(const std::string& name, const Hash128& hash,
+                                                        const std::string& url, std::uint64_t cap) {
+  if (auto it = inFlight_.find(name); it != inFlight_.end())
+    if (auto running = it->second.lock(); running && !running->done() && running->hash() == hash && running->url() == url)
+      return running;
+  auto request = IoServices::Fetch().Fetch(name, hash, url, cap);
+  inFlight_[name] = request;
+  return request;
 }
 
 std::shared_ptr<HttpRequest> DataStorage::TakeAheadManifest(const std::string& url) {

@@ -426,6 +426,16 @@ TEST_F(StoreTest, LoadsOfAVersionAlreadyOnItsWayShareItsTransfer) {
   EXPECT_EQ(Requests("gamesetting"), 1u);
   EXPECT_TRUE(store->Find("gamesetting")->HasBundle());
 
+  // A fetch ahead of a version another load has on its way joins that transfer,
+  // and so does the sequence when it reaches the bundle.
+  Manifest("forest_cover", "forest/forest_cover");
+  int covers = 0;
+  store->CallDownload("forest_cover", [&](auto b) { covers += b ? 1 : 0; }, nullptr);
+  store->FetchAhead({{"forest_cover", "forest/forest_cover"}}, false, true);
+  store->CallDownload("forest_cover", [&](auto b) { covers += b ? 1 : 0; }, nullptr);
+  ASSERT_TRUE(net.RunUntil([&] { return covers == 2; }));
+  EXPECT_EQ(Requests("forest/forest_cover"), 1u);
+
 
   // A load stopped on its way leaves nothing for a later load to wait on.
   store->UnloadAssetBundle("gamesetting", false);
