@@ -187,15 +187,20 @@ Routine DataStorage::LoadRoutine(std::string name, BundleAction completion, Acti
   if (request->hashMismatch() || (request->tooLarge() && sizeFromManifest))
     if (auto it = configs_.find(name); it != configs_.end()) it->second.staleHash = true;
   if (error.empty()) {
-    auto opened = Bundle::Open(request->path(), name, LimitsFor(name));
-    if (opened) {
+    // Opened with the fetch, off the main thread; here when another load of
+    // the same transfer took that one, or for an unverifiable version.
+    if (auto taken = request->TakeBundle(); taken && taken->IsLoaded()) {
+      bundle = std::move(taken);
+    } else if (!request->openError().empty()) {
+      error = request->openError();
+    } else if (auto opened = Bundle::Open(request->path(), name, LimitsFor(name))) {
       bundle = std::move(opened).value();
     } else {
       error = opened.error();
-      // A cached version that cannot be read would fail every later load: drop it
-      // so that a retry downloads it again.
-      if (request->cached()) IoServices::Cache().Remove(name, hash);
     }
+    // A cached version that cannot be read would fail every later load: drop it
+    // so that a retry downloads it again.
+    if (!bundle && request->cached()) IoServices::Cache().Remove(name, hash);
   }
   if (!bundle) {
     Log::Error("Failed to download bundle " + name + " from URL" + url + " :\n\t" + error);
@@ -276,7 +281,7 @@ std::shared_ptr<BundleRequest> DataStorage::SharedFetch(const std::string& name,
   if (auto it = inFlight_.find(name); it != inFlight_.end())
     if (auto running = it->second.lock(); running && !running->done() && running->hash() == hash && running->url() == url)
       return running;
-  auto request = IoServices::Fetch().Fetch(name, hash, url, cap);
+  auto request = IoServices::Fetch().Fetch(name, hash, url, cap, LimitsFor(name));
   inFlight_[name] = request;
   return request;
 }

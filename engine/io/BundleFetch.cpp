@@ -1,9 +1,12 @@
 #include "engine/io/BundleFetch.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <system_error>
 
 #include "engine/core/Log.h"
+#include "engine/io/WorkerPool.h"
 
 namespace plumora {
 namespace {
@@ -52,33 +55,112 @@ std::string VersionedAddress(const std::string& url, const Hash128& hash) {
 BundleFetch::BundleFetch(HttpClient& http, BundleCache& cache, MainQueue& queue)
     : http_(http), cache_(cache), queue_(queue) {}
 
+
+namespace {
+
+// What the worker side of a fetch found, for the main thread.
+struct Opened {
+  std::shared_ptr<Bundle> bundle;
+  std::string error;
+};
+
+Opened OpenVerified(const std::filesystem::path& path, const std::string& name, const BundleLimits& limits) {
+  auto opened = Bundle::Open(path, name, limits);
+  if (!opened) return {nullptr, opened.error()};
+  auto bundle = std::move(opened).value();
+  bundle->DecodeAhead();
+  return {std::move(bundle), {}};
+}
+
+// A cached version's check (hash, then the open when asked), started on the
+// worker pool and finished by whichever side gets to it first: the drain that
+// answers the request runs it itself when no worker has started it yet, and
+// otherwise waits for the worker, so the answer comes at the same drain as if
+// it had all been done on the main thread, never later.
+struct CacheCheck {
+  std::filesystem::path path;
+  std::string name;
+  Hash128 hash;
+  std::optional<BundleLimits> openWith;
+
+  std::atomic<int> state{0};  // 0 queued, 1 running, 2 done
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool intact = false;
+  Opened opened;
+
+  void RunUnlessStarted() {
+    int queued = 0;
+    if (!state.compare_exchange_strong(queued, 1)) return;
+    bool same = HashFile(path) == hash;
+    Opened result;
+    if (same && openWith) result = OpenVerified(path, name, *openWith);
+    std::lock_guard lock(mutex);
+    intact = same;
+    opened = std::move(result);
+    state = 2;
+    finished.notify_all();
+  }
+  void Finish() {
+    RunUnlessStarted();
+    std::unique_lock lock(mutex);
+    finished.wait(lock, [this] { return state.load() == 2; });
+  }
+};
+
+}  // namespace
+
 std::shared_ptr<BundleRequest> BundleFetch::Fetch(std::string name, const Hash128& hash, std::string url,
-                                                  std::uint64_t maxBytes) {
+                                                  std::uint64_t maxBytes, std::optional<BundleLimits> openWith) {
   std::shared_ptr<BundleRequest> request(new BundleRequest());
   request->name_ = std::move(name);
   request->hash_ = hash;
   request->url_ = std::move(url);
-  std::weak_ptr<BundleRequest> weak = request;
-
-  // The cache holds re-derivable data that a damaged disk may have changed:
-  // a cached version whose bytes no longer hash to its name is a miss, and is
-  // removed so the download below replaces it.
-  if (cache_.IsCached(request->name_, hash) && HashFile(cache_.PathOf(request->name_, hash)) != hash) {
-    Log::Error("Bundle cache: the cached " + request->name_ + " " + hash.ToHex() +
-               " is damaged (its bytes do not match its hash); downloading it again");
-    cache_.Remove(request->name_, hash);
-  }
-  if (cache_.IsCached(request->name_, hash)) {
-    request->fromCache_ = true;
-    request->cached_ = true;
-    request->path_ = cache_.PathOf(request->name_, hash);
-    // Answered like a download, at a drain, so callers have one path to follow.
-    queue_.Post([weak] {
-      if (auto r = weak.lock()) r->Complete({});
-    });
+  if (!cache_.IsCached(request->name_, hash)) {
+    Download(request, maxBytes, std::move(openWith));
     return request;
   }
 
+  // The cache holds re-derivable data that a damaged disk may have changed: a
+  // cached version whose bytes no longer hash to its name is a miss, and is
+  // removed so that a download replaces it.
+  request->fromCache_ = true;
+  request->cached_ = true;
+  request->path_ = cache_.PathOf(request->name_, hash);
+  auto check = std::make_shared<CacheCheck>();
+  check->path = request->path_;
+  check->name = request->name_;
+  check->hash = hash;
+  check->openWith = openWith;
+  WorkerPool::Shared().Post([check] { check->RunUnlessStarted(); });
+  std::weak_ptr<BundleRequest> weak = request;
+  std::weak_ptr<BundleFetch*> fetch = self_;
+  // Answered like a download, at a drain, so callers have one path to follow.
+  queue_.Post([this, weak, fetch, check, maxBytes, openWith = std::move(openWith)]() mutable {
+    auto r = weak.lock();
+    if (!r || !fetch.lock()) return;
+    check->Finish();
+    if (check->intact) {
+      r->bundle_ = std::move(check->opened.bundle);
+      r->openError_ = std::move(check->opened.error);
+      r->Complete({});
+      return;
+    }
+    Log::Error("Bundle cache: the cached " + r->name_ + " " + r->hash_.ToHex() +
+               " is damaged (its bytes do not match its hash); downloading it again");
+    cache_.Remove(r->name_, r->hash_);
+    r->fromCache_ = false;
+    r->cached_ = false;
+    r->path_.clear();
+    Download(r, maxBytes, std::move(openWith));
+  });
+  return request;
+}
+
+void BundleFetch::Download(const std::shared_ptr<BundleRequest>& request, std::uint64_t maxBytes,
+                           std::optional<BundleLimits> openWith) {
+  std::weak_ptr<BundleRequest> weak = request;
+  const Hash128 hash = request->hash_;
   std::string folderError;
   auto temp = cache_.TemporaryPath(request->name_, &folderError);
   if (!folderError.empty()) {
@@ -88,9 +170,10 @@ std::shared_ptr<BundleRequest> BundleFetch::Fetch(std::string name, const Hash12
     queue_.Post([weak, folderError] {
       if (auto r = weak.lock()) r->Complete(folderError);
     });
-    return request;
+    return;
   }
   auto commitFailed = std::make_shared<std::atomic<bool>>(false);
+  auto opened = std::make_shared<Opened>();
   HttpClient::FileCommit commit;
   if (hash.IsZero()) {
     request->path_ = temp;
@@ -98,25 +181,31 @@ std::shared_ptr<BundleRequest> BundleFetch::Fetch(std::string name, const Hash12
   } else {
     request->cached_ = true;
     request->path_ = cache_.PathOf(request->name_, hash);
-    commit = [cache = &cache_, name = request->name_, hash, commitFailed](
-                 const std::filesystem::path& file, const Hash128& got, std::uint64_t) -> std::string {
+    // On the commit thread: the bundle is opened there too, once in the cache.
+    commit = [cache = &cache_, name = request->name_, hash, commitFailed, opened, openWith = std::move(openWith),
+              path = request->path_](const std::filesystem::path& file, const Hash128& got,
+                                     std::uint64_t) -> std::string {
       if (got != hash) return std::string(kHashMismatch) + "expected " + hash.ToHex() + ", got " + got.ToHex();
       std::string error = cache->Commit(name, hash, file);
       if (!error.empty()) commitFailed->store(true);
+      else if (openWith) *opened = OpenVerified(path, name, *openWith);
       return error;
     };
   }
   request->http_ = http_.GetFile(VersionedAddress(request->url_, hash), temp, std::move(commit), maxBytes);
-  request->http_->OnDone([weak, commitFailed] {
+  request->http_->OnDone([weak, commitFailed, opened] {
     auto r = weak.lock();
     if (!r) return;
     const std::string& reason = r->http_->error();
     r->storageFailed_ = !reason.empty() && (r->http_->storageFailed() || commitFailed->load());
     r->hashMismatch_ = reason.rfind(kHashMismatch, 0) == 0;
     r->tooLarge_ = reason.rfind("answer larger than ", 0) == 0;
+    if (reason.empty()) {
+      r->bundle_ = std::move(opened->bundle);
+      r->openError_ = std::move(opened->error);
+    }
     r->Complete(reason.empty() ? std::string() : r->url_ + ": " + reason);
   });
-  return request;
 }
 
 }  // namespace plumora

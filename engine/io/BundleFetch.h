@@ -10,6 +10,10 @@
 // downloaded into a temporary file that is used for this load only and removed
 // with the request.
 //
+// Asked to, a fetch also opens the bundle (archive and index) off the main
+// thread and starts decoding its pictures on the worker pool, so the caller
+// gets it ready to read. The cache hit's hash check runs off the main thread too.
+//
 // A download asks for `url` + "?h=" + the hash: a bundle keeps its address when
 // its content changes, and static servers ignore the query while caches in
 // front of them (CDNs) key on it, so a new version is never answered with a
@@ -21,7 +25,10 @@
 #include <memory>
 #include <string>
 
+#include <optional>
+
 #include "engine/core/MainQueue.h"
+#include "engine/io/Bundle.h"
 #include "engine/io/BundleCache.h"
 #include "engine/io/Hash.h"
 #include "engine/io/HttpClient.h"
@@ -64,6 +71,14 @@ class BundleRequest {
   bool hashMismatch() const { return hashMismatch_; }
   // The download was stopped for passing the size it was allowed.
   bool tooLarge() const { return tooLarge_; }
+  // Fetched with limits to open it with, once ok(): the open bundle, its
+  // pictures decoding on the worker pool, for the first caller to take it (a
+  // bundle has one owner that may unload it; a later caller opens its own from
+  // path()). Null when it was not opened; then openError() says why when it
+  // cannot be (the error Bundle::Open gives and logs), and is empty when the
+  // fetch was not asked to open it or the version cannot be verified.
+  std::shared_ptr<Bundle> TakeBundle() { return std::move(bundle_); }
+  const std::string& openError() const { return openError_; }
 
   // Runs once on the main thread when the request becomes done (at once if it
   // already is). Replaces an earlier action.
@@ -87,6 +102,8 @@ class BundleRequest {
   bool cached_ = false;
   bool hashMismatch_ = false;
   bool tooLarge_ = false;
+  std::shared_ptr<Bundle> bundle_;
+  std::string openError_;
   std::filesystem::path uncachedFile_;  // removed with the request
   std::function<void()> onDone_;
 };
@@ -100,19 +117,28 @@ class BundleFetch {
   // All three must outlive this object; `cache` must also outlive every
   // transfer of `http` (destroy the client first).
   BundleFetch(HttpClient& http, BundleCache& cache, MainQueue& queue);
+  BundleFetch(const BundleFetch&) = delete;
+  BundleFetch& operator=(const BundleFetch&) = delete;
 
   // \threadsafety main thread.
   // A download stops as soon as it passes `maxBytes` (the bundle size limit,
-  // or the size a manifest gave).
+  // or the size a manifest gave). With `openWith`, a verified version is also
+  // opened with those limits (BundleRequest::bundle).
   std::shared_ptr<BundleRequest> Fetch(std::string name, const Hash128& hash, std::string url,
-                                       std::uint64_t maxBytes = kMaxBundleBytes);
+                                       std::uint64_t maxBytes = kMaxBundleBytes,
+                                       std::optional<BundleLimits> openWith = std::nullopt);
 
   static constexpr std::uint64_t kMaxBundleBytes = 1ull << 30;  // BundleLimits::maxArchiveBytes
 
  private:
+  void Download(const std::shared_ptr<BundleRequest>& request, std::uint64_t maxBytes,
+                std::optional<BundleLimits> openWith);
+
   HttpClient& http_;
   BundleCache& cache_;
   MainQueue& queue_;
+  // Work handed back to the main thread checks this is still here.
+  std::shared_ptr<BundleFetch*> self_ = std::make_shared<BundleFetch*>(this);
 };
 
 }  // namespace plumora

@@ -421,10 +421,16 @@ TEST_F(StoreTest, PictureSizesAreBoundedByTheBundlesUse) {
 TEST_F(StoreTest, LoadsOfAVersionAlreadyOnItsWayShareItsTransfer) {
   Manifest("gamesetting", "gamesetting");
   int loaded = 0;
-  for (int i = 0; i < 3; ++i) store->CallDownload("gamesetting", [&](auto b) { loaded += b ? 1 : 0; }, nullptr);
+  std::vector<std::shared_ptr<Bundle>> bundles;
+  for (int i = 0; i < 3; ++i)
+    store->CallDownload("gamesetting", [&](auto b) { loaded += b ? 1 : 0; bundles.push_back(b); }, nullptr);
   ASSERT_TRUE(net.RunUntil([&] { return loaded == 3; }));
   EXPECT_EQ(Requests("gamesetting"), 1u);
   EXPECT_TRUE(store->Find("gamesetting")->HasBundle());
+  // One transfer, but a bundle of its own for each load: unloading one leaves the others.
+  bundles[0]->Unload(true);
+  EXPECT_TRUE(bundles[1]->IsLoaded());
+  EXPECT_TRUE(bundles[2]->IsLoaded());
 
   // A fetch ahead of a version another load has on its way joins that transfer,
   // and so does the sequence when it reaches the bundle.
