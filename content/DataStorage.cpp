@@ -170,7 +170,7 @@ Routine DataStorage::LoadRoutine(std::string name, BundleAction completion, Acti
     // Fetched ahead: answered no sooner than a fresh request, at a later frame.
     co_await NextFrame();
   } else {
-    request = SharedFetch(name, hash, url, cap);
+    request = SharedFetch(name, hash, url, cap, false);
   }
   while (!request->done()) {
     if (auto it = configs_.find(name); it != configs_.end()) it->second.progress = request->progress();
@@ -273,15 +273,15 @@ void DataStorage::FetchBundleAhead(const std::string& name, const std::string& u
   if (slot && slot->hash() == hash) return;
   std::uint64_t cap = BundleFetch::kMaxBundleBytes;
   if (size > 0) cap = std::min(cap, size);
-  slot = SharedFetch(name, hash, url, cap);
+  slot = SharedFetch(name, hash, url, cap, true);
 }
 
 std::shared_ptr<BundleRequest> DataStorage::SharedFetch(const std::string& name, const Hash128& hash,
-                                                        const std::string& url, std::uint64_t cap) {
+                                                        const std::string& url, std::uint64_t cap, bool ahead) {
   if (auto it = inFlight_.find(name); it != inFlight_.end())
     if (auto running = it->second.lock(); running && !running->done() && running->hash() == hash && running->url() == url)
       return running;
-  auto request = IoServices::Fetch().Fetch(name, hash, url, cap, LimitsFor(name));
+  auto request = IoServices::Fetch().Fetch(name, hash, url, {.maxBytes = cap, .openWith = LimitsFor(name), .ahead = ahead});
   inFlight_[name] = request;
   return request;
 }

@@ -110,14 +110,31 @@ struct CacheCheck {
 
 }  // namespace
 
+static_assert(FetchOptions{}.maxBytes == BundleFetch::kMaxBundleBytes);
+
+BundleFetch::~BundleFetch() {
+  std::unique_lock lock(checksMutex_);
+  checksEnded_.wait(lock, [this] { return checks_ == 0; });
+}
+
+void BundleFetch::CheckStarted() {
+  std::lock_guard lock(checksMutex_);
+  ++checks_;
+}
+
+void BundleFetch::CheckEnded() {
+  std::lock_guard lock(checksMutex_);
+  if (--checks_ == 0) checksEnded_.notify_all();
+}
+
 std::shared_ptr<BundleRequest> BundleFetch::Fetch(std::string name, const Hash128& hash, std::string url,
-                                                  std::uint64_t maxBytes, std::optional<BundleLimits> openWith) {
+                                                  FetchOptions options) {
   std::shared_ptr<BundleRequest> request(new BundleRequest());
   request->name_ = std::move(name);
   request->hash_ = hash;
   request->url_ = std::move(url);
   if (!cache_.IsCached(request->name_, hash)) {
-    Download(request, maxBytes, std::move(openWith));
+    Download(request, std::move(options));
     return request;
   }
 
@@ -131,12 +148,11 @@ std::shared_ptr<BundleRequest> BundleFetch::Fetch(std::string name, const Hash12
   check->path = request->path_;
   check->name = request->name_;
   check->hash = hash;
-  check->openWith = openWith;
-  WorkerPool::Shared().Post([check] { check->RunUnlessStarted(); });
+  check->openWith = options.openWith;
   std::weak_ptr<BundleRequest> weak = request;
   std::weak_ptr<BundleFetch*> fetch = self_;
   // Answered like a download, at a drain, so callers have one path to follow.
-  queue_.Post([this, weak, fetch, check, maxBytes, openWith = std::move(openWith)]() mutable {
+  auto answer = [this, weak, fetch, check, options] {
     auto r = weak.lock();
     if (!r || !fetch.lock()) return;
     check->Finish();
@@ -152,13 +168,23 @@ std::shared_ptr<BundleRequest> BundleFetch::Fetch(std::string name, const Hash12
     r->fromCache_ = false;
     r->cached_ = false;
     r->path_.clear();
-    Download(r, maxBytes, std::move(openWith));
-  });
+    Download(r, options);
+  };
+  if (options.ahead) {
+    CheckStarted();  // the destructor waits for the post below
+    WorkerPool::Shared().Post([this, check, answer] {
+      check->RunUnlessStarted();
+      queue_.Post(answer);
+      CheckEnded();
+    });
+  } else {
+    WorkerPool::Shared().Post([check] { check->RunUnlessStarted(); });
+    queue_.Post(answer);
+  }
   return request;
 }
 
-void BundleFetch::Download(const std::shared_ptr<BundleRequest>& request, std::uint64_t maxBytes,
-                           std::optional<BundleLimits> openWith) {
+void BundleFetch::Download(const std::shared_ptr<BundleRequest>& request, FetchOptions options) {
   std::weak_ptr<BundleRequest> weak = request;
   const Hash128 hash = request->hash_;
   std::string folderError;
@@ -182,7 +208,7 @@ void BundleFetch::Download(const std::shared_ptr<BundleRequest>& request, std::u
     request->cached_ = true;
     request->path_ = cache_.PathOf(request->name_, hash);
     // On the commit thread: the bundle is opened there too, once in the cache.
-    commit = [cache = &cache_, name = request->name_, hash, commitFailed, opened, openWith = std::move(openWith),
+    commit = [cache = &cache_, name = request->name_, hash, commitFailed, opened, openWith = std::move(options.openWith),
               path = request->path_](const std::filesystem::path& file, const Hash128& got,
                                      std::uint64_t) -> std::string {
       if (got != hash) return std::string(kHashMismatch) + "expected " + hash.ToHex() + ", got " + got.ToHex();
@@ -192,7 +218,7 @@ void BundleFetch::Download(const std::shared_ptr<BundleRequest>& request, std::u
       return error;
     };
   }
-  request->http_ = http_.GetFile(VersionedAddress(request->url_, hash), temp, std::move(commit), maxBytes);
+  request->http_ = http_.GetFile(VersionedAddress(request->url_, hash), temp, std::move(commit), options.maxBytes);
   request->http_->OnDone([weak, commitFailed, opened] {
     auto r = weak.lock();
     if (!r) return;

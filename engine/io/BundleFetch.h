@@ -19,6 +19,7 @@
 // front of them (CDNs) key on it, so a new version is never answered with a
 // cached copy of an old one.
 
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -112,33 +113,49 @@ class BundleRequest {
 // "&h=" when `url` has a query already); `url` itself for the all-zero hash.
 std::string VersionedAddress(const std::string& url, const Hash128& hash);
 
+struct FetchOptions {
+  // A download stops as soon as it passes this (the bundle size limit, or the
+  // size a manifest gave). BundleFetch::kMaxBundleBytes.
+  std::uint64_t maxBytes = 1ull << 30;
+  // A verified version is also opened with these limits (BundleRequest::TakeBundle).
+  std::optional<BundleLimits> openWith;
+  // Fetched ahead of need: a cache hit answers at the first drain after the
+  // worker pool has checked it. Otherwise it answers at the next drain, which
+  // finishes the check itself when no worker has begun it, so that a frame
+  // sees the answer as soon as if the check had run on the main thread.
+  bool ahead = false;
+};
+
 class BundleFetch {
  public:
   // All three must outlive this object; `cache` must also outlive every
   // transfer of `http` (destroy the client first).
   BundleFetch(HttpClient& http, BundleCache& cache, MainQueue& queue);
+  // Waits for the cache checks of fetches ahead still on the worker pool.
+  ~BundleFetch();
   BundleFetch(const BundleFetch&) = delete;
   BundleFetch& operator=(const BundleFetch&) = delete;
 
   // \threadsafety main thread.
-  // A download stops as soon as it passes `maxBytes` (the bundle size limit,
-  // or the size a manifest gave). With `openWith`, a verified version is also
-  // opened with those limits (BundleRequest::bundle).
   std::shared_ptr<BundleRequest> Fetch(std::string name, const Hash128& hash, std::string url,
-                                       std::uint64_t maxBytes = kMaxBundleBytes,
-                                       std::optional<BundleLimits> openWith = std::nullopt);
+                                       FetchOptions options = {});
 
   static constexpr std::uint64_t kMaxBundleBytes = 1ull << 30;  // BundleLimits::maxArchiveBytes
 
  private:
-  void Download(const std::shared_ptr<BundleRequest>& request, std::uint64_t maxBytes,
-                std::optional<BundleLimits> openWith);
+  void Download(const std::shared_ptr<BundleRequest>& request, FetchOptions options);
+  void CheckStarted();
+  void CheckEnded();
 
   HttpClient& http_;
   BundleCache& cache_;
   MainQueue& queue_;
   // Work handed back to the main thread checks this is still here.
   std::shared_ptr<BundleFetch*> self_ = std::make_shared<BundleFetch*>(this);
+  // Cache checks of fetches ahead, which post their answer from the worker pool.
+  std::mutex checksMutex_;
+  std::condition_variable checksEnded_;
+  int checks_ = 0;
 };
 
 }  // namespace plumora

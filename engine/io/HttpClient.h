@@ -134,8 +134,10 @@ class HttpClient {
 
   const HttpSettings& settings() const { return settings_; }
 
-  // Connections to one server at most; more transfers than this queue for one.
-  static constexpr long kMaxConnectionsPerHost = 6;
+  // Connections to one server at most; more transfers than this queue for a
+  // kept-alive one. Four keep a fetch ahead busy on one server; each more
+  // would cost a handshake for a few requests.
+  static constexpr long kMaxConnectionsPerHost = 4;
 
  private:
   std::shared_ptr<HttpRequest> Begin(std::shared_ptr<HttpRequest> request,

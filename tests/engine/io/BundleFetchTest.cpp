@@ -77,23 +77,43 @@ TEST_F(BundleFetchTest, DownloadsIntoTheCacheThenServesFromIt) {
   EXPECT_TRUE(StrayFiles("stage_cover").empty());
 }
 
-// A cached version damaged on disk is not served: it is a miss, downloaded again.
+// A cached version damaged on disk is not served: it is a miss, downloaded
+// again, whether the fetch is ahead of need or not.
 TEST_F(BundleFetchTest, ADamagedCachedVersionIsDownloadedAgain) {
   ASSERT_TRUE(Finish(fetch_->Fetch("stage_cover", HashBytes(v1_), coverUrl())));
   auto cached = cache_->PathOf("stage_cover", HashBytes(v1_));
-  {
-    std::fstream f(cached, std::ios::in | std::ios::out | std::ios::binary);
-    f.seekp(1000);
-    f.put('\x5a');
+  std::size_t downloads = 1;
+  for (bool ahead : {false, true}) {
+    SCOPED_TRACE(ahead ? "ahead" : "when needed");
+    {
+      std::fstream f(cached, std::ios::in | std::ios::out | std::ios::binary);
+      f.seekp(1000);
+      f.put('\x5a');
+    }
+    LogCapture log;
+    auto again = fetch_->Fetch("stage_cover", HashBytes(v1_), coverUrl(), {.ahead = ahead});
+    ASSERT_TRUE(Finish(again));
+    ASSERT_TRUE(again->ok()) << again->error();
+    EXPECT_FALSE(again->fromCache());
+    EXPECT_EQ(server_->RequestCount("/stage/stage_cover"), ++downloads);
+    EXPECT_EQ(ReadBytes(cached), v1_) << "the damaged copy was replaced";
+    EXPECT_TRUE(log.ContainsPart("is damaged (its bytes do not match its hash); downloading it again"));
   }
+}
+
+// Asked to open what it fetched, a fetch that is no archive still delivers
+// the file, with the reason it cannot be opened instead of a bundle: after a
+// download, and from the cache whether ahead of need or not.
+TEST_F(BundleFetchTest, AVersionThatCannotBeOpenedComesWithTheReason) {
   LogCapture log;
-  auto again = fetch_->Fetch("stage_cover", HashBytes(v1_), coverUrl());
-  ASSERT_TRUE(Finish(again));
-  ASSERT_TRUE(again->ok()) << again->error();
-  EXPECT_FALSE(again->fromCache());
-  EXPECT_EQ(server_->RequestCount("/stage/stage_cover"), 2u);
-  EXPECT_EQ(ReadBytes(cached), v1_) << "the damaged copy was replaced";
-  EXPECT_TRUE(log.ContainsPart("is damaged (its bytes do not match its hash); downloading it again"));
+  for (bool ahead : {false, false, true}) {
+    auto r = fetch_->Fetch("stage_cover", HashBytes(v1_), coverUrl(), {.openWith = BundleLimits{}, .ahead = ahead});
+    ASSERT_TRUE(Finish(r));
+    ASSERT_TRUE(r->ok()) << r->error();
+    EXPECT_EQ(r->TakeBundle(), nullptr);
+    EXPECT_EQ(r->openError(), "Bundle stage_cover cannot be loaded: not a readable archive (Not a zip archive)");
+  }
+  EXPECT_EQ(server_->RequestCount("/stage/stage_cover"), 1u);
 }
 
 TEST_F(BundleFetchTest, NewVersionsBecomeTheNewestCached) {
