@@ -5,9 +5,11 @@
 //      process: one multi handle with as many transfers in flight as the store
 //      keeps, writing the same files (bundle and order file, temporary file then
 //      rename) to the same file system with the same durability promise;
-//  (b) loading every bundle from the cache and reading all of its records,
-//      against reading the same zip entries (libzip) and decoding their PNGs
-//      (libpng) on as many threads as the engine's decode pool, and on every core.
+//  (b) loading every bundle from the cache and reading all of its records, as
+//      the store takes a list (all fetched ahead, taken in order) and one bundle
+//      after another, against reading the same zip entries (libzip) and decoding
+//      their PNGs (libpng) on as many threads as the engine's decode pool, and on
+//      every core.
 //   bench_content [rounds] [served folder]     (default: the demo content the build packed)
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -338,15 +340,44 @@ int main(int argc, char** argv) {
   // ---- (b) loading from the cache and reading records
   BundleCache cache(temp / "cache");
   std::vector<fs::path> cachedFiles;
+  std::vector<std::pair<std::string, Hash128>> cachedVersions;
   for (const Served& b : bundles) {
     auto versions = cache.ListVersions(b.name);
-    if (!versions.empty()) cachedFiles.push_back(cache.PathOf(b.name, versions.back()));
+    if (versions.empty()) continue;
+    cachedFiles.push_back(cache.PathOf(b.name, versions.back()));
+    cachedVersions.emplace_back(b.name, versions.back());
   }
   const unsigned poolThreads = static_cast<unsigned>(WorkerPool::Shared().Size());
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  std::vector<double> loadTimes, samePool, allCores;
-  std::size_t records = 0, pixels = 0;
+  std::vector<double> aheadTimes, loadTimes, samePool, allCores;
+  std::size_t records = 0, aheadRecords = 0, pixels = 0;
   for (int round = 0; round < rounds * 3; ++round) {
+    // As the store takes a list: every bundle fetched ahead (hash check, open
+    // and picture decoding on the worker pool), then taken in order on the
+    // main thread, which reads all its records.
+    auto a0 = Wall::now();
+    {
+      World world;
+      HttpClient http(world.mainQueue());
+      BundleFetch fetch(http, cache, world.mainQueue());
+      std::vector<std::shared_ptr<BundleRequest>> requests;
+      for (const auto& [name, hash] : cachedVersions)
+        requests.push_back(
+            fetch.Fetch(name, hash, "http://127.0.0.1:9/unused", {.openWith = BundleLimits{}, .ahead = true}));
+      aheadRecords = 0;
+      for (auto& r : requests) {
+        while (!r->done()) {
+          world.mainQueue().Drain();
+          std::this_thread::yield();
+        }
+        if (auto bundle = r->TakeBundle()) {
+          aheadRecords += ReadAllRecords(*bundle);
+          bundle->Unload(true);
+        }
+      }
+    }
+    aheadTimes.push_back(Seconds(a0, Wall::now()));
+    // One bundle after another: opened, then every record read.
     auto t0 = Wall::now();
     records = 0;
     for (const fs::path& f : cachedFiles) {
@@ -364,6 +395,10 @@ int main(int argc, char** argv) {
     ZipAndLibpng(cachedFiles, cores);
     allCores.push_back(Seconds(q0, Wall::now()));
   }
+  if (aheadRecords != records) {
+    std::fprintf(stderr, "fetched ahead, %zu records were read instead of %zu\n", aheadRecords, records);
+    return 1;
+  }
 
   std::printf("bundles: %zu (%.1f MB), records read: %zu, pixel bytes decoded: %zu\n", bundles.size(), bytes / 1e6,
               records, pixels);
@@ -374,11 +409,12 @@ int main(int argc, char** argv) {
   std::printf("    content store   %s\n    libcurl         %s\n    ratio of medians %.2f (goal <= 1.2)\n",
               Range(storeTimes).c_str(), Range(curlTimes).c_str(), Median(storeTimes) / Median(curlTimes));
   std::printf("(b) load from the cache and read every record, %d rounds interleaved\n", rounds * 3);
-  std::printf("    content store              %s\n", Range(loadTimes).c_str());
-  std::printf("    zip + libpng, %2u threads   %s  ratio %.2f\n", poolThreads, Range(samePool).c_str(),
-              Median(loadTimes) / Median(samePool));
-  std::printf("    zip + libpng, %2u threads   %s  ratio %.2f (goal <= 1.3)\n", cores, Range(allCores).c_str(),
-              Median(loadTimes) / Median(allCores));
+  std::printf("    content store, fetched ahead  %s\n", Range(aheadTimes).c_str());
+  std::printf("    one bundle after another      %s\n", Range(loadTimes).c_str());
+  std::printf("    zip + libpng, %2u threads      %s  ratio %.2f\n", poolThreads, Range(samePool).c_str(),
+              Median(aheadTimes) / Median(samePool));
+  std::printf("    zip + libpng, %2u threads      %s  ratio %.2f (goal <= 1.3)\n", cores, Range(allCores).c_str(),
+              Median(aheadTimes) / Median(allCores));
   server.Stop();
   fs::remove_all(temp);
   return 0;

@@ -64,11 +64,13 @@ struct Opened {
   std::string error;
 };
 
-Opened OpenVerified(const std::filesystem::path& path, const std::string& name, const BundleLimits& limits) {
+// Opens a verified version; `decode` starts its pictures decoding on the pool.
+Opened OpenVerified(const std::filesystem::path& path, const std::string& name, const BundleLimits& limits,
+                    bool decode) {
   auto opened = Bundle::Open(path, name, limits);
   if (!opened) return {nullptr, opened.error()};
   auto bundle = std::move(opened).value();
-  bundle->DecodeAhead();
+  if (decode) bundle->DecodeAhead();
   return {std::move(bundle), {}};
 }
 
@@ -94,7 +96,7 @@ struct CacheCheck {
     if (!state.compare_exchange_strong(queued, 1)) return;
     bool same = HashFile(path) == hash;
     Opened result;
-    if (same && openWith) result = OpenVerified(path, name, *openWith);
+    if (same && openWith) result = OpenVerified(path, name, *openWith, true);
     std::lock_guard lock(mutex);
     intact = same;
     opened = std::move(result);
@@ -208,13 +210,15 @@ void BundleFetch::Download(const std::shared_ptr<BundleRequest>& request, FetchO
     request->cached_ = true;
     request->path_ = cache_.PathOf(request->name_, hash);
     // On the commit thread: the bundle is opened there too, once in the cache.
+    // Its pictures decode when its records are first read: while bundles
+    // download, the cores are left to the transfers and commits of the next.
     commit = [cache = &cache_, name = request->name_, hash, commitFailed, opened, openWith = std::move(options.openWith),
               path = request->path_](const std::filesystem::path& file, const Hash128& got,
                                      std::uint64_t) -> std::string {
       if (got != hash) return std::string(kHashMismatch) + "expected " + hash.ToHex() + ", got " + got.ToHex();
       std::string error = cache->Commit(name, hash, file);
       if (!error.empty()) commitFailed->store(true);
-      else if (openWith) *opened = OpenVerified(path, name, *openWith);
+      else if (openWith) *opened = OpenVerified(path, name, *openWith, false);
       return error;
     };
   }

@@ -11,8 +11,10 @@
 // with the request.
 //
 // Asked to, a fetch also opens the bundle (archive and index) off the main
-// thread and starts decoding its pictures on the worker pool, so the caller
-// gets it ready to read. The cache hit's hash check runs off the main thread too.
+// thread, so the caller gets it ready to read; a cache hit also starts its
+// pictures decoding on the worker pool (a download's decode when its records
+// are first read, leaving the cores to the transfers meanwhile). The cache
+// hit's hash check runs off the main thread too.
 //
 // A download asks for `url` + "?h=" + the hash: a bundle keeps its address when
 // its content changes, and static servers ignore the query while caches in
@@ -72,8 +74,8 @@ class BundleRequest {
   bool hashMismatch() const { return hashMismatch_; }
   // The download was stopped for passing the size it was allowed.
   bool tooLarge() const { return tooLarge_; }
-  // Fetched with limits to open it with, once ok(): the open bundle, its
-  // pictures decoding on the worker pool, for the first caller to take it (a
+  // Fetched with limits to open it with, once ok(): the open bundle (from the
+  // cache, its pictures decoding on the worker pool), for the first caller to take it (a
   // bundle has one owner that may unload it; a later caller opens its own from
   // path()). Null when it was not opened; then openError() says why when it
   // cannot be (the error Bundle::Open gives and logs), and is empty when the
