@@ -307,7 +307,7 @@ int main(int argc, char** argv) {
       // every one fetched ahead.
       std::vector<std::pair<std::string, std::string>> ahead;
       for (const Served& b : bundles) ahead.emplace_back(b.name, b.path);
-      store->FetchAhead(ahead, true, true);
+      store->FetchAhead(ahead, {});
       std::size_t next = 0;
       std::function<void()> fetchNext = [&] {
         if (next >= bundles.size()) return;
@@ -318,7 +318,12 @@ int main(int argc, char** argv) {
       };
       fetchNext();
       auto limit = Wall::now() + std::chrono::seconds(20);
-      while (done < bundles.size() && Wall::now() < limit) world.Frame();
+      // Frames as fast as they come, but a frame with nothing arrived hands the
+      // core to the transfer and commit threads, as the game's paced frames do.
+      while (done < bundles.size() && Wall::now() < limit) {
+        world.Frame();
+        if (world.mainQueue().Empty()) std::this_thread::yield();
+      }
       if (done < bundles.size()) {
         std::fprintf(stderr, "the store stopped after %zu of %zu bundles\n", done, bundles.size());
         return 1;
@@ -363,7 +368,8 @@ int main(int argc, char** argv) {
       std::vector<std::shared_ptr<BundleRequest>> requests;
       for (const auto& [name, hash] : cachedVersions)
         requests.push_back(
-            fetch.Fetch(name, hash, "http://127.0.0.1:9/unused", {.openWith = BundleLimits{}, .ahead = true}));
+            fetch.Fetch(name, hash, "http://127.0.0.1:9/unused",
+                        {.openWith = BundleLimits{}, .decode = true, .ahead = true}));
       aheadRecords = 0;
       for (auto& r : requests) {
         while (!r->done()) {

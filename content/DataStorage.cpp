@@ -170,7 +170,7 @@ Routine DataStorage::LoadRoutine(std::string name, BundleAction completion, Acti
     // Fetched ahead: answered no sooner than a fresh request, at a later frame.
     co_await NextFrame();
   } else {
-    request = SharedFetch(name, hash, url, cap, false);
+    request = SharedFetch(name, hash, url, cap, false, false);
   }
   while (!request->done()) {
     if (auto it = configs_.find(name); it != configs_.end()) it->second.progress = request->progress();
@@ -236,8 +236,9 @@ void DataStorage::TidyCache(const std::string& name, const Hash128& keep) {
 
 // ----------------------------------------------------------------- fetch ahead
 
-void DataStorage::FetchAhead(const std::vector<std::pair<std::string, std::string>>& bundles, bool manifests,
-                             bool downloads) {
+void DataStorage::FetchAhead(const std::vector<std::pair<std::string, std::string>>& bundles,
+                             AheadOptions options) {
+  const bool manifests = options.manifests, downloads = options.downloads, decode = options.decode;
   // A request not taken yet is kept, even a failed one: its failure is the
   // sequence's to report when it gets there (and a retry then starts afresh).
   for (const auto& [name, path] : bundles) {
@@ -245,7 +246,7 @@ void DataStorage::FetchAhead(const std::vector<std::pair<std::string, std::strin
     std::string url = known != configs_.end() ? known->second.path : AddressOf(path);
     if (!manifests) {
       if (!downloads || known == configs_.end() || known->second.staleHash) continue;
-      FetchBundleAhead(name, url, known->second.hash, known->second.size);
+      FetchBundleAhead(name, url, known->second.hash, known->second.size, decode);
       continue;
     }
     std::string manifestUrl = url + ".manifest";
@@ -255,33 +256,36 @@ void DataStorage::FetchAhead(const std::vector<std::pair<std::string, std::strin
     if (!downloads) continue;
     Handle<DataStorage> self(this);
     std::weak_ptr<HttpRequest> weak = request;
-    request->OnDone([self, weak, name = name, url] {
+    request->OnDone([self, weak, name = name, url, decode] {
       DataStorage* store = self.get();
       auto done = weak.lock();
       if (!store || !done || !done->ok()) return;
       ManifestLines manifest = ReadManifest(done->text());
-      if (manifest.isManifest && manifest.hash) store->FetchBundleAhead(name, url, *manifest.hash, manifest.size.value_or(0));
+      if (manifest.isManifest && manifest.hash)
+        store->FetchBundleAhead(name, url, *manifest.hash, manifest.size.value_or(0), decode);
     });
   }
 }
 
 void DataStorage::FetchBundleAhead(const std::string& name, const std::string& url, const Hash128& hash,
-                                   std::uint64_t size) {
+                                   std::uint64_t size, bool decode) {
   // Only a version the cache can hold and verify; the rest is fetched when asked for.
   if (hash.IsZero()) return;
   auto& slot = aheadBundles_[name];
   if (slot && slot->hash() == hash) return;
   std::uint64_t cap = BundleFetch::kMaxBundleBytes;
   if (size > 0) cap = std::min(cap, size);
-  slot = SharedFetch(name, hash, url, cap, true);
+  slot = SharedFetch(name, hash, url, cap, true, decode);
 }
 
 std::shared_ptr<BundleRequest> DataStorage::SharedFetch(const std::string& name, const Hash128& hash,
-                                                        const std::string& url, std::uint64_t cap, bool ahead) {
+                                                        const std::string& url, std::uint64_t cap, bool ahead,
+                                                        bool decode) {
   if (auto it = inFlight_.find(name); it != inFlight_.end())
     if (auto running = it->second.lock(); running && !running->done() && running->hash() == hash && running->url() == url)
       return running;
-  auto request = IoServices::Fetch().Fetch(name, hash, url, {.maxBytes = cap, .openWith = LimitsFor(name), .ahead = ahead});
+  auto request = IoServices::Fetch().Fetch(
+      name, hash, url, {.maxBytes = cap, .openWith = LimitsFor(name), .decode = decode, .ahead = ahead});
   inFlight_[name] = request;
   return request;
 }

@@ -78,14 +78,21 @@ class DataStorage : public SceneSingleton<DataStorage> {
   void ReloadAssetBundle(const std::string& name, BundleAction completion);
   void UnloadAssetBundle(const std::string& name, bool destroyRecords);
   // The bundles a sequence is about to ask for, in its order, as (name, path)
-  // pairs like CallManifest's. With `manifests`, their manifests are requested
-  // now, several at once; with `downloads`, each bundle's download (or cache
-  // check) starts as soon as its version is known: from that manifest, or at
-  // once when its manifest was read already. CallManifest and CallDownload take
-  // what is on its way, so every log line, progress value and failure still
-  // comes when the sequence reaches that bundle, in the same form. A failed
-  // fetch is kept and only reported then; asking again after that starts afresh.
-  void FetchAhead(const std::vector<std::pair<std::string, std::string>>& bundles, bool manifests, bool downloads);
+  // pairs like CallManifest's (see AheadOptions for how far ahead).
+  // CallManifest and CallDownload take what is on its way, so every log line,
+  // progress value and failure still comes when the sequence reaches that
+  // bundle, in the same form. A failed fetch is kept and only reported then;
+  // asking again after that starts afresh.
+  struct AheadOptions {
+    // Their manifests are requested now, several at once.
+    bool manifests = true;
+    // Each bundle's download (or cache check) starts as soon as its version is
+    // known: from that manifest, or at once when its manifest was read already.
+    bool downloads = true;
+    // The sequence reads every record of each: pictures decode from the open.
+    bool decode = false;
+  };
+  void FetchAhead(const std::vector<std::pair<std::string, std::string>>& bundles, AheadOptions options);
 
   // Unloads (destroying records) and forgets a bundle; the cache is untouched.
   void ClearAsset(const std::string& name);
@@ -102,12 +109,13 @@ class DataStorage : public SceneSingleton<DataStorage> {
   Routine LoadRoutine(std::string name, BundleAction completion, Action failure);
   Routine VersionRoutine(std::function<void(int)> completion);
   void TidyCache(const std::string& name, const Hash128& keep);
-  void FetchBundleAhead(const std::string& name, const std::string& url, const Hash128& hash, std::uint64_t size);
+  void FetchBundleAhead(const std::string& name, const std::string& url, const Hash128& hash, std::uint64_t size,
+                        bool decode);
   // The transfer of this version already on its way (ahead or for another
   // load), or a new one (`ahead` of need, or not); either way the one every
   // load of it now shares.
   std::shared_ptr<BundleRequest> SharedFetch(const std::string& name, const Hash128& hash, const std::string& url,
-                                             std::uint64_t cap, bool ahead);
+                                             std::uint64_t cap, bool ahead, bool decode);
   std::shared_ptr<HttpRequest> TakeAheadManifest(const std::string& url);
   std::shared_ptr<BundleRequest> TakeAheadBundle(const std::string& name, const Hash128& hash);
   // Takes crc, hash and size from a manifest's lines, logging what it read.

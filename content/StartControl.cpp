@@ -159,7 +159,7 @@ void StartControl::CheckCover() {
 void StartControl::FetchBackgroundManifestsAhead() {
   std::vector<std::pair<std::string, std::string>> ahead;
   for (std::size_t i = static_cast<std::size_t>(currentCheckBG); i < allBG.size(); ++i) ahead.emplace_back(allBG[i], allBG[i]);
-  Store().FetchAhead(ahead, true, false);
+  Store().FetchAhead(ahead, {.downloads = false});
 }
 
 void StartControl::CallBGAsset() {
@@ -211,8 +211,9 @@ void StartControl::CallDownloadAssets() {
   }
   for (std::size_t i = static_cast<std::size_t>(currentLoadbgBG); i < bgassetList.size(); ++i)
     backgrounds.emplace_back(bgassetList[i], bgassetList[i]);
-  Store().FetchAhead(covers, true, true);
-  Store().FetchAhead(backgrounds, false, true);
+  // Each is checked and let go; the menu reads the covers later.
+  Store().FetchAhead(covers, {});
+  Store().FetchAhead(backgrounds, {.manifests = false});
   if (currentLoadCover < static_cast<int>(coverAssetList.size())) {
     Log::Info("CallDownloadAssets loadCover");
     Log::Notice("Downloading cover assets (" + std::to_string(currentLoadCover + 1) + "/" +

@@ -173,7 +173,7 @@ void UpdateStage::CallManifests() {
   std::vector<std::pair<std::string, std::string>> ahead;
   for (std::size_t i = static_cast<std::size_t>(currentCheck); i < assetList.size(); ++i)
     ahead.emplace_back(assetList[i], SaveKeys::StageBundlePath(stage, assetList[i]));
-  Store().FetchAhead(ahead, true, true);
+  Store().FetchAhead(ahead, {.decode = true});  // the stage reads every record
   Store().CallManifest(name, SaveKeys::StageBundlePath(stage, name),
                        BindTo(this, [](UpdateStage& s, bool cached) { s.LoadedManifests(cached); }),
                        Bind(this, &UpdateStage::RetryManifests));

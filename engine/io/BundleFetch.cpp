@@ -84,6 +84,7 @@ struct CacheCheck {
   std::string name;
   Hash128 hash;
   std::optional<BundleLimits> openWith;
+  bool decode = false;
 
   std::atomic<int> state{0};  // 0 queued, 1 running, 2 done
   std::mutex mutex;
@@ -96,7 +97,7 @@ struct CacheCheck {
     if (!state.compare_exchange_strong(queued, 1)) return;
     bool same = HashFile(path) == hash;
     Opened result;
-    if (same && openWith) result = OpenVerified(path, name, *openWith, true);
+    if (same && openWith) result = OpenVerified(path, name, *openWith, decode);
     std::lock_guard lock(mutex);
     intact = same;
     opened = std::move(result);
@@ -151,6 +152,7 @@ std::shared_ptr<BundleRequest> BundleFetch::Fetch(std::string name, const Hash12
   check->name = request->name_;
   check->hash = hash;
   check->openWith = options.openWith;
+  check->decode = options.decode;
   std::weak_ptr<BundleRequest> weak = request;
   std::weak_ptr<BundleFetch*> fetch = self_;
   // Answered like a download, at a drain, so callers have one path to follow.
@@ -210,15 +212,14 @@ void BundleFetch::Download(const std::shared_ptr<BundleRequest>& request, FetchO
     request->cached_ = true;
     request->path_ = cache_.PathOf(request->name_, hash);
     // On the commit thread: the bundle is opened there too, once in the cache.
-    // Its pictures decode when its records are first read: while bundles
-    // download, the cores are left to the transfers and commits of the next.
     commit = [cache = &cache_, name = request->name_, hash, commitFailed, opened, openWith = std::move(options.openWith),
+              decode = options.decode,
               path = request->path_](const std::filesystem::path& file, const Hash128& got,
                                      std::uint64_t) -> std::string {
       if (got != hash) return std::string(kHashMismatch) + "expected " + hash.ToHex() + ", got " + got.ToHex();
       std::string error = cache->Commit(name, hash, file);
       if (!error.empty()) commitFailed->store(true);
-      else if (openWith) *opened = OpenVerified(path, name, *openWith, false);
+      else if (openWith) *opened = OpenVerified(path, name, *openWith, decode);
       return error;
     };
   }

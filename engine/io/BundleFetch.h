@@ -11,9 +11,8 @@
 // with the request.
 //
 // Asked to, a fetch also opens the bundle (archive and index) off the main
-// thread, so the caller gets it ready to read; a cache hit also starts its
-// pictures decoding on the worker pool (a download's decode when its records
-// are first read, leaving the cores to the transfers meanwhile). The cache
+// thread, so the caller gets it ready to read, and for a caller about to read
+// every record, starts its pictures decoding on the worker pool. The cache
 // hit's hash check runs off the main thread too.
 //
 // A download asks for `url` + "?h=" + the hash: a bundle keeps its address when
@@ -74,8 +73,8 @@ class BundleRequest {
   bool hashMismatch() const { return hashMismatch_; }
   // The download was stopped for passing the size it was allowed.
   bool tooLarge() const { return tooLarge_; }
-  // Fetched with limits to open it with, once ok(): the open bundle (from the
-  // cache, its pictures decoding on the worker pool), for the first caller to take it (a
+  // Fetched with limits to open it with, once ok(): the open bundle, for the
+  // first caller to take it (a
   // bundle has one owner that may unload it; a later caller opens its own from
   // path()). Null when it was not opened; then openError() says why when it
   // cannot be (the error Bundle::Open gives and logs), and is empty when the
@@ -121,6 +120,10 @@ struct FetchOptions {
   std::uint64_t maxBytes = 1ull << 30;
   // A verified version is also opened with these limits (BundleRequest::TakeBundle).
   std::optional<BundleLimits> openWith;
+  // ...and its pictures start decoding at the open (Bundle::DecodeAhead), for
+  // a caller about to read its records; otherwise they decode when the first
+  // record is read.
+  bool decode = false;
   // Fetched ahead of need: a cache hit answers at the first drain after the
   // worker pool has checked it. Otherwise it answers at the next drain, which
   // finishes the check itself when no worker has begun it, so that a frame

@@ -138,7 +138,7 @@ TEST_F(StoreTest, FirstLoadDownloadsThenTheCacheServesIt) {
 // again fetches it afresh.
 TEST_F(StoreTest, BundlesFetchedAheadAreTakenWhenTheSequenceReachesThem) {
   net.server().SetFault(ContentWorld::UrlPath("seaside/seaside_cover"), Fault::WithStatus(500));
-  store->FetchAhead({{"forest_cover", "forest/forest_cover"}, {"seaside_cover", "seaside/seaside_cover"}}, true, true);
+  store->FetchAhead({{"forest_cover", "forest/forest_cover"}, {"seaside_cover", "seaside/seaside_cover"}}, {});
   ASSERT_TRUE(net.RunUntil(
       [&] { return Requests("forest/forest_cover") == 1 && Requests("seaside/seaside_cover") == 1; }));
   EXPECT_FALSE(net.log().ContainsPart("Failed to download bundle seaside_cover")) << "not before it is reached";
@@ -437,7 +437,7 @@ TEST_F(StoreTest, LoadsOfAVersionAlreadyOnItsWayShareItsTransfer) {
   Manifest("forest_cover", "forest/forest_cover");
   int covers = 0;
   store->CallDownload("forest_cover", [&](auto b) { covers += b ? 1 : 0; }, nullptr);
-  store->FetchAhead({{"forest_cover", "forest/forest_cover"}}, false, true);
+  store->FetchAhead({{"forest_cover", "forest/forest_cover"}}, {.manifests = false});
   store->CallDownload("forest_cover", [&](auto b) { covers += b ? 1 : 0; }, nullptr);
   ASSERT_TRUE(net.RunUntil([&] { return covers == 2; }));
   EXPECT_EQ(Requests("forest/forest_cover"), 1u);
