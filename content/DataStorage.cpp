@@ -290,6 +290,11 @@ std::shared_ptr<BundleRequest> DataStorage::SharedFetch(const std::string& name,
   return request;
 }
 
+void DataStorage::DropAhead() {
+  aheadManifests_.clear();
+  aheadBundles_.clear();
+}
+
 std::shared_ptr<HttpRequest> DataStorage::TakeAheadManifest(const std::string& url) {
   auto it = aheadManifests_.find(url);
   if (it == aheadManifests_.end()) return nullptr;

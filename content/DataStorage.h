@@ -93,6 +93,10 @@ class DataStorage : public SceneSingleton<DataStorage> {
     bool decode = false;
   };
   void FetchAhead(const std::vector<std::pair<std::string, std::string>>& bundles, AheadOptions options);
+  // Lets go of what was fetched ahead and not taken, for a sequence that ends
+  // early: transfers still running end (unless a load shares them) and opened
+  // bundles close with their pictures. The cache keeps what arrived whole.
+  void DropAhead();
 
   // Unloads (destroying records) and forgets a bundle; the cache is untouched.
   void ClearAsset(const std::string& name);

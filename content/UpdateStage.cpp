@@ -45,6 +45,10 @@ void UpdateStage::Start() {
                             BindTo(this, [](UpdateStage& s, std::shared_ptr<Bundle> b) { s.AddTitle(b); }));
 }
 
+void UpdateStage::OnDestroy() {
+  if (DataStorage* store = DataStorage::Get()) store->DropAhead();
+}
+
 void UpdateStage::End() {
   if (Object* panel = enterPanel.get()) world().Destroy(panel);
   world().Destroy(this);

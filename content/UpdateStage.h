@@ -54,6 +54,8 @@ class UpdateStage : public Component {
   std::vector<std::string> assetList;
 
   void Start() override;
+  // Leaving the stage before its download ends lets go of what it fetched ahead.
+  void OnDestroy() override;
   // Removes the screen: destroys enterPanel and this component.
   void End();
 

@@ -157,6 +157,19 @@ TEST_F(StoreTest, BundlesFetchedAheadAreTakenWhenTheSequenceReachesThem) {
   EXPECT_EQ(Requests("seaside/seaside_cover.manifest"), 1u);
 }
 
+// A sequence that ends early lets go of its fetches ahead: a transfer still on
+// its way ends, and asking for that bundle later fetches it afresh.
+TEST_F(StoreTest, DroppedFetchesAheadEndAndAreFetchedAfreshWhenAsked) {
+  Manifest("forest_cover", "forest/forest_cover");
+  net.server().SetFault(ContentWorld::UrlPath("forest/forest_cover"), Fault::StallSilent());
+  store->FetchAhead({{"forest_cover", "forest/forest_cover"}}, {.manifests = false});
+  ASSERT_TRUE(net.RunUntil([&] { return Requests("forest/forest_cover") == 1; }));
+  store->DropAhead();
+  net.server().ClearFaults();
+  EXPECT_TRUE(Download("forest_cover"));
+  EXPECT_EQ(Requests("forest/forest_cover"), 2u) << "a request of its own, not the dropped one";
+}
+
 TEST_F(StoreTest, RegistrationKeepsTheFirstPath) {
   Manifest("forest_cover", "forest/forest_cover");
   Manifest("forest_cover", "elsewhere/forest_cover");
