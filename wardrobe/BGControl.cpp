@@ -20,8 +20,6 @@
 namespace plumora {
 namespace {
 
-const std::vector<std::string> kNoColors;
-
 bool BundleLoaded(const std::string& name) {
   DataStorage* store = DataStorage::Get();
   const AssetConfig* config = store ? store->Find(name) : nullptr;
@@ -77,12 +75,6 @@ void BGControl::SaveSelected() {
 void BGControl::SaveColor() {
   IoServices::Prefs().SetString(SaveKeys::SlotColours(GameControl::CurrentStage(), customName),
                                 selected ? JoinColors(selectedColors()) : std::string());
-}
-
-const std::vector<std::string>& BGControl::selectedColors() const {
-  if (!selected) return kNoColors;
-  auto it = itemColorDict.find(selected->name);
-  return it == itemColorDict.end() ? kNoColors : it->second;
 }
 
 const std::vector<std::string>& BGControl::LoadItemColors(const Item& item) {
@@ -145,22 +137,7 @@ void BGControl::CreatePaintSlot() {
   if (!service) return;
   service->ClearPaintSlot();
   service->ActiveRandomColor(colorLayers.empty() ? Action() : Bind(this, &BGControl::RandomCurrentItemColor));
-  if (!selected) return;
-  const std::vector<std::string>& colors = selectedColors();
-  for (std::size_t i = 0; i < selected->colorLayers.size() && i < colors.size(); ++i)
-    service->CreatePaintSlot(BindTo(this, [i](BGControl& c) { c.GetPaint(i); }), selected->colorLayers[i].paintGuide,
-                             colors[i]);
-}
-
-void BGControl::GetPaint(std::size_t layer) {
-  ColorControl* service = ColorControl::Get();
-  if (!service || !selected) return;
-  std::string color = service->GetCurrentPaint();
-  auto& colors = itemColorDict[selected->name];
-  if (layer >= colors.size() || layer >= colorLayers.size()) return;
-  colors[layer] = color;
-  if (SpriteRenderer* r = colorLayers[layer].get()) r->material = service->GetColor(color);
-  SaveColor();
+  CreateColorSlots(*service);
 }
 
 void BGControl::RandomCurrentItemColor() {

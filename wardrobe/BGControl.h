@@ -24,19 +24,13 @@
 #include "engine/render/SpriteRenderer.h"
 #include "records/Item.h"
 #include "stage/CharacterMenu.h"
+#include "wardrobe/DressControl.h"
 
 namespace plumora {
 
-class BGControl : public Component {
+// `customName` is the slot, also its shared background bundle.
+class BGControl : public DressControl {
  public:
-  Handle<SpriteRenderer> lineLayer;
-  std::vector<Handle<SpriteRenderer>> colorLayers;
-  std::vector<Handle<SpriteRenderer>> linkLayers;
-  Handle<CharacterMenu> character;
-  std::map<std::string, std::vector<std::string>> itemColorDict;
-  std::optional<Item> selected;
-  std::string id;
-  std::string customName;     // the slot, also its shared background bundle
   std::string subCustomName;  // the stage's own bundle for the slot, or ""
 
   // Restores the saved item (the first of `items` with that name; none when
@@ -52,18 +46,16 @@ class BGControl : public Component {
   // The take-off button and the reset: the slot is emptied.
   void RemoveItem();
   void GetDress(std::optional<Item> item);
-  const std::vector<std::string>& selectedColors() const;
 
  private:
   Routine LoadAllItem(std::function<void(BGControl&, std::vector<Item>)> completion);
   void SaveSelected();
-  void SaveColor();
+  void SaveColor() override;
   void LoadColor();
   void Clearitem();
   const std::vector<std::string>& LoadItemColors(const Item& item);
   void CreatePaintSlot();
   void RandomCurrentItemColor();
-  void GetPaint(std::size_t layer);
 };
 
 }  // namespace plumora

@@ -23,7 +23,6 @@
 namespace plumora {
 namespace {
 
-const std::vector<std::string> kNoColors;
 constexpr const char* kSkinLayer = "skin";
 
 }  // namespace
@@ -92,12 +91,6 @@ void EyeControl::SaveColor() {
 
 void EyeControl::SaveOddEye() { IoServices::Prefs().SetInt(SaveKeys::OddEye(GameControl::CurrentStage(), customName), isOddEye ? 1 : 0); }
 
-const std::vector<std::string>& EyeControl::selectedColors() const {
-  if (!selected) return kNoColors;
-  auto it = itemColorDict.find(selected->name);
-  return it == itemColorDict.end() ? kNoColors : it->second;
-}
-
 const std::vector<std::string>& EyeControl::LoadItemColors(const Item& item) {
   auto it = itemColorDict.find(item.name);
   if (it == itemColorDict.end()) it = itemColorDict.emplace(item.name, ColorsForLayers("", item.colorLayers.size())).first;
@@ -156,22 +149,7 @@ void EyeControl::CreatePaintSlot() {
     if (!isOddEye && (name == "subeyeball" || name == "subwhiteeye")) continue;
     if (LinkColorControl* link = Link(name)) link->CreatePaintSlot();
   }
-  if (!selected) return;
-  const std::vector<std::string>& colors = selectedColors();
-  for (std::size_t i = 0; i < selected->colorLayers.size() && i < colors.size(); ++i)
-    service->CreatePaintSlot(BindTo(this, [i](EyeControl& c) { c.GetPaint(i); }), selected->colorLayers[i].paintGuide,
-                             colors[i]);
-}
-
-void EyeControl::GetPaint(std::size_t layer) {
-  ColorControl* service = ColorControl::Get();
-  if (!service || !selected) return;
-  std::string color = service->GetCurrentPaint();
-  auto& colors = itemColorDict[selected->name];
-  if (layer >= colors.size() || layer >= colorLayers.size()) return;
-  colors[layer] = color;
-  if (SpriteRenderer* r = colorLayers[layer].get()) r->material = service->GetColor(color);
-  SaveColor();
+  CreateColorSlots(*service);
 }
 
 void EyeControl::ActiveOddEye(bool on) {

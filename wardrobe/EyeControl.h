@@ -32,22 +32,16 @@
 #include "records/CustomItem.h"
 #include "records/Item.h"
 #include "stage/CharacterMenu.h"
+#include "wardrobe/DressControl.h"
 
 namespace plumora {
 
 class Bundle;
 class LinkColorControl;
 
-class EyeControl : public Component {
+// `selected` is always an item once made (the default when nothing valid is saved).
+class EyeControl : public DressControl {
  public:
-  Handle<SpriteRenderer> lineLayer;
-  std::vector<Handle<SpriteRenderer>> colorLayers;
-  std::vector<Handle<SpriteRenderer>> linkLayers;
-  Handle<CharacterMenu> character;
-  std::map<std::string, std::vector<std::string>> itemColorDict;
-  std::optional<Item> selected;  // always an item once made (the default when nothing valid is saved)
-  std::string id;
-  std::string customName;
   bool isOddEye = false;
   std::vector<std::string> linkPaints;  // the five eye colours, in paint-slot order (set by CreateItem)
 
@@ -63,7 +57,6 @@ class EyeControl : public Component {
   // The stage reset: the default eyes again; odd eyes stay as they are.
   void CallReset();
   void GetDress(const Item& item);
-  const std::vector<std::string>& selectedColors() const;
 
   // The linked colour a link layer named `layer` follows (compared as
   // written: "ballR" and "whiteR" switch with odd eyes; other names are
@@ -76,13 +69,12 @@ class EyeControl : public Component {
   void CreateItemList(std::shared_ptr<Bundle> asset);
   void CreateReset(std::shared_ptr<Bundle> asset);
   void SaveSelected();
-  void SaveColor();
+  void SaveColor() override;
   void SaveOddEye();
   void LoadColor();
   void Clearitem();
   const std::vector<std::string>& LoadItemColors(const Item& item);
   void CreatePaintSlot();
-  void GetPaint(std::size_t layer);
   LinkColorControl* Link(const std::string& name) const;
 };
 

@@ -20,9 +20,6 @@
 namespace plumora {
 namespace {
 
-const std::vector<std::string> kNoColors;
-
-
 LinkColorControl* LinkOf(const Handle<CharacterMenu>& character, const std::string& name) {
   CharacterMenu* menu = character.get();
   return menu ? menu->GetLinkControl<LinkColorControl>(name) : nullptr;
@@ -99,12 +96,6 @@ void ItemControl::SaveColor() {
   IoServices::Prefs().SetString(SaveKeys::Colours(GameControl::CurrentStage(), customName), text);
 }
 
-const std::vector<std::string>& ItemControl::selectedColors() const {
-  if (!selected) return kNoColors;
-  auto it = itemColorDict.find(selected->name);
-  return it == itemColorDict.end() ? kNoColors : it->second;
-}
-
 std::vector<std::string> ItemControl::RandomItemColor(const Item& item) const {
   std::vector<std::string> colors;
   ColorControl* service = ColorControl::Get();
@@ -175,22 +166,7 @@ void ItemControl::CreatePaintSlot() {
   for (const std::string& name : linkPaints)
     if (LinkColorControl* link = LinkOf(character, name)) link->CreatePaintSlot();
   service->ActiveRandomColor(colorLayers.empty() ? Action() : Bind(this, &ItemControl::RandomCurrentItemColor));
-  if (!selected) return;
-  const std::vector<std::string>& colors = selectedColors();
-  for (std::size_t i = 0; i < selected->colorLayers.size() && i < colors.size(); ++i)
-    service->CreatePaintSlot(BindTo(this, [i](ItemControl& c) { c.GetPaint(i); }),
-                             selected->colorLayers[i].paintGuide, colors[i]);
-}
-
-void ItemControl::GetPaint(std::size_t layer) {
-  ColorControl* service = ColorControl::Get();
-  if (!service || !selected) return;
-  std::string color = service->GetCurrentPaint();
-  auto& colors = itemColorDict[selected->name];
-  if (layer >= colors.size() || layer >= colorLayers.size()) return;
-  colors[layer] = color;
-  if (SpriteRenderer* r = colorLayers[layer].get()) r->material = service->GetColor(color);
-  SaveColor();
+  CreateColorSlots(*service);
 }
 
 void ItemControl::RandomCurrentItemColor() {

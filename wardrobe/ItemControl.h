@@ -31,22 +31,14 @@
 #include "stage/CharacterMenu.h"
 #include "records/CustomItem.h"
 #include "records/Item.h"
+#include "wardrobe/DressControl.h"
 
 namespace plumora {
 
 class Bundle;
 
-class ItemControl : public Component {
+class ItemControl : public DressControl {
  public:
-  Handle<SpriteRenderer> lineLayer;
-  std::vector<Handle<SpriteRenderer>> colorLayers;
-  std::vector<Handle<SpriteRenderer>> linkLayers;
-  Handle<CharacterMenu> character;
-  // The colours of every item worn or listed since the stage was built.
-  std::map<std::string, std::vector<std::string>> itemColorDict;
-  std::optional<Item> selected;
-  std::string id;
-  std::string customName;
   bool removable = false;
   std::vector<std::string> linkPaints;
 
@@ -58,8 +50,6 @@ class ItemControl : public Component {
   void ShowList();
   void UnloadAsset();
   void CreateItemList(std::shared_ptr<Bundle> asset);
-  // The worn item's colours, one per colour layer (empty when nothing is worn).
-  const std::vector<std::string>& selectedColors() const;
 
   // The take-off button (removable categories only).
   void RemoveItem();
@@ -73,7 +63,7 @@ class ItemControl : public Component {
   void CallAssetBundle(std::function<void(ItemControl&, std::shared_ptr<Bundle>)> completion);
   void CreateReset(std::shared_ptr<Bundle> asset);
   void SaveSelected();
-  void SaveColor();
+  void SaveColor() override;
   void LoadColor();
   void Clearitem();
   std::vector<std::string> RandomItemColor(const Item& item) const;
@@ -81,7 +71,6 @@ class ItemControl : public Component {
   SpriteRenderer* DrawLayer(const Layer& layer);
   void CreatePaintSlot();
   void RandomCurrentItemColor();
-  void GetPaint(std::size_t layer);
 };
 
 // Draws one layer as a child of `parent` named after the layer, at its pos.
