@@ -4,39 +4,24 @@
 // contact sheet of every demo stage dressed and furnished, written to
 // <build>/screenshots/stages_sheet.png.
 
-#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <map>
 
 #include "engine/platform/Platform.h"
 #include "engine/render/Camera.h"
+#include "tests/scenes/Shots.h"
 #include "tests/wardrobe/StageWorld.h"
 
 namespace plumora::testkit {
 namespace {
 
-class StageShotsTest : public ::testing::Test {
+// The offscreen window is ShotWindow's; the world is made by the test.
+class StageShotsTest : public ShotWindow {
  protected:
-  // Opens the offscreen window; the world is made by the test.
-  void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    static const bool videoHeld = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
-    (void)videoHeld;
-    PlatformOptions o;
-    o.width = 540;
-    o.height = 960;
-    o.vsync = false;
-    platform = std::make_unique<Platform>(o);
-    if (!platform->Open()) GTEST_SKIP() << "no offscreen OpenGL ES 2 context here: " << platform->error();
-  }
-  void TearDown() override {
-    if (w) w->net.world().SetPlatform(nullptr);
-    platform.reset();
-  }
+  void TearDown() override { Close(w ? &w->net : nullptr); }
   void Start() {
     w->net.world().SetPlatform(platform.get());
     w->Launch();
@@ -80,7 +65,6 @@ class StageShotsTest : public ::testing::Test {
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[i], 3) << what << " channel " << i;
   }
 
-  std::unique_ptr<Platform> platform;
   std::unique_ptr<StageWorld> w;
   bool drawOnlyShots = false;
 };
@@ -193,9 +177,7 @@ TEST_F(StageShotsTest, EveryDemoStageDressedAndFurnishedOnOneContactSheet) {
         out[3] = 255;
       }
   }
-  auto dir = BinaryDir() / "screenshots";
-  std::filesystem::create_directories(dir);
-  WritePng(dir / "stages_sheet.png", sheet);
+  Keep("stages_sheet.png", sheet);
 }
 
 }  // namespace
