@@ -7,19 +7,27 @@
 // \threadsafety main thread only.
 
 #include <cstddef>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "content/DataStorage.h"
+#include "content/GameControl.h"
+#include "engine/core/Event.h"
 
 #include "engine/core/Handle.h"
 #include "engine/core/Object.h"
 #include "engine/render/SpriteRenderer.h"
 #include "records/Item.h"
+#include "records/StageNames.h"
 #include "stage/CharacterMenu.h"
 
 namespace plumora {
 
+class Bundle;
 class ColorControl;
 
 class DressControl : public Component {
@@ -43,6 +51,29 @@ class DressControl : public Component {
   void CreateColorSlots(ColorControl& service);
   // Paints colour layer `layer` of the worn item with the current paint, and saves.
   void GetPaint(std::size_t layer);
+};
+
+// A control whose items come from the stage's bundle for its category (the
+// item and eye controls); Derived::CreateItemList lists them.
+template <class Derived>
+class CategoryBundleControl : public DressControl {
+ public:
+  // Lists the items once the category bundle is loaded.
+  void ShowList() {
+    CallAssetBundle([](Derived& c, std::shared_ptr<Bundle> b) { c.CreateItemList(std::move(b)); });
+  }
+  // Unloads the category bundle, keeping the records read from it.
+  void UnloadAsset() {
+    if (DataStorage* store = DataStorage::Get()) store->UnloadAssetBundle(CustomName(), false);
+  }
+
+ protected:
+  std::string CustomName() const { return stage_names::CategoryBundle(GameControl::CurrentStage(), customName); }
+  // Runs `completion` with the category bundle, loading it first when need be.
+  void CallAssetBundle(std::function<void(Derived&, std::shared_ptr<Bundle>)> completion) {
+    if (DataStorage* store = DataStorage::Get())
+      store->ReloadAssetBundle(CustomName(), BindTo(static_cast<Derived*>(this), std::move(completion)));
+  }
 };
 
 }  // namespace plumora

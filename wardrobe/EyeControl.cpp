@@ -10,7 +10,6 @@
 #include "engine/io/Preferences.h"
 #include "engine/io/Resources.h"
 #include "records/SaveKeys.h"
-#include "records/StageNames.h"
 #include "records/StageRecords.h"
 #include "stage/ResetStage.h"
 #include "stage/StageControl.h"
@@ -165,20 +164,6 @@ void EyeControl::ActiveOddEye(bool on) {
   }
   SaveOddEye();
   CreatePaintSlot();
-}
-
-std::string EyeControl::CustomName() const { return stage_names::CategoryBundle(GameControl::CurrentStage(), customName); }
-
-void EyeControl::CallAssetBundle(std::function<void(EyeControl&, std::shared_ptr<Bundle>)> completion) {
-  if (DataStorage* store = DataStorage::Get()) store->ReloadAssetBundle(CustomName(), BindTo(this, std::move(completion)));
-}
-
-void EyeControl::ShowList() {
-  CallAssetBundle([](EyeControl& c, std::shared_ptr<Bundle> b) { c.CreateItemList(std::move(b)); });
-}
-
-void EyeControl::UnloadAsset() {
-  if (DataStorage* store = DataStorage::Get()) store->UnloadAssetBundle(CustomName(), false);
 }
 
 void EyeControl::CreateItemList(std::shared_ptr<Bundle> asset) {

@@ -40,7 +40,7 @@ class Bundle;
 class LinkColorControl;
 
 // `selected` is always an item once made (the default when nothing valid is saved).
-class EyeControl : public DressControl {
+class EyeControl : public CategoryBundleControl<EyeControl> {
  public:
   bool isOddEye = false;
   std::vector<std::string> linkPaints;  // the five eye colours, in paint-slot order (set by CreateItem)
@@ -48,8 +48,6 @@ class EyeControl : public DressControl {
   // Restores the saved eyes and colours (repairing and writing back what is
   // missing or bad) and dresses them; odd eyes start off.
   void CreateItem(CharacterMenu* characterMenu, AssetRef<CustomItem> customSetting, const std::string& customTitle);
-  void ShowList();
-  void UnloadAsset();
   // The odd-eye tab's list: the "on" and "off" buttons, the current one selected.
   void ShowOddEyeList();
   // Switches odd eyes; nothing happens (and nothing is written) when already so.
@@ -64,8 +62,7 @@ class EyeControl : public DressControl {
   static std::string LinkName(const std::string& layer, bool oddEye);
 
  private:
-  std::string CustomName() const;
-  void CallAssetBundle(std::function<void(EyeControl&, std::shared_ptr<Bundle>)> completion);
+  friend class CategoryBundleControl<EyeControl>;  // lists through CreateItemList
   void CreateItemList(std::shared_ptr<Bundle> asset);
   void CreateReset(std::shared_ptr<Bundle> asset);
   void SaveSelected();

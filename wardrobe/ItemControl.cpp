@@ -4,7 +4,6 @@
 #include "content/DataStorage.h"
 #include "content/GameControl.h"
 #include "engine/core/Log.h"
-#include "records/StageNames.h"
 #include "engine/core/World.h"
 #include "engine/io/Bundle.h"
 #include "engine/io/IoServices.h"
@@ -178,20 +177,6 @@ void ItemControl::RandomCurrentItemColor() {
     if (SpriteRenderer* r = colorLayers[i].get()) r->material = service->GetColor(colors[i]);
   SaveColor();
   ShowList();
-}
-
-std::string ItemControl::CustomName() const { return stage_names::CategoryBundle(GameControl::CurrentStage(), customName); }
-
-void ItemControl::CallAssetBundle(std::function<void(ItemControl&, std::shared_ptr<Bundle>)> completion) {
-  if (DataStorage* store = DataStorage::Get()) store->ReloadAssetBundle(CustomName(), BindTo(this, std::move(completion)));
-}
-
-void ItemControl::ShowList() {
-  CallAssetBundle([](ItemControl& c, std::shared_ptr<Bundle> b) { c.CreateItemList(std::move(b)); });
-}
-
-void ItemControl::UnloadAsset() {
-  if (DataStorage* store = DataStorage::Get()) store->UnloadAssetBundle(CustomName(), false);
 }
 
 void ItemControl::CreateItemList(std::shared_ptr<Bundle> asset) {

@@ -37,7 +37,7 @@ namespace plumora {
 
 class Bundle;
 
-class ItemControl : public DressControl {
+class ItemControl : public CategoryBundleControl<ItemControl> {
  public:
   bool removable = false;
   std::vector<std::string> linkPaints;
@@ -46,9 +46,6 @@ class ItemControl : public DressControl {
   // what is missing or bad) and dresses the worn item.
   void CreateItem(CharacterMenu* characterMenu, AssetRef<CustomItem> customSetting,
                   std::vector<std::string> getLinkPaints, const std::string& customTitle);
-  // Lists the items once the category bundle is loaded.
-  void ShowList();
-  void UnloadAsset();
   void CreateItemList(std::shared_ptr<Bundle> asset);
 
   // The take-off button (removable categories only).
@@ -59,8 +56,6 @@ class ItemControl : public DressControl {
   void GetDress(std::optional<Item> item);
 
  private:
-  std::string CustomName() const;
-  void CallAssetBundle(std::function<void(ItemControl&, std::shared_ptr<Bundle>)> completion);
   void CreateReset(std::shared_ptr<Bundle> asset);
   void SaveSelected();
   void SaveColor() override;

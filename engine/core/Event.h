@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/Handle.h"
@@ -68,10 +69,11 @@ class EventOf {
 // The no-argument event the game's buttons and tabs use.
 using Event = EventOf<>;
 
-// An action that calls `method` on the target while it exists and does nothing
-// once it is gone.
-template <class T, class... Args>
-Action Bind(T* target, void (T::*method)(Args...), std::decay_t<Args>... args) {
+// An action that calls `method` (the target's own or inherited) on the target
+// while it exists and does nothing once it is gone.
+template <class T, class C, class... Args>
+  requires std::is_base_of_v<C, T>
+Action Bind(T* target, void (C::*method)(Args...), std::decay_t<Args>... args) {
   Handle<T> handle(target);
   return [handle, method, args...]() {
     if (T* t = handle.get()) (t->*method)(args...);

@@ -49,13 +49,18 @@ TEST(Event, BoundActionsDoNothingOnceTheTargetIsGone) {
     int n = 0;
     void Add(int k) { n += k; }
   };
+  struct Tally : Counter {};
   auto* c = w->CreateObject("c")->AddComponent<Counter>();
+  auto* t = w->CreateObject("t")->AddComponent<Tally>();
   Event e;
   e.AddListener(Bind(c, &Counter::Add, 2));
   e.AddListener(BindTo(c, [](Counter& t) { t.n *= 10; }));
+  e.AddListener(Bind(t, &Counter::Add, 3));  // an inherited method, bound to the derived target
   e.Invoke();
   EXPECT_EQ(c->n, 20);
+  EXPECT_EQ(t->n, 3);
   w->Destroy(&c->object());
+  w->Destroy(&t->object());
   w.Step();
   e.Invoke();  // must not touch freed memory (ASan would say so)
 }
