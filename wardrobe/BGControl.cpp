@@ -56,26 +56,14 @@ void BGControl::CreateItem(CharacterMenu* characterMenu, const std::string& cust
   if (!name.empty())
     if (const Item* found = FindItemInList(items, name)) selected = *found;
   LoadColor();
+  if (!selected) SaveColor();  // an empty slot writes its colours key too
   SaveSelected();
   if (selected) GetDress(selected);
 }
 
-void BGControl::LoadColor() {
-  if (selected)
-    itemColorDict[selected->name] =
-        ColorsForLayers(IoServices::Prefs().GetString(SaveKeys::SlotColours(GameControl::CurrentStage(), customName)),
-                        selected->colorLayers.size());
-  SaveColor();
-}
+std::string BGControl::SelectedKey() const { return SaveKeys::SlotSelected(GameControl::CurrentStage(), customName); }
 
-void BGControl::SaveSelected() {
-  IoServices::Prefs().SetString(SaveKeys::SlotSelected(GameControl::CurrentStage(), customName), selected ? selected->name : "");
-}
-
-void BGControl::SaveColor() {
-  IoServices::Prefs().SetString(SaveKeys::SlotColours(GameControl::CurrentStage(), customName),
-                                selected ? JoinColors(selectedColors()) : std::string());
-}
+std::string BGControl::ColoursKey() const { return SaveKeys::SlotColours(GameControl::CurrentStage(), customName); }
 
 const std::vector<std::string>& BGControl::LoadItemColors(const Item& item) {
   auto it = itemColorDict.find(item.name);
@@ -110,26 +98,6 @@ void BGControl::GetDress(std::optional<Item> item) {
   }
   CreatePaintSlot();
   SaveColor();
-}
-
-void BGControl::Clearitem() {
-  if (SpriteRenderer* line = lineLayer.get()) {
-    line->sprite = SpriteRef();
-    line->enabled = false;
-  }
-  for (const Handle<SpriteRenderer>& layer : colorLayers)
-    if (SpriteRenderer* r = layer.get()) world().Destroy(&r->object());
-  CharacterMenu* menu = character.get();
-  for (std::size_t k = 0; k < linkLayers.size(); ++k) {
-    SpriteRenderer* r = linkLayers[k].get();
-    if (!r) continue;
-    if (selected && k < selected->linkLayer.size())
-      if (auto* link = menu ? menu->GetLinkControl<LinkColorControl>(selected->linkLayer[k].name) : nullptr)
-        link->RemoveLink(r);
-    world().Destroy(&r->object());
-  }
-  colorLayers.clear();
-  linkLayers.clear();
 }
 
 void BGControl::CreatePaintSlot() {

@@ -48,11 +48,9 @@ class BGControl : public DressControl {
   void GetDress(std::optional<Item> item);
 
  private:
+  std::string SelectedKey() const override;
+  std::string ColoursKey() const override;
   Routine LoadAllItem(std::function<void(BGControl&, std::vector<Item>)> completion);
-  void SaveSelected();
-  void SaveColor() override;
-  void LoadColor();
-  void Clearitem();
   const std::vector<std::string>& LoadItemColors(const Item& item);
   void CreatePaintSlot();
   void RandomCurrentItemColor();

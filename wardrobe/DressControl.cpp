@@ -1,7 +1,12 @@
 #include "wardrobe/DressControl.h"
 
 #include "engine/core/Event.h"
+#include "engine/core/World.h"
+#include "engine/io/IoServices.h"
+#include "engine/io/Preferences.h"
 #include "wardrobe/ColorControl.h"
+#include "wardrobe/ColorList.h"
+#include "wardrobe/LinkColorControl.h"
 
 namespace plumora {
 namespace {
@@ -12,6 +17,41 @@ const std::vector<std::string>& DressControl::selectedColors() const {
   if (!selected) return kNoColors;
   auto it = itemColorDict.find(selected->name);
   return it == itemColorDict.end() ? kNoColors : it->second;
+}
+
+LinkColorControl* DressControl::LinkOfLayer(std::size_t k, const SpriteRenderer&) const {
+  CharacterMenu* menu = character.get();
+  if (!menu || !selected || k >= selected->linkLayer.size()) return nullptr;
+  return menu->GetLinkControl<LinkColorControl>(selected->linkLayer[k].name);
+}
+
+void DressControl::SaveSelected() { IoServices::Prefs().SetString(SelectedKey(), selected ? selected->name : ""); }
+
+void DressControl::SaveColor() {
+  IoServices::Prefs().SetString(ColoursKey(), selected ? JoinColors(selectedColors()) : std::string());
+}
+
+void DressControl::LoadColor() {
+  if (!selected) return;
+  itemColorDict[selected->name] = ColorsForLayers(IoServices::Prefs().GetString(ColoursKey()), selected->colorLayers.size());
+  SaveColor();
+}
+
+void DressControl::Clearitem() {
+  if (SpriteRenderer* line = lineLayer.get()) {
+    line->sprite = SpriteRef();
+    line->enabled = false;
+  }
+  for (const Handle<SpriteRenderer>& layer : colorLayers)
+    if (SpriteRenderer* r = layer.get()) world().Destroy(&r->object());
+  for (std::size_t k = 0; k < linkLayers.size(); ++k) {
+    SpriteRenderer* r = linkLayers[k].get();
+    if (!r) continue;
+    if (LinkColorControl* link = LinkOfLayer(k, *r)) link->RemoveLink(r);
+    world().Destroy(&r->object());
+  }
+  colorLayers.clear();
+  linkLayers.clear();
 }
 
 void DressControl::CreateColorSlots(ColorControl& service) {

@@ -22,6 +22,7 @@
 #include "engine/core/Object.h"
 #include "engine/render/SpriteRenderer.h"
 #include "records/Item.h"
+#include "records/SaveKeys.h"
 #include "records/StageNames.h"
 #include "stage/CharacterMenu.h"
 
@@ -29,6 +30,7 @@ namespace plumora {
 
 class Bundle;
 class ColorControl;
+class LinkColorControl;
 
 class DressControl : public Component {
  public:
@@ -45,8 +47,22 @@ class DressControl : public Component {
   const std::vector<std::string>& selectedColors() const;
 
  protected:
-  // Writes the worn item's colours under the control's key.
-  virtual void SaveColor() = 0;
+  // Where the worn item's name and its colours are saved.
+  virtual std::string SelectedKey() const = 0;
+  virtual std::string ColoursKey() const = 0;
+  // The linked colour the k-th drawn link layer of the worn item follows:
+  // the character's linked colour named after the item's layer.
+  virtual LinkColorControl* LinkOfLayer(std::size_t k, const SpriteRenderer& drawn) const;
+
+  void SaveSelected();
+  // Writes the worn item's colours ("" when nothing is worn).
+  void SaveColor();
+  // Reads the worn item's saved colours, repairing them to one per colour
+  // layer, and writes them back; nothing happens when nothing is worn.
+  void LoadColor();
+  // Takes the worn item off the character: the line is hidden, the colour and
+  // link layers go (the link layers unlinked first).
+  void Clearitem();
   // One paint slot per colour layer of the worn item, each painting its layer.
   void CreateColorSlots(ColorControl& service);
   // Paints colour layer `layer` of the worn item with the current paint, and saves.
@@ -69,6 +85,8 @@ class CategoryBundleControl : public DressControl {
 
  protected:
   std::string CustomName() const { return stage_names::CategoryBundle(GameControl::CurrentStage(), customName); }
+  std::string SelectedKey() const override { return SaveKeys::Selected(GameControl::CurrentStage(), customName); }
+  std::string ColoursKey() const override { return SaveKeys::Colours(GameControl::CurrentStage(), customName); }
   // Runs `completion` with the category bundle, loading it first when need be.
   void CallAssetBundle(std::function<void(Derived&, std::shared_ptr<Bundle>)> completion) {
     if (DataStorage* store = DataStorage::Get())

@@ -71,23 +71,6 @@ void EyeControl::CreateItem(CharacterMenu* characterMenu, AssetRef<CustomItem> c
   if (selected) GetDress(*selected);
 }
 
-void EyeControl::LoadColor() {
-  if (!selected) return;
-  itemColorDict[selected->name] =
-      ColorsForLayers(IoServices::Prefs().GetString(SaveKeys::Colours(GameControl::CurrentStage(), customName)),
-                      selected->colorLayers.size());
-  SaveColor();
-}
-
-void EyeControl::SaveSelected() {
-  IoServices::Prefs().SetString(SaveKeys::Selected(GameControl::CurrentStage(), customName), selected ? selected->name : "");
-}
-
-void EyeControl::SaveColor() {
-  IoServices::Prefs().SetString(SaveKeys::Colours(GameControl::CurrentStage(), customName),
-                                selected ? JoinColors(selectedColors()) : std::string());
-}
-
 void EyeControl::SaveOddEye() { IoServices::Prefs().SetInt(SaveKeys::OddEye(GameControl::CurrentStage(), customName), isOddEye ? 1 : 0); }
 
 const std::vector<std::string>& EyeControl::LoadItemColors(const Item& item) {
@@ -121,22 +104,8 @@ void EyeControl::GetDress(const Item& item) {
   SaveColor();
 }
 
-void EyeControl::Clearitem() {
-  if (SpriteRenderer* line = lineLayer.get()) {
-    line->sprite = SpriteRef();
-    line->enabled = false;
-  }
-  for (const Handle<SpriteRenderer>& layer : colorLayers)
-    if (SpriteRenderer* r = layer.get()) world().Destroy(&r->object());
-  // Each drawn link layer carries its layer's name, which says whom it follows now.
-  for (const Handle<SpriteRenderer>& layer : linkLayers) {
-    SpriteRenderer* r = layer.get();
-    if (!r) continue;
-    if (LinkColorControl* link = Link(LinkName(r->object().name(), isOddEye))) link->RemoveLink(r);
-    world().Destroy(&r->object());
-  }
-  colorLayers.clear();
-  linkLayers.clear();
+LinkColorControl* EyeControl::LinkOfLayer(std::size_t, const SpriteRenderer& drawn) const {
+  return Link(LinkName(drawn.object().name(), isOddEye));
 }
 
 void EyeControl::CreatePaintSlot() {

@@ -65,14 +65,12 @@ class EyeControl : public CategoryBundleControl<EyeControl> {
   friend class CategoryBundleControl<EyeControl>;  // lists through CreateItemList
   void CreateItemList(std::shared_ptr<Bundle> asset);
   void CreateReset(std::shared_ptr<Bundle> asset);
-  void SaveSelected();
-  void SaveColor() override;
   void SaveOddEye();
-  void LoadColor();
-  void Clearitem();
   const std::vector<std::string>& LoadItemColors(const Item& item);
   void CreatePaintSlot();
   LinkColorControl* Link(const std::string& name) const;
+  // Each drawn link layer carries its layer's name, which says whom it follows now.
+  LinkColorControl* LinkOfLayer(std::size_t k, const SpriteRenderer& drawn) const override;
 };
 
 }  // namespace plumora

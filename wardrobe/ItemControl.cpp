@@ -78,23 +78,6 @@ void ItemControl::CreateItem(CharacterMenu* characterMenu, AssetRef<CustomItem> 
   if (selected) GetDress(selected);
 }
 
-void ItemControl::LoadColor() {
-  if (!selected) return;
-  itemColorDict[selected->name] = ColorsForLayers(
-      IoServices::Prefs().GetString(SaveKeys::Colours(GameControl::CurrentStage(), customName)), selected->colorLayers.size());
-  SaveColor();
-}
-
-void ItemControl::SaveSelected() {
-  IoServices::Prefs().SetString(SaveKeys::Selected(GameControl::CurrentStage(), customName), selected ? selected->name : "");
-}
-
-void ItemControl::SaveColor() {
-  std::string text;
-  if (selected) text = JoinColors(selectedColors());
-  IoServices::Prefs().SetString(SaveKeys::Colours(GameControl::CurrentStage(), customName), text);
-}
-
 std::vector<std::string> ItemControl::RandomItemColor(const Item& item) const {
   std::vector<std::string> colors;
   ColorControl* service = ColorControl::Get();
@@ -138,24 +121,6 @@ void ItemControl::GetDress(std::optional<Item> item) {
   }
   CreatePaintSlot();
   SaveColor();
-}
-
-void ItemControl::Clearitem() {
-  if (SpriteRenderer* line = lineLayer.get()) {
-    line->sprite = SpriteRef();
-    line->enabled = false;
-  }
-  for (const Handle<SpriteRenderer>& layer : colorLayers)
-    if (SpriteRenderer* r = layer.get()) world().Destroy(&r->object());
-  for (std::size_t k = 0; k < linkLayers.size(); ++k) {
-    SpriteRenderer* r = linkLayers[k].get();
-    if (!r) continue;
-    if (selected && k < selected->linkLayer.size())
-      if (LinkColorControl* link = LinkOf(character, selected->linkLayer[k].name)) link->RemoveLink(r);
-    world().Destroy(&r->object());
-  }
-  colorLayers.clear();
-  linkLayers.clear();
 }
 
 void ItemControl::CreatePaintSlot() {

@@ -57,10 +57,6 @@ class ItemControl : public CategoryBundleControl<ItemControl> {
 
  private:
   void CreateReset(std::shared_ptr<Bundle> asset);
-  void SaveSelected();
-  void SaveColor() override;
-  void LoadColor();
-  void Clearitem();
   std::vector<std::string> RandomItemColor(const Item& item) const;
   const std::vector<std::string>& LoadItemColors(const Item& item);
   SpriteRenderer* DrawLayer(const Layer& layer);
