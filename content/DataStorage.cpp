@@ -170,7 +170,7 @@ Routine DataStorage::LoadRoutine(std::string name, BundleAction completion, Acti
     // Fetched ahead: answered no sooner than a fresh request, at a later frame.
     co_await NextFrame();
   } else {
-    request = SharedFetch(name, hash, url, cap, false, false);
+    request = SharedFetch(name, hash, url, {.maxBytes = cap});
   }
   while (!request->done()) {
     if (auto it = configs_.find(name); it != configs_.end()) it->second.progress = request->progress();
@@ -238,25 +238,24 @@ void DataStorage::TidyCache(const std::string& name, const Hash128& keep) {
 
 void DataStorage::FetchAhead(const std::vector<std::pair<std::string, std::string>>& bundles,
                              AheadOptions options) {
-  const bool manifests = options.manifests, downloads = options.downloads, decode = options.decode;
   // A request not taken yet is kept, even a failed one: its failure is the
   // sequence's to report when it gets there (and a retry then starts afresh).
   for (const auto& [name, path] : bundles) {
     auto known = configs_.find(name);
     std::string url = known != configs_.end() ? known->second.path : AddressOf(path);
-    if (!manifests) {
-      if (!downloads || known == configs_.end() || known->second.staleHash) continue;
-      FetchBundleAhead(name, url, known->second.hash, known->second.size, decode);
+    if (!options.manifests) {
+      if (!options.downloads || known == configs_.end() || known->second.staleHash) continue;
+      FetchBundleAhead(name, url, known->second.hash, known->second.size, options.decode);
       continue;
     }
     std::string manifestUrl = url + ".manifest";
     if (aheadManifests_.count(manifestUrl)) continue;
     auto request = IoServices::Http().GetText(manifestUrl);
     aheadManifests_[manifestUrl] = request;
-    if (!downloads) continue;
+    if (!options.downloads) continue;
     Handle<DataStorage> self(this);
     std::weak_ptr<HttpRequest> weak = request;
-    request->OnDone([self, weak, name = name, url, decode] {
+    request->OnDone([self, weak, name = name, url, decode = options.decode] {
       DataStorage* store = self.get();
       auto done = weak.lock();
       if (!store || !done || !done->ok()) return;
@@ -275,17 +274,16 @@ void DataStorage::FetchBundleAhead(const std::string& name, const std::string& u
   if (slot && slot->hash() == hash) return;
   std::uint64_t cap = BundleFetch::kMaxBundleBytes;
   if (size > 0) cap = std::min(cap, size);
-  slot = SharedFetch(name, hash, url, cap, true, decode);
+  slot = SharedFetch(name, hash, url, {.maxBytes = cap, .decode = decode, .ahead = true});
 }
 
 std::shared_ptr<BundleRequest> DataStorage::SharedFetch(const std::string& name, const Hash128& hash,
-                                                        const std::string& url, std::uint64_t cap, bool ahead,
-                                                        bool decode) {
+                                                        const std::string& url, FetchOptions options) {
   if (auto it = inFlight_.find(name); it != inFlight_.end())
     if (auto running = it->second.lock(); running && !running->done() && running->hash() == hash && running->url() == url)
       return running;
-  auto request = IoServices::Fetch().Fetch(
-      name, hash, url, {.maxBytes = cap, .openWith = LimitsFor(name), .decode = decode, .ahead = ahead});
+  options.openWith = LimitsFor(name);
+  auto request = IoServices::Fetch().Fetch(name, hash, url, std::move(options));
   inFlight_[name] = request;
   return request;
 }

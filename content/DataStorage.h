@@ -116,10 +116,10 @@ class DataStorage : public SceneSingleton<DataStorage> {
   void FetchBundleAhead(const std::string& name, const std::string& url, const Hash128& hash, std::uint64_t size,
                         bool decode);
   // The transfer of this version already on its way (ahead or for another
-  // load), or a new one (`ahead` of need, or not); either way the one every
-  // load of it now shares.
+  // load), or a new one with `options` (opened with the bundle's limits);
+  // either way the one every load of it now shares.
   std::shared_ptr<BundleRequest> SharedFetch(const std::string& name, const Hash128& hash, const std::string& url,
-                                             std::uint64_t cap, bool ahead, bool decode);
+                                             FetchOptions options);
   std::shared_ptr<HttpRequest> TakeAheadManifest(const std::string& url);
   std::shared_ptr<BundleRequest> TakeAheadBundle(const std::string& name, const Hash128& hash);
   // Takes crc, hash and size from a manifest's lines, logging what it read.
