@@ -15,16 +15,6 @@ constexpr std::size_t kBG = 2;  // forest's character tabs: Girl, Cat, the backg
 constexpr std::size_t kProps = 1, kBush = 2;
 const char* const kSlots[] = {"bgasset", "propasset", "effectasset"};
 
-// The item names the last list showed, in button order (the slot logs them as it lists).
-std::vector<std::string> Listed(StageWorld& w) {
-  auto texts = w.net.log().Texts();
-  auto at = std::find(texts.rbegin(), texts.rend(), "CreateList");
-  std::vector<std::string> names;
-  if (at == texts.rend()) return names;
-  for (auto it = at.base(); it != texts.end() && names.size() < w.ItemButtons().size(); ++it) names.push_back(*it);
-  return names;
-}
-
 void OpenSlot(StageWorld& w, std::size_t slot) {
   w.OpenEntry(0, slot);
   w.Settle();
@@ -46,7 +36,7 @@ TEST(BGControlTest, AFirstVisitLeavesEverySlotEmptyWritesItsKeysAndOffersTakeOff
   for (std::size_t k = 0; k < 3; ++k) {
     SCOPED_TRACE(kSlots[k]);
     OpenSlot(w, k);
-    EXPECT_EQ(Listed(w), lists[k]) << "the shared items first, then the stage's own";
+    EXPECT_EQ(w.Listed(), lists[k]) << "the shared items first, then the stage's own";
     EXPECT_TRUE(w.stage().removeBtn->object().activeSelf());
     EXPECT_TRUE(w.Slots().empty());
     EXPECT_FALSE(w.colors().randomColorButton->activeSelf());
@@ -60,7 +50,7 @@ TEST(BGControlTest, AStageWithoutItsPropsFlagOffersTheSharedPropsOnly) {
   w.Enter();
   w.TapCharacter(1);
   OpenSlot(w, kProps);
-  EXPECT_EQ(Listed(w), std::vector<std::string>{"tree"});
+  EXPECT_EQ(w.Listed(), std::vector<std::string>{"tree"});
   EXPECT_EQ(w.Slot("propasset").subCustomName, "");
   EXPECT_EQ(w.net.server().RequestCount(ContentWorld::UrlPath("seaside/seaside_subprop.manifest")), 0u);
 }

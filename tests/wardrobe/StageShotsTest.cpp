@@ -101,16 +101,6 @@ TEST_F(StageShotsTest, TheBackgroundLiesBehindEveryCategoryThePropsBetweenAndThe
   ExpectNear(At(shot, 0.5f, 1.f), BaseOf("Rose+1"), "the effect in front of the body");
 }
 
-// The item names the last slot list showed, in button order (logged as it lists them).
-std::vector<std::string> Listed(StageWorld& w) {
-  auto texts = w.net.log().Texts();
-  auto at = std::find(texts.rbegin(), texts.rend(), "CreateList");
-  std::vector<std::string> names;
-  if (at == texts.rend()) return names;
-  for (auto it = at.base(); it != texts.end() && names.size() < w.ItemButtons().size(); ++it) names.push_back(*it);
-  return names;
-}
-
 // What each demo stage's background, props and effects slots hold on the sheet.
 const std::map<std::string, std::array<std::string, 3>> kFurnishing = {
     {"sweetie", {"dots", "balloons", "hearts"}},   {"school", {"room", "plant", "sparkles"}},
@@ -151,7 +141,7 @@ TEST_F(StageShotsTest, EveryDemoStageDressedAndFurnishedOnOneContactSheet) {
     for (std::size_t slot = 0; slot < 3; ++slot) {
       w->OpenEntry(0, slot);
       // The last item of that name: a stage's own item comes after a shared one of the same name.
-      auto listed = Listed(*w);
+      auto listed = w->Listed();
       auto at = std::find(listed.rbegin(), listed.rend(), kFurnishing.at(name)[slot]);
       ASSERT_NE(at, listed.rend()) << kFurnishing.at(name)[slot];
       w->TapItem(static_cast<std::size_t>(listed.rend() - at - 1));

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -181,6 +182,15 @@ class StageWorld : public MenuWorld {
     return out;
   }
   std::vector<TabBtn*> ItemButtons() { return Buttons(stage().itemBox.get()); }
+  // The item names the last background-slot list showed, in button order (the slot logs them as it lists).
+  std::vector<std::string> Listed() {
+    auto texts = net.log().Texts();
+    auto at = std::find(texts.rbegin(), texts.rend(), "CreateList");
+    std::vector<std::string> names;
+    if (at == texts.rend()) return names;
+    for (auto it = at.base(); it != texts.end() && names.size() < ItemButtons().size(); ++it) names.push_back(*it);
+    return names;
+  }
   std::vector<TabBtn*> Slots() { return Buttons(colors().paintSlotBox.get()); }
   std::vector<TabBtn*> ColorButtons() { return Buttons(colors().colorGroup.get()); }
   std::vector<std::string> SlotColors() {
