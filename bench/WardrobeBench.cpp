@@ -5,7 +5,10 @@
 //       its own colour material), against destroying the 6 old layer objects
 //       and making 6 new ones with their sprites, positions and materials
 //       directly. Both sides run a frame per dressing, which flushes the
-//       destroys.
+//       destroys. The dressing goes the way a tap goes: a command to the
+//       look store, which writes the keys and has the view redraw;
+//   (c) undoing such a dressing (the look store puts the earlier item back),
+//       against the dressing itself: an undo should cost no more.
 // Headless: no window, no drawing. Prints the median time per operation of
 // several rounds and the ratios.
 //
@@ -26,6 +29,7 @@
 #include "wardrobe/ColorControl.h"
 #include "wardrobe/ItemControl.h"
 #include "wardrobe/LinkColorControl.h"
+#include "wardrobe/look/LookStore.h"
 
 namespace fs = std::filesystem;
 using namespace plumora;
@@ -68,10 +72,11 @@ const char* kColors[] = {"Rose+0", "Rose+1", "Rose+2", "Rose+3"};
 double LinkedPaint() {
   World world;
   ColorControl* colors = Palettes(world);
+  world.CreateObject("LookStore")->AddComponent<LookStore>();
   auto* link = world.CreateObject("skincolor")->AddComponent<LinkColorControl>();
   auto record = std::make_shared<LinkColor>();
   record->defaultColor = "Rose+0";
-  link->Setup("bench_Girl_skin", AssetRef<LinkColor>(record, nullptr));
+  link->Setup({"Girl", "skin"}, AssetRef<LinkColor>(record, nullptr));
   for (int i = 0; i < kFollowers; ++i) {
     auto* r = world.CreateObject("skin")->AddComponent<SpriteRenderer>();
     r->sprite = Picture();
@@ -112,23 +117,40 @@ Item SixLayers(const std::string& name, float shift) {
   return item;
 }
 
-double Dressing() {
+struct DressTimes {
+  double dress;
+  double undo;
+};
+
+DressTimes Dressing() {
   World world;
   Palettes(world);
+  auto* store = world.CreateObject("LookStore")->AddComponent<LookStore>();
   auto custom = std::make_shared<CustomItem>();
   custom->removable = true;
+  custom->items = {SixLayers("a", 0), SixLayers("b", 0.5f)};
   auto* control = world.CreateObject("Top")->AddComponent<ItemControl>();
   control->CreateItem(nullptr, AssetRef<CustomItem>(custom, nullptr), {}, "Top");
-  Item a = SixLayers("a", 0), b = SixLayers("b", 0.5f);
-  control->itemColorDict["a"] = {"Rose+0", "Rose+1", "Rose+2", "Rose+3", "Rose+0"};
-  control->itemColorDict["b"] = {"Rose+3", "Rose+2", "Rose+1", "Rose+0", "Rose+3"};
-  auto t0 = Wall::now();
-  for (int i = 0; i < kDressings; ++i) {
-    control->GetDress(i & 1 ? b : a);
+  const std::vector<std::string> ca = {"Rose+0", "Rose+1", "Rose+2", "Rose+3", "Rose+0"};
+  const std::vector<std::string> cb = {"Rose+3", "Rose+2", "Rose+1", "Rose+0", "Rose+3"};
+  const LookStore::Slot top = store->PartSlot("Top");
+  store->Wear(top, "a", ca);
+  world.Frame();
+  // Each round dresses b over a, then undoes it back to a.
+  Wall::duration dress{}, undo{};
+  for (int i = 0; i < kDressings / 2; ++i) {
+    auto t0 = Wall::now();
+    store->Wear(top, "b", cb);
     world.Frame();
+    auto t1 = Wall::now();
+    store->Undo();
+    world.Frame();
+    auto t2 = Wall::now();
+    dress += t1 - t0;
+    undo += t2 - t1;
   }
-  auto t1 = Wall::now();
-  return Us(t0, t1) / kDressings;
+  return {std::chrono::duration<double, std::micro>(dress).count() / (kDressings / 2),
+          std::chrono::duration<double, std::micro>(undo).count() / (kDressings / 2)};
 }
 
 double BareDressing() {
@@ -173,20 +195,24 @@ int main(int argc, char** argv) {
   {
     Preferences prefs(data / "preferences.json");
     IoServices::Install({&prefs, nullptr, nullptr, nullptr, nullptr});
-    std::vector<double> paint, barePaint, dress, bareDress;
+    std::vector<double> paint, barePaint, dress, undo, bareDress;
     for (int r = 0; r < rounds; ++r) {
       paint.push_back(LinkedPaint());
       barePaint.push_back(BarePaint());
-      dress.push_back(Dressing());
+      DressTimes times = Dressing();
+      dress.push_back(times.dress);
+      undo.push_back(times.undo);
       bareDress.push_back(BareDressing());
     }
     IoServices::Uninstall();
-    double p = Median(paint), bp = Median(barePaint), d = Median(dress), bd = Median(bareDress);
+    double p = Median(paint), bp = Median(barePaint), d = Median(dress), u = Median(undo), bd = Median(bareDress);
     std::printf("medians of %d rounds\n", rounds);
     std::printf("(a) repaint a linked colour, %d followers: %.3f us; bare: %.3f us; ratio %.2f (goal <= 1.5)\n",
                 kFollowers, p, bp, p / bp);
     std::printf("(b) dress an item of 6 layers (with a frame): %.3f us; bare: %.3f us; ratio %.2f (goal <= 1.5)\n", d,
                 bd, d / bd);
+    std::printf("(c) undo that dressing (with a frame): %.3f us; the dressing: %.3f us; ratio %.2f (goal <= 1.0)\n", u,
+                d, u / d);
   }
   fs::remove_all(data);
   return 0;

@@ -155,7 +155,7 @@ ColorControl* BuildPalettes(World& world, Object* buttonRow, TabGroup& buttons) 
 
 }  // namespace
 
-void BuildColorPanels(World& world, Object* canvas, StageControl& stage) {
+ColorControl& BuildColorPanels(World& world, Object* canvas, StageControl& stage) {
   const Theme& theme = DefaultTheme();
   // Over the custom panel's rows: the palettes over the category and entry
   // rows, the paint-slot row left uncovered, the colour grid over the item box.
@@ -212,6 +212,7 @@ void BuildColorPanels(World& world, Object* canvas, StageControl& stage) {
     random->object().SetActive(false);
     colors->randomColorButton = random->object().handle();
   }
+  return *colors;
 }
 
 }  // namespace plumora::play_scene

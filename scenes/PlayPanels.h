@@ -4,7 +4,7 @@
 // banner advertisement.
 //
 //   +--------------------------------+
-//   | [home]          [camera]  Z    |  top bar (the theme's topBar high)
+//   | [home] (<)(>)(R)  [camera]  Z  |  top bar (the theme's topBar high)
 //   | (c1)                           |  character tabs: a column, background last
 //   | (bg)      the stage            |
 //   |--------------------------------|  custom-mode panel: a column of rows above the banner
@@ -23,6 +23,8 @@
 #include "engine/ui/Animator.h"
 #include "stage/ResetStage.h"
 #include "stage/StageControl.h"
+#include "wardrobe/ColorControl.h"
+#include "wardrobe/look/LookStore.h"
 #include "widgets/WidgetPrefabs.h"
 
 namespace plumora::play_scene {
@@ -44,15 +46,17 @@ TabBtn* TemplateTabButton(World& world, Object* parent, const TabButtonLook& loo
 // The stage download screen over the play area: title picture, the checking
 // line, the download offer with its button, the loading bar.
 void BuildDownloadScreen(World& world, Object* canvas, UpdateStage& screen);
-// Home (asks "Go to main menu ?") and the places of the camera button and the zoom slider.
-void BuildTopBar(World& world, Object* canvas, StageControl& stage);
+// Home (asks "Go to main menu ?"), Undo and Redo of the look, Reset (the
+// stage reset's question) and the places of the camera button and the zoom slider.
+void BuildTopBar(World& world, Object* canvas, StageControl& stage, LookStore& look, ResetStage& reset);
 // The column of character tabs with its template tab.
 void BuildCharacterColumn(World& world, Object* canvas, StageControl& stage);
 // The custom-mode panel: the template character menu, the paint-slot row and
 // random-colour places, the item box with the take-off button and stepping buttons.
 void BuildCustomPanel(World& world, Object* canvas, StageControl& stage);
 // The colour-mode panels (palette row, colour grid) and the colour-mode object.
-void BuildColorPanels(World& world, Object* canvas, StageControl& stage);
+// \returns the palette service they make.
+ColorControl& BuildColorPanels(World& world, Object* canvas, StageControl& stage);
 // The view: pan and zoom of `camera` inside the stage's bounds (a drag surface
 // under every panel, the zoom slider in "ZoomPlace"), the camera button in
 // "CameraPlace" with the capture camera and its panel, and the stage

@@ -9,7 +9,9 @@
 #include "scenes/PlayPanels.h"
 #include "scenes/SceneArt.h"
 #include "scenes/Scenes.h"
+#include "wardrobe/ColorControl.h"
 #include "wardrobe/WardrobeControls.h"
+#include "wardrobe/look/LookStore.h"
 #include "widgets/WidgetPrefabs.h"
 
 namespace plumora {
@@ -100,14 +102,20 @@ void BuildPlayScene(World& world) {
   screen->addAssetsList = BindTo(stage, [](StageControl& s, std::vector<std::string> names) { s.AddAssetsList(std::move(names)); });
   screen->getReady = Bind(stage, &StageControl::GetReady);
   stage->controls = std::make_shared<WardrobeControls>();
-  world.CreateObject("ResetStage")->AddComponent<ResetStage>();
+  auto* reset = world.CreateObject("ResetStage")->AddComponent<ResetStage>();
+  // What the player makes: its store, whose undo steps cover a whole reset.
+  auto* look = world.CreateObject("LookStore")->AddComponent<LookStore>();
+  reset->onResetBegin.AddSceneBinding(Bind(look, &LookStore::BeginStep));
+  reset->onResetEnd.AddSceneBinding(Bind(look, &LookStore::EndStep));
 
   Object* canvas = MakeCanvas(world, "PlayCanvas", 0);
   BuildCustomPanel(world, canvas, *stage);
-  BuildColorPanels(world, canvas, *stage);
+  ColorControl& colors = BuildColorPanels(world, canvas, *stage);
+  // After an undo or redo the panels show the look afresh.
+  look->onRestored.AddSceneBinding(Bind(&colors, &ColorControl::RefreshPanel));
   BuildCharacterColumn(world, canvas, *stage);
   BuildDownloadScreen(world, canvas, *screen);
-  BuildTopBar(world, canvas, *stage);
+  BuildTopBar(world, canvas, *stage, *look, *reset);
   BuildPlayView(world, canvas, *camera, *stage);
   BuildDialog(world, canvas);
 }

@@ -1,12 +1,16 @@
 // The top bar and the column of character tabs.
 //
 // The camera button and the zoom slider belong to the view: their places
-// ("CameraPlace", "ZoomPlace") are kept empty here for it to fill.
+// ("CameraPlace", "ZoomPlace") are kept empty here for it to fill. Undo and
+// Redo follow the look's history (dimmed when there is nothing to do); Reset
+// asks the stage reset's question.
 
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/RectTransform.h"
 #include "scenes/PlayPanels.h"
 #include "scenes/SceneArt.h"
+#include "stage/ResetStage.h"
+#include "wardrobe/look/LookStore.h"
 #include "widgets/Layout.h"
 #include "widgets/WidgetPrefabs.h"
 
@@ -14,13 +18,36 @@ namespace plumora::play_scene {
 
 using namespace scene_art;
 
-void BuildTopBar(World& world, Object* canvas, StageControl& stage) {
+void BuildTopBar(World& world, Object* canvas, StageControl& stage, LookStore& look, ResetStage& reset) {
   const Theme& t = DefaultTheme();
   Object* bar = Panel(world, canvas, "TopBar", Place::TopStrip(t.topBar));
 
   Button* home = PillButton(world, bar, "Home", "\xE2\x8C\x82 Home", Place::At(Anchor::Left, {300, 130}, {t.margin, 0}),
                             t.glass, t.button.Sized(52));
   home->onClick.AddSceneBinding(Bind(&stage, &StageControl::GotoMainMenu));
+
+  // Between Home and the camera: undo, redo, reset.
+  const float step = 125;
+  const float first = t.margin + 300 + 24;
+  auto round = [&](const char* name, const char* glyph, int k) {
+    return RoundButton(world, bar, name, glyph, Place::At(Anchor::Left, {112, 112}, {first + k * step, 0}), t.glass,
+                       t.button.Sized(60));
+  };
+  Button* undo = round("Undo", "\xE2\x86\xB6", 0);   // U+21B6
+  Button* redo = round("Redo", "\xE2\x86\xB7", 1);   // U+21B7
+  Button* again = round("Reset", "\xE2\x86\xBA", 2);  // U+21BA
+  undo->onClick.AddSceneBinding(Bind(&look, &LookStore::Undo));
+  redo->onClick.AddSceneBinding(Bind(&look, &LookStore::Redo));
+  again->onClick.AddSceneBinding(Bind(&reset, &ResetStage::AskReset));
+  undo->interactable = redo->interactable = false;
+  Handle<Button> undoHandle(undo), redoHandle(redo);
+  Handle<LookStore> lookHandle(&look);
+  look.onHistoryChanged.AddSceneBinding([undoHandle, redoHandle, lookHandle] {
+    LookStore* store = lookHandle.get();
+    if (!store) return;
+    if (Button* b = undoHandle.get()) b->interactable = store->CanUndo();
+    if (Button* b = redoHandle.get()) b->interactable = store->CanRedo();
+  });
 
   Panel(world, bar, "CameraPlace", Place::At(Anchor::Right, {150, 130}, {200, 0}));
   Panel(world, canvas, "ZoomPlace", Place::At(Anchor::TopRight, {130, 760}, {20, t.topBar + 20}));

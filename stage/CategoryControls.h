@@ -62,9 +62,11 @@ class CategoryControls {
                                      const std::string& title) = 0;
   // A background slot: a BGControl; CreateItem comes once its items are gathered.
   virtual SlotActions AddBGControl(Object& target) = 0;
-  // A linked colour: a LinkColorControl and its Setup(key, record).
+  // A linked colour of the character (menu) `character`: a LinkColorControl
+  // and its Setup((character, link), record).
   // \returns the control, which the menu keeps in linkDict.
-  virtual Component* AddLinkColor(Object& target, const std::string& key, AssetRef<LinkColor> record) = 0;
+  virtual Component* AddLinkColor(Object& target, const std::string& character, const std::string& link,
+                                  AssetRef<LinkColor> record) = 0;
 };
 
 }  // namespace plumora

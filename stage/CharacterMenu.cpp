@@ -56,10 +56,10 @@ void CharacterMenu::Setup(std::shared_ptr<const CharacterSetting> character) {
   CategoryControls* controls = Controls();
   for (const std::string& name : character->linkColors) {
     Object* holder = world().CreateObject(stage_names::LinkColorObject(name));
-    std::string key = SaveKeys::LinkColour(GameControl::CurrentStage(), object().name(), name);
     auto record = IoServices::BuiltIn().Load<LinkColor>(std::string(stage_records::kLinkColorFolder) + "/" + name);
-    Component* control = controls ? controls->AddLinkColor(*holder, key, record ? record.value() : AssetRef<LinkColor>())
-                                  : nullptr;
+    Component* control =
+        controls ? controls->AddLinkColor(*holder, object().name(), name, record ? record.value() : AssetRef<LinkColor>())
+                 : nullptr;
     linkDict[name] = Handle<Component>(control);
   }
   TabGroup* boxTemplate = customMenuBox.get();

@@ -2,12 +2,13 @@
 // The stage reset: while the stage is built every control and linked colour
 // appends one action to the reset list; on every visit after the first the
 // player is asked "Would you like to [RESET] character ?" and a yes runs the
-// list, one action per frame, under the transition cover. No saved key is
-// deleted: each action writes its part's defaults through the usual keys.
+// list, one action per frame, under the transition cover. The top bar's
+// Reset asks the same question at any time. No saved key is deleted: each
+// action writes its part's defaults through the usual keys, and the whole
+// run is one step of the look's undo history (onResetBegin / onResetEnd).
 //
-// Ownership: a component of the play scene; its object is destroyed once the
-// question is answered (after the reset, on a yes). On a first visit it stays,
-// idle.
+// Ownership: a component of the play scene, kept for the whole visit so
+// that the reset list can run again.
 // \threadsafety main thread only.
 
 #include <vector>
@@ -20,20 +21,30 @@ namespace plumora {
 
 class ResetStage : public SceneSingleton<ResetStage> {
  public:
-  // The stage reset of the current play scene; null once the question is answered.
+  // The stage reset of the current play scene.
   static inline ResetStage*& instance = Instance;
 
   // Appended to while the stage is built; nothing removes from it.
   std::vector<Action> resetActions;
+  // Fired before the first action of a reset and after its last.
+  Event onResetBegin;
+  Event onResetEnd;
 
-  // First visit: writes stage + "_save" = 0 and asks nothing. Later visits:
-  // the question, yes starting GetReset, no GetEnd.
+  // First visit: writes stage + "_save" = 0 and asks nothing. Later visits: AskReset.
   void CallReset();
+  // The question, yes starting GetReset, no GetEnd; nothing while a question
+  // or a reset is under way.
+  void AskReset();
   // Covers the screen, waits 0.5 s, runs each action in its own frame, waits
   // 0.5 s, uncovers and ends.
   Routine GetReset();
-  // Destroys this component's object.
+  // The question is answered (and a reset run to its end).
   void GetEnd();
+  // A question is shown or a reset is running.
+  bool busy() const { return busy_; }
+
+ private:
+  bool busy_ = false;
 };
 
 }  // namespace plumora

@@ -45,15 +45,14 @@ class BGControl : public DressControl {
   void CreateList(const std::vector<Item>& itemList);
   // The take-off button and the reset: the slot is emptied.
   void RemoveItem();
-  void GetDress(std::optional<Item> item);
+
+ protected:
+  const std::vector<Item>& Items() const override { return items_; }
+  void Relist() override { ShowList(); }
 
  private:
-  std::string SelectedKey() const override;
-  std::string ColoursKey() const override;
   Routine LoadAllItem(std::function<void(BGControl&, std::vector<Item>)> completion);
-  const std::vector<std::string>& LoadItemColors(const Item& item);
-  void CreatePaintSlot();
-  void RandomCurrentItemColor();
+  std::vector<Item> items_;
 };
 
 }  // namespace plumora

@@ -88,7 +88,7 @@ int ColorControl::SkinColorCount() const {
   return it != colorStores.end() && it->second ? it->second->GetCount() : 0;
 }
 
-void ColorControl::CreatePaintSlot(Action paintAction, SpriteRef img, const std::string& color) {
+void ColorControl::CreatePaintSlot(std::function<void(const std::string&)> paintAction, SpriteRef img, const std::string& color) {
   Object* prefab = paintSlotPrefab.get();
   TabGroup* box = paintSlotBox.get();
   if (!prefab || !box) return;
@@ -110,19 +110,37 @@ void ColorControl::CreatePaintSlot(Action paintAction, SpriteRef img, const std:
   tab->onTabSelected.AddListener(BindTo(this, [handle](ColorControl& c) { c.SelectPaintSlot(handle); }));
 }
 
-void ColorControl::ClearPaintSlot() {
+void ColorControl::ClearPaintSlot(Action rebuild) {
+  rebuildSlots_ = std::move(rebuild);
   if (TabGroup* box = paintSlotBox.get()) box->ClearButton();
+}
+
+void ColorControl::RefreshPanel() {
+  StageControl* stage = StageControl::Get();
+  if (!stage) return;
+  if (!stage->isColorMode) {
+    if (CharacterMenu* menu = stage->characterMenu.get()) menu->ActiveCharacter(true);
+    return;
+  }
+  TabGroup* box = paintSlotBox.get();
+  if (!box) return;
+  std::size_t shown = box->tabButtons.size();
+  for (std::size_t i = 0; i < box->tabButtons.size(); ++i)
+    if (box->tabButtons[i].get() && box->tabButtons[i].get() == box->selectedTab.get()) shown = i;
+  if (Action rebuild = rebuildSlots_) rebuild();
+  std::vector<TabBtn*> slots;
+  for (const Handle<TabBtn>& h : box->tabButtons)
+    if (TabBtn* t = h.get(); t && !t->object().destroyPending()) slots.push_back(t);
+  if (shown < slots.size())
+    slots[shown]->GetActiveSelect();
+  else
+    stage->GoToCustom();
 }
 
 PaintSlot* ColorControl::SelectedSlot() const {
   TabGroup* box = paintSlotBox.get();
   TabBtn* selected = box ? box->selectedTab.get() : nullptr;
   return selected ? selected->object().GetComponent<PaintSlot>() : nullptr;
-}
-
-std::string ColorControl::GetCurrentPaint() const {
-  PaintSlot* slot = SelectedSlot();
-  return slot ? slot->currentColor : std::string();
 }
 
 void ColorControl::SelectPaintSlot(Handle<PaintSlot> paintSlot) {

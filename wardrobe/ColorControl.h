@@ -15,6 +15,7 @@
 // buttons) belong to their groups' objects.
 // \threadsafety main thread only.
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -59,12 +60,16 @@ class ColorControl : public SceneSingleton<ColorControl> {
   bool CheckColorID(std::string_view color) const;
   int SkinColorCount() const;
 
-  // Adds a paint slot at the end of the slot group, not selected.
-  void CreatePaintSlot(Action paintAction, SpriteRef img, const std::string& color);
-  // Removes every paint slot; none is selected afterwards.
-  void ClearPaintSlot();
-  // The selected slot's colour, or "" when no slot is selected.
-  std::string GetCurrentPaint() const;
+  // Adds a paint slot at the end of the slot group, not selected; a colour
+  // picked for it goes to `paintAction`.
+  void CreatePaintSlot(std::function<void(const std::string&)> paintAction, SpriteRef img, const std::string& color);
+  // Removes every paint slot; none is selected afterwards. `rebuild` makes
+  // the new owner's slots again (RefreshPanel uses it).
+  void ClearPaintSlot(Action rebuild = nullptr);
+  // After the look was put back (undo, redo): colour mode makes the shown
+  // slots again and keeps the selected one open (or goes back to custom
+  // mode when it is gone); custom mode lists the shown entry afresh.
+  void RefreshPanel();
   // Shows the random-colour button bound to the action, or hides it.
   void ActiveRandomColor(Action randomAction);
   // The random-colour button: runs the action and leaves colour mode.
@@ -83,6 +88,7 @@ class ColorControl : public SceneSingleton<ColorControl> {
   bool CheckList(const std::string& target) const;
   void GetPaint(const std::string& color);
   PaintSlot* SelectedSlot() const;
+  Action rebuildSlots_;
   // The palette and index an identifier names, when it names a colour.
   std::optional<std::pair<const ColorStore*, int>> Find(std::string_view color) const;
 };

@@ -1,14 +1,21 @@
 #pragma once
-// What the item, eye and background controls share: the worn item, the
-// renderers of its layers on the character, and the colours chosen for every
-// item worn or listed since the stage was built, painted from the colour
-// service's paint slots and saved at once.
+// What the item, eye and background controls share. Each is a view of one
+// part of the look (LookStore): it draws the worn item's layers on the
+// character, lists the items with pictures in their colours, and turns the
+// player's taps into the store's commands. It never writes a saved key and
+// never reads a colour back from a panel: a colour comes as the argument of
+// the paint slot's action, and whatever the store holds is what is drawn
+// (ShowPart runs on every change of the part, an undo's included).
+//
+// Layers: below the category object, the child "line" (the outline) and one
+// child per colour or link layer of the worn item, named after its layer.
+// Colour layers take their own colour materials; link layers follow the
+// character's linked colours.
 //
 // \threadsafety main thread only.
 
 #include <cstddef>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,20 +24,20 @@
 #include "content/DataStorage.h"
 #include "content/GameControl.h"
 #include "engine/core/Event.h"
-
 #include "engine/core/Handle.h"
 #include "engine/core/Object.h"
 #include "engine/render/SpriteRenderer.h"
 #include "records/Item.h"
-#include "records/SaveKeys.h"
 #include "records/StageNames.h"
 #include "stage/CharacterMenu.h"
+#include "wardrobe/look/StageLook.h"
 
 namespace plumora {
 
 class Bundle;
 class ColorControl;
 class LinkColorControl;
+class LookStore;
 
 class DressControl : public Component {
  public:
@@ -38,39 +45,80 @@ class DressControl : public Component {
   std::vector<Handle<SpriteRenderer>> colorLayers;
   std::vector<Handle<SpriteRenderer>> linkLayers;
   Handle<CharacterMenu> character;
-  std::map<std::string, std::vector<std::string>> itemColorDict;
+  // The item drawn now (a copy of its record); none when nothing is worn.
   std::optional<Item> selected;
   std::string id;
+  // The category's title (a slot's name for the background): the part of the
+  // look it shows and the name in its keys.
   std::string customName;
 
-  // The worn item's colours, one per colour layer (empty when nothing is worn).
-  const std::vector<std::string>& selectedColors() const;
+  // The worn item's colours as drawn, one per colour layer.
+  const std::vector<std::string>& selectedColors() const { return drawnColors_; }
+
+  // Draws what the store holds for this part.
+  void ShowPart();
 
  protected:
-  // Where the worn item's name and its colours are saved.
-  virtual std::string SelectedKey() const = 0;
-  virtual std::string ColoursKey() const = 0;
-  // The linked colour the k-th drawn link layer of the worn item follows:
-  // the character's linked colour named after the item's layer.
-  virtual LinkColorControl* LinkOfLayer(std::size_t k, const SpriteRenderer& drawn) const;
+  // The items of the category, in list order; `DefaultItem` may stand apart from them.
+  virtual const std::vector<Item>& Items() const = 0;
+  virtual const Item* DefaultItem() const { return nullptr; }
+  // The linked colour a link layer named `layer` follows now.
+  virtual LinkColorControl* LinkOfLayer(const std::string& layer) const;
+  // Whether an item button shows this link layer.
+  virtual bool ButtonShowsLink(const Layer&) const { return true; }
+  // The linked colours whose paint slots come before the item's own.
+  virtual std::vector<std::string> SlotLinks() const { return {}; }
+  // Whether the random-colour button recolours this category.
+  virtual bool OffersRandomColor() const { return true; }
+  // Before drawing a look of this part (the eyes follow its odd-eye flag).
+  virtual void ShowDetails(const PartLook&) {}
 
-  void SaveSelected();
-  // Writes the worn item's colours ("" when nothing is worn).
-  void SaveColor();
-  // Reads the worn item's saved colours, repairing them to one per colour
-  // layer, and writes them back; nothing happens when nothing is worn.
-  void LoadColor();
-  // Takes the worn item off the character: the line is hidden, the colour and
-  // link layers go (the link layers unlinked first).
+  LookStore* Store() const;
+  // Build: the "line" child, then watching the part.
+  void MakeLayers(const std::string& title);
+  // The part's keys as they are saved now.
+  PartLook ReadSaved();
+  // Takes `part` as this part's look (repairs are written back) and draws it.
+  void Settle(const PartLook& part);
+  // The first item with that name, else the default when it has that name.
+  const Item* FindItem(const std::string& name) const;
+  // The colours `item` was last shown in this visit, else new random ones (remembered).
+  std::vector<std::string> ColorsFor(const Item& item);
+
+  // The item box: one button per item in its colours; `takeOff` shows the
+  // take-off button (none: hidden).
+  struct ListStyle {
+    bool silhouettes = true;
+    bool underSilhouette = false;
+  };
+  void ListItems(const std::vector<Item>& items, ListStyle style, Action takeOff);
+
+  // The player's commands.
+  void Dress(const Item& item);
+  void TakeOffItem();
+  void PaintLayer(std::size_t layer, const std::string& color);
+  // New random colours for every colour layer of the worn item: one step.
+  void RandomColors();
+  // Lists again after the random colours (what the random-colour button shows).
+  virtual void Relist() = 0;
+
+  // The paint slots of the shown category: SlotLinks' linked colours, then
+  // one per colour layer of the worn item.
+  void CreatePaintSlot();
+
+ private:
   void Clearitem();
-  // One paint slot per colour layer of the worn item, each painting its layer.
-  void CreateColorSlots(ColorControl& service);
-  // Paints colour layer `layer` of the worn item with the current paint, and saves.
-  void GetPaint(std::size_t layer);
+  void DrawItem(const Item& item, const std::vector<std::string>& colors);
+  std::vector<std::string> drawnColors_;
+
+ protected:
+  // This part's slot in the store (valid once MakeLayers ran with a store).
+  std::size_t part_ = 0;
 };
 
 // A control whose items come from the stage's bundle for its category (the
-// item and eye controls); Derived::CreateItemList lists them.
+// item and eye controls): listing loads the bundle and reads its "Custom"
+// record again.
 template <class Derived>
 class CategoryBundleControl : public DressControl {
  public:
@@ -85,13 +133,17 @@ class CategoryBundleControl : public DressControl {
 
  protected:
   std::string CustomName() const { return stage_names::CategoryBundle(GameControl::CurrentStage(), customName); }
-  std::string SelectedKey() const override { return SaveKeys::Selected(GameControl::CurrentStage(), customName); }
-  std::string ColoursKey() const override { return SaveKeys::Colours(GameControl::CurrentStage(), customName); }
+  void Relist() override { ShowList(); }
   // Runs `completion` with the category bundle, loading it first when need be.
   void CallAssetBundle(std::function<void(Derived&, std::shared_ptr<Bundle>)> completion) {
     if (DataStorage* store = DataStorage::Get())
       store->ReloadAssetBundle(CustomName(), BindTo(static_cast<Derived*>(this), std::move(completion)));
   }
 };
+
+// Draws one layer as a child of `parent` named after the layer, at its pos.
+SpriteRenderer* DrawItemLayer(Object& parent, const Layer& layer);
+// The first item of the list with exactly that name.
+const Item* FindItemInList(const std::vector<Item>& items, const std::string& name);
 
 }  // namespace plumora

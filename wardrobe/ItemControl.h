@@ -4,13 +4,8 @@
 // depth, lists the category's items in the item box with pictures in their
 // colours, dresses the item the player picks, lets the player colour its
 // parts, recolour it at random and, where the category allows, take it off.
-// The worn item and its colours are saved at once under
-// stage + "_" + title + "_selected" / "_colors".
-//
-// Layers: below the category object, the child "line" (the outline) and one
-// child per colour or link layer of the worn item, named after its layer.
-// Colour layers take their own colour materials; link layers follow the
-// character's linked colours.
+// A view of the category's part of the look (see DressControl): the store
+// saves under stage + "_" + title + "_selected" / "_colors".
 //
 // Ownership: a component on its category object (made by the character
 // menu). Records read from the category bundle stay usable after the bundle
@@ -18,19 +13,14 @@
 // reset list hold handles and do nothing once the control is gone.
 // \threadsafety main thread only; bundle completions arrive on it too.
 
-#include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "engine/core/Handle.h"
-#include "engine/core/Object.h"
 #include "engine/io/AssetRef.h"
-#include "engine/render/SpriteRenderer.h"
-#include "stage/CharacterMenu.h"
 #include "records/CustomItem.h"
 #include "records/Item.h"
+#include "stage/CharacterMenu.h"
 #include "wardrobe/DressControl.h"
 
 namespace plumora {
@@ -52,21 +42,14 @@ class ItemControl : public CategoryBundleControl<ItemControl> {
   void RemoveItem();
   // The reset: removable categories take off, others wear the default again.
   void CallReset();
-  // Takes off what is worn and wears `item` (none: nothing).
-  void GetDress(std::optional<Item> item);
+
+ protected:
+  const std::vector<Item>& Items() const override;
+  const Item* DefaultItem() const override;
+  std::vector<std::string> SlotLinks() const override { return linkPaints; }
 
  private:
-  void CreateReset(std::shared_ptr<Bundle> asset);
-  std::vector<std::string> RandomItemColor(const Item& item) const;
-  const std::vector<std::string>& LoadItemColors(const Item& item);
-  SpriteRenderer* DrawLayer(const Layer& layer);
-  void CreatePaintSlot();
-  void RandomCurrentItemColor();
+  AssetRef<CustomItem> custom_;
 };
-
-// Draws one layer as a child of `parent` named after the layer, at its pos.
-SpriteRenderer* DrawItemLayer(Object& parent, const Layer& layer);
-// The first item of the list with exactly that name.
-const Item* FindItemInList(const std::vector<Item>& items, const std::string& name);
 
 }  // namespace plumora

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 
-#include "engine/io/IoServices.h"
-#include "engine/io/Preferences.h"
 #include "stage/ResetStage.h"
 #include "wardrobe/ColorControl.h"
+#include "wardrobe/look/LookStore.h"
 
 namespace plumora {
 
@@ -19,43 +18,40 @@ std::string LinkColorControl::DefaultColor() const {
   return fallback;
 }
 
-void LinkColorControl::Setup(const std::string& linkID, AssetRef<LinkColor> link) {
-  linkColor = std::move(link);
-  id = linkID;
+void LinkColorControl::Setup(LinkId link, AssetRef<LinkColor> record) {
+  linkColor = std::move(record);
+  id = std::move(link);
   if (ResetStage* reset = ResetStage::Get()) reset->resetActions.push_back(Bind(this, &LinkColorControl::CallReset));
-  Preferences& prefs = IoServices::Prefs();
-  if (prefs.HasKey(id)) {
-    currentColor = prefs.GetString(id);
-    ColorControl* colors = ColorControl::Get();
-    if (!colors || !colors->CheckColorID(currentColor)) currentColor = DefaultColor();
-  } else {
-    CallReset();
-  }
-  prefs.SetString(id, currentColor);
+  LookStore* store = LookStore::Get();
+  if (!store) return;
+  slot_ = store->LinkSlot(id);
+  std::optional<std::string> saved = store->ReadLink(slot_);
+  ColorControl* colors = ColorControl::Get();
+  std::string color = saved && colors && colors->CheckColorID(*saved) ? *saved : DefaultColor();
+  store->SettleLink(slot_, color);
+  store->WatchLink(slot_, Bind(this, &LinkColorControl::ShowColor));
+  ShowColor();
 }
 
-void LinkColorControl::CallReset() {
-  currentColor = DefaultColor();
-  GetPaint(currentColor);
-  IoServices::Prefs().SetString(id, currentColor);
-}
+void LinkColorControl::CallReset() { GetPaint(DefaultColor()); }
 
 void LinkColorControl::GetPaint(const std::string& color) {
-  currentColor = color;
-  if (ColorControl* colors = ColorControl::Get()) {
-    material_ = colors->GetColor(currentColor);
-    // One pass: paint the followers that are alive, forget the others.
-    std::erase_if(targetPaints, [this](const Handle<SpriteRenderer>& h) {
-      SpriteRenderer* target = h.get();
-      if (target) target->material = material_;
-      return !target;
-    });
-  }
-  IoServices::Prefs().SetString(id, currentColor);
+  if (LookStore* store = LookStore::Get()) store->PaintLink(slot_, color);
 }
 
-void LinkColorControl::GetPaint() {
-  if (ColorControl* colors = ColorControl::Get()) GetPaint(colors->GetCurrentPaint());
+void LinkColorControl::ShowColor() {
+  LookStore* store = LookStore::Get();
+  if (!store) return;
+  currentColor = store->Link(slot_);
+  ColorControl* colors = ColorControl::Get();
+  if (!colors) return;
+  material_ = colors->GetColor(currentColor);
+  // One pass: paint the followers that are alive, forget the others.
+  std::erase_if(targetPaints, [this](const Handle<SpriteRenderer>& h) {
+    SpriteRenderer* target = h.get();
+    if (target) target->material = material_;
+    return !target;
+  });
 }
 
 Object* LinkColorControl::AddNewLayer(SpriteRenderer* layer) {
@@ -74,7 +70,7 @@ void LinkColorControl::RemoveLink(SpriteRenderer* spriteRD) {
 
 void LinkColorControl::CreatePaintSlot() {
   if (ColorControl* colors = ColorControl::Get())
-    colors->CreatePaintSlot(Bind(this, static_cast<void (LinkColorControl::*)()>(&LinkColorControl::GetPaint)),
+    colors->CreatePaintSlot(BindTo(this, [](LinkColorControl& c, const std::string& color) { c.GetPaint(color); }),
                             linkColor ? linkColor->icon : SpriteRef(), currentColor);
 }
 

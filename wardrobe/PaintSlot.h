@@ -1,14 +1,14 @@
 #pragma once
 // One paint slot: a button for one paintable part of the category being
 // edited, showing the part's guide picture over a swatch of its colour.
-// Painting it sets its colour and tells its owner, who reads the colour back
-// through ColorControl::GetCurrentPaint.
+// Painting it sets its colour and hands that colour to its owner's action.
 //
 // Ownership: a component of each slot object (a copy of the scene's slot
 // template, under the paint-slot group). `colorimg` and `sample` are weak
 // references into the slot's own subtree.
 // \threadsafety main thread only.
 
+#include <functional>
 #include <string>
 
 #include "engine/core/Event.h"
@@ -20,12 +20,13 @@ namespace plumora {
 
 class PaintSlot : public Component {
  public:
-  Action paintAction;        // run after every paint; supplied by the slot's owner
+  // Run with the colour after every paint; supplied by the slot's owner.
+  std::function<void(const std::string&)> paintAction;
   std::string currentColor;  // the slot's colour identifier
   Handle<UiImage> colorimg;  // the swatch: always drawn in currentColor
   Handle<UiImage> sample;    // the guide picture of the painted part
 
-  // Sets the colour, redraws the swatch and runs paintAction.
+  // Sets the colour, redraws the swatch and runs paintAction with it.
   void Paint(const std::string& color);
 };
 

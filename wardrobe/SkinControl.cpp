@@ -43,7 +43,7 @@ void SkinControl::DrawItem() {
 void SkinControl::CreatePaintSlot() {
   ColorControl* service = ColorControl::Get();
   if (!service) return;
-  service->ClearPaintSlot();
+  service->ClearPaintSlot(Bind(this, &SkinControl::CreatePaintSlot));
   service->ActiveRandomColor(nullptr);
   CharacterMenu* menu = character.get();
   if (auto* skin = menu ? menu->GetLinkControl<LinkColorControl>(kSkinLink) : nullptr) skin->CreatePaintSlot();

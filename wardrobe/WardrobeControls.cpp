@@ -42,9 +42,10 @@ SlotActions WardrobeControls::AddBGControl(Object& target) {
   return actions;
 }
 
-Component* WardrobeControls::AddLinkColor(Object& target, const std::string& key, AssetRef<LinkColor> record) {
+Component* WardrobeControls::AddLinkColor(Object& target, const std::string& character, const std::string& link,
+                                          AssetRef<LinkColor> record) {
   auto* control = target.AddComponent<LinkColorControl>();
-  control->Setup(key, std::move(record));
+  control->Setup({character, link}, std::move(record));
   return control;
 }
 

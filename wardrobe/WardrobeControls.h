@@ -17,7 +17,8 @@ class WardrobeControls : public CategoryControls {
   EntryActions AddEyeControl(Object& target, CharacterMenu& menu, AssetRef<CustomItem> custom,
                              const std::string& title) override;
   SlotActions AddBGControl(Object& target) override;
-  Component* AddLinkColor(Object& target, const std::string& key, AssetRef<LinkColor> record) override;
+  Component* AddLinkColor(Object& target, const std::string& character, const std::string& link,
+                          AssetRef<LinkColor> record) override;
 };
 
 }  // namespace plumora

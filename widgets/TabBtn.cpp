@@ -1,6 +1,5 @@
 #include "widgets/TabBtn.h"
 
-#include "engine/core/World.h"
 #include "widgets/TabGroup.h"
 
 namespace plumora {
@@ -24,15 +23,12 @@ void TabBtn::GetSelectState() {
   SelectedLook();
 }
 
-// Buttons without an animator show their selection through one shared scene
-// object named "Selected": the selected look keeps it shown (it is found
-// among the active objects, so it already is), the normal look hides it.
 void TabBtn::SelectedLook() {
   if (Animator* a = Anim()) {
     a->SetTrigger("Selected");
     return;
   }
-  if (Object* mark = world().FindActive("Selected")) mark->SetActive(true);
+  if (Object* mark = selectedMark.get()) mark->SetActive(true);
 }
 
 void TabBtn::DeSelectedState() {
@@ -40,7 +36,7 @@ void TabBtn::DeSelectedState() {
     a->SetTrigger("Normal");
     return;
   }
-  if (Object* mark = world().FindActive("Selected")) mark->SetActive(false);
+  if (Object* mark = selectedMark.get()) mark->SetActive(false);
 }
 
 void TabBtn::HoverState(bool on) {

@@ -34,8 +34,11 @@ class TabBtn : public Component,
   // Fired when this stops being the selected button.
   Event onTabDeSelected;
   // The animator on the button's own object, taken when the button wakes
-  // (unless the scene set one). None: see SelectedLook below.
+  // (unless the scene set one).
   Handle<Animator> animator;
+  // Without an animator: the object that shows the selection, shown while
+  // this button is selected (set in the scene; none: no look at all).
+  Handle<Object> selectedMark;
 
   // The group's selection with this button: exactly what a click does.
   void GetActiveSelect();

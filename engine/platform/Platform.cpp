@@ -221,6 +221,11 @@ void Platform::PollEvents(World& world) {
       case SDL_QUIT:
         Quit(world);
         break;
+      // A phone about to background the game may end it without another word:
+      // the game hears it as losing focus, and saves.
+      case SDL_APP_WILLENTERBACKGROUND:
+        world.SendFocus(false);
+        break;
       case SDL_WINDOWEVENT:
         switch (e.window.event) {
           case SDL_WINDOWEVENT_FOCUS_GAINED: world.SendFocus(true); break;

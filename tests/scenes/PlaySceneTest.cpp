@@ -215,7 +215,8 @@ TEST_F(PlaySceneTest, LaterVisitsAskToResetAndYesRunsTheListOneActionPerFrameUnd
   m.TapAndStep("No");
   m.net.RunFor(1.5);
   EXPECT_TRUE(m.controls->ran.empty()) << "no leaves everything";
-  EXPECT_FALSE(ResetStage::instance) << "the stage reset is gone";
+  ASSERT_TRUE(ResetStage::instance) << "the stage reset stays for the top bar's Reset";
+  EXPECT_FALSE(ResetStage::instance->busy()) << "the question is answered";
   m.Leave();
 
   m.EnterStage("forest");
@@ -224,7 +225,7 @@ TEST_F(PlaySceneTest, LaterVisitsAskToResetAndYesRunsTheListOneActionPerFrameUnd
   auto yesFrame = m.net.world().time().frameCount;
   double yesTime = m.net.world().time().time;
   m.Tap("Yes");
-  ASSERT_TRUE(m.net.RunUntil([&] { return !ResetStage::instance; }));
+  ASSERT_TRUE(m.net.RunUntil([&] { return ResetStage::instance && !ResetStage::instance->busy(); }));
   Strings resets;
   for (auto& r : m.controls->ran)
     if (r.rfind("reset ", 0) == 0) resets.push_back(r);

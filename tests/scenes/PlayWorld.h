@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "content/DataStorage.h"
+#include "content/GameControl.h"
 #include "content/UpdateStage.h"
 #include "stage/CharacterMenu.h"
 #include "stage/ResetStage.h"
 #include "stage/StageControl.h"
+#include "records/SaveKeys.h"
 #include "tests/scenes/MenuWorld.h"
 
 namespace plumora::testkit {
@@ -55,7 +57,10 @@ class RecordingControls : public CategoryControls {
     Reset("slot " + slot);
     return a;
   }
-  Component* AddLinkColor(Object& target, const std::string& key, AssetRef<LinkColor> record) override {
+  Component* AddLinkColor(Object& target, const std::string& character, const std::string& link,
+                          AssetRef<LinkColor> record) override {
+    // Written down as the key the colour is saved under.
+    const std::string key = SaveKeys::LinkColour(GameControl::CurrentStage(), character, link);
     calls.push_back("Link " + key + (record ? "" : " (no record)"));
     Reset("link " + key);
     return target.AddComponent<Marker>();

@@ -73,9 +73,10 @@ TEST_F(ColorControlTest, TheRandomColourButtonShowsOnlyWithAnAction) {
 TEST_F(ColorControlTest, ClearedSlotsLeaveNoSelectionAndNewOnesComeInCreationOrder) {
   colors().CreatePaintSlot(nullptr, SpriteRef(), "Rose+0");
   colors().paintSlotBox->tabButtons[0]->GetActiveSelect();
-  EXPECT_EQ(colors().GetCurrentPaint(), "Rose+0");
+  EXPECT_NE(colors().paintSlotBox->selectedTab.get(), nullptr);
   colors().ClearPaintSlot();
-  EXPECT_EQ(colors().GetCurrentPaint(), "");
+  EXPECT_TRUE(colors().paintSlotBox->tabButtons.empty());
+  EXPECT_EQ(colors().paintSlotBox->selectedTab.get(), nullptr);
   colors().CreatePaintSlot(nullptr, SpriteRef(), "hair+1");
   colors().CreatePaintSlot(nullptr, SpriteRef(), "White+0");
   std::vector<std::string> order;

@@ -147,7 +147,7 @@ TEST(EyeControlTest, WithOddEyesOnANewEyeItemAndItsButtonTakeTheSecondColoursAnd
   EXPECT_EQ(Base(w, "skin"), BaseOf(w, "Skin+1"));
 }
 
-TEST(EyeControlTest, TheResetKeepsOddEyesAndABuildAgainStartsThemOff) {
+TEST(EyeControlTest, TheResetKeepsOddEyesAndTheNextVisitFindsThemAsLeft) {
   StageWorld w;
   Prepare(w);
   w.OpenEntry(kBody, kEyesEntry);
@@ -166,9 +166,18 @@ TEST(EyeControlTest, TheResetKeepsOddEyesAndABuildAgainStartsThemOff) {
 
   w.Leave();
   w.Enter(false);
+  EXPECT_TRUE(w.Eye().isOddEye) << "the flag is read when the eyes are built";
+  EXPECT_EQ(Base(w, "ballR"), BaseOf(w, "Rose+3")) << "the right eye follows the second eye colour again";
+  EXPECT_EQ(w.prefs().GetInt("forest_Eyes_oddEye"), 1);
+
+  // Switched off, the next visit finds them off.
+  w.OpenEntry(kBody, kOddEyeTab);
+  w.TapItem(1);
+  w.Leave();
+  w.Enter(false);
   EXPECT_FALSE(w.Eye().isOddEye);
   EXPECT_EQ(Base(w, "ballR"), BaseOf(w, "Rose+0"));
-  EXPECT_EQ(w.prefs().GetInt("forest_Eyes_oddEye"), 1) << "written, never read back";
+  EXPECT_EQ(w.prefs().GetInt("forest_Eyes_oddEye"), 0);
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ class StageWorld : public MenuWorld {
       // A stage quick to build asks while the transition cover is still fading.
       ASSERT_TRUE(net.RunUntil([&] { return Uncovered(); }));
       TapAndStep(reset ? "Yes" : "No");
-      if (reset) ASSERT_TRUE(net.RunUntil([&] { return !ResetStage::instance; })) << "the reset never ended";
+      if (reset) ASSERT_TRUE(net.RunUntil([&] { return !ResetStage::instance->busy(); })) << "the reset never ended";
     }
     ASSERT_TRUE(net.RunUntil([&] { return Built() && Uncovered(); }));
     Settle();

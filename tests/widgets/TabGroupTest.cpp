@@ -193,26 +193,32 @@ TEST(TabGroup, AddTabAppendsAndJoinsTheGroup) {
   EXPECT_EQ(late->tabGroup.get(), t.group);
 }
 
-// Without an animator the looks act on the first active object named
-// "Selected" anywhere in the scene.
-TEST(TabGroup, TabsWithoutAnimatorShowTheSceneSelectedMark) {
-  Tabs t(1, false);
-  Object* hidden = t.w->CreateObject("Selected");  // an inactive one is never picked
-  hidden->SetActive(false);
-  Object* mark = t.w->CreateObject("Selected");
+// Without an animator each tab shows its selection through the mark the
+// scene gave it; nothing else in the scene is touched, whatever its name.
+TEST(TabGroup, TabsWithoutAnimatorShowTheirOwnSelectedMark) {
+  Tabs t(2, false);
+  Object* marks[2] = {t.w->CreateObject("Selected"), t.w->CreateObject("Selected")};
+  for (int i = 0; i < 2; ++i) {
+    marks[i]->SetActive(false);
+    t.tabs[i]->selectedMark = marks[i]->handle();
+  }
+  Object* stranger = t.w->CreateObject("Selected");
+
+  t.group->OnTabSelected(t.tabs[1]);
+  EXPECT_FALSE(marks[0]->activeSelf());
+  EXPECT_TRUE(marks[1]->activeSelf());
+  t.tabs[1]->HoverState(true);  // no hover look at all
+  EXPECT_TRUE(marks[1]->activeSelf());
 
   t.group->OnTabSelected(t.tabs[0]);
-  EXPECT_TRUE(mark->activeSelf());
-  EXPECT_FALSE(hidden->activeSelf());
-  t.tabs[0]->HoverState(true);  // no hover look at all
-  EXPECT_TRUE(mark->activeSelf());
-
+  EXPECT_TRUE(marks[0]->activeSelf());
+  EXPECT_FALSE(marks[1]->activeSelf()) << "the deselected tab hides its mark";
+  // A hidden mark comes back with the selected look.
   t.tabs[0]->DeSelectedState();
-  EXPECT_FALSE(mark->activeSelf());
-  // Nothing active by that name is left, so the selected look changes nothing.
+  EXPECT_FALSE(marks[0]->activeSelf());
   t.tabs[0]->GetSelectState();
-  EXPECT_FALSE(mark->activeSelf());
-  EXPECT_FALSE(hidden->activeSelf());
+  EXPECT_TRUE(marks[0]->activeSelf());
+  EXPECT_TRUE(stranger->activeSelf()) << "an object that is no tab's mark is left alone";
   EXPECT_EQ(t.group->selectedTab.get(), t.tabs[0]);
 }
 
