@@ -35,7 +35,9 @@ LinkColorControl* DressControl::LinkOfLayer(const std::string& layer) const {
 void DressControl::MakeLayers(const std::string& title) {
   Object* line = world().CreateObject("line", &object());
   line->localPosition = {0, 0, 0};
-  lineLayer = Handle<SpriteRenderer>(line->AddComponent<SpriteRenderer>());
+  auto* renderer = line->AddComponent<SpriteRenderer>();
+  renderer->enabled = false;  // as after taking an item off: shown once an item with an outline is worn
+  lineLayer = Handle<SpriteRenderer>(renderer);
   customName = title;
   id = GameControl::CurrentStage() + "_" + title;
   if (LookStore* store = Store()) {

@@ -166,7 +166,12 @@ class StageWorld : public MenuWorld {
     Settle();
   }
   // Opens the entry of the current character menu and waits for its list.
+  // From colour mode, the way back is the "Dress" button.
   void OpenEntry(std::size_t category, std::size_t entry) {
+    if (stage().isColorMode) {
+      Tap("Dress");
+      Settle();
+    }
     CharacterMenu* menu = stage().characterMenu.get();
     ASSERT_NE(menu, nullptr);
     Tap(&menu->categoryBox->tabButtons.at(category)->object());
