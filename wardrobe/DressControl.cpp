@@ -140,9 +140,12 @@ void DressControl::ListItems(const std::vector<Item>& items, ListStyle style, Ac
   if (!stage) return;
   stage->ClearItemBtn();
   stage->ActiveTakeOff(std::move(takeOff));
+  TabGroup* box = stage->itemBox.get();
   for (const Item& item : items) {
     Object* button = stage->CreateItemBtn();
     if (!button) return;
+    // Named after the item, so that a script or a test presses it by name.
+    if (box) button->SetName(box->FreeName("Item." + item.name));
     if (ImgBtn* image = button->GetComponent<ImgBtn>()) {
       bool silhouette = style.silhouettes && item.silhouette;
       if (silhouette && style.underSilhouette) image->DrawImage(item.silhouette);

@@ -114,6 +114,7 @@ void EyeControl::ShowOddEyeList() {
   for (bool on : {true, false}) {
     Object* button = stage->CreateItemBtn();
     if (!button) return;
+    button->SetName(on ? "OddEyeOn" : "OddEyeOff");
     if (ImgBtn* image = button->GetComponent<ImgBtn>(); image && oddEye)
       image->AddIcon(on ? oddEye->turnOn : oddEye->turnOff);
     TabBtn* tab = button->GetComponent<TabBtn>();
