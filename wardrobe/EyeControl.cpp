@@ -73,7 +73,7 @@ void EyeControl::CreateItem(CharacterMenu* characterMenu, AssetRef<CustomItem> c
 }
 
 void EyeControl::ShowDetails(const PartLook& part) {
-  bool on = false;
+  bool on = part.odd();
   if (isOddEye == on) return;
   isOddEye = on;
   for (const Handle<SpriteRenderer>& layer : linkLayers) {
