@@ -2,7 +2,8 @@
 # A tap in the play scene survives a SIGKILL two seconds later: the program
 # dresses an item and waits; once the tap's screenshot exists it is killed,
 # and the saved look must already hold the item. A second run goes back into
-# the stage (asked to reset, as a stage played before) and keeps it.
+# the stage (asked to reset, as a stage played before) and keeps it; there a
+# tap, Undo, Redo and Undo each reach the saved file.
 #   kill_after_tap.sh PLUMORA RUN_FOLDER SCRIPT_FOLDER
 set -u
 exe=$1 run=$2 scripts=$3
@@ -23,7 +24,16 @@ saved() { grep -q '"sweetie_Top_selected": *"tee"' data/preferences.json; }
 if ! saved; then
   echo "the tap was lost:"; grep -o '"sweetie_Top_[a-z]*": *"[^"]*"' data/preferences.json; exit 1
 fi
-"$exe" $args --script "$scripts/after_kill.txt" || { echo "the second run failed"; exit 1; }
-saved || { echo "the second run lost the tap"; exit 1; }
+top() { grep -o '"sweetie_Top_selected": *"[a-z]*"' data/preferences.json | sed 's/.*"\([a-z]*\)"$/\1/'; }
+"$exe" $args --script "$scripts/after_kill.txt" &
+pid=$!
+seen=$(top)
+while kill -0 $pid 2>/dev/null; do
+  now=$(top)
+  case "$seen" in *"$now") ;; *) seen="$seen $now" ;; esac
+  sleep 0.2
+done
+wait $pid || { echo "the second run failed"; exit 1; }
 test -f relaunched.png || { echo "the second run never reached the stage"; exit 1; }
-echo "the tap survived the kill"
+[ "$seen" = "tee tank tee tank tee" ] || { echo "the saved item went: $seen"; exit 1; }
+echo "the tap survived the kill; the saved item went: $seen"

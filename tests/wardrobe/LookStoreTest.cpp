@@ -311,3 +311,46 @@ TEST(LookStoreTest, TheResetRepaintsTheBodyInTheResetSkinColour) {
 
 }  // namespace
 }  // namespace plumora::testkit
+
+namespace plumora::testkit {
+namespace {
+
+// The bundles the content store holds open, but the shared catalogue.
+std::vector<std::string> Loaded() {
+  std::vector<std::string> names;
+  for (const auto& [name, config] : DataStorage::Instance->m_configs)
+    if (config.HasBundle() && name != "gamesetting") names.push_back(name);
+  return names;
+}
+
+TEST(LookStoreTest, NoBundleStaysOpenLongerThanItsListIsShown) {
+  StageWorld w;
+  w.FirstVisit();
+  EXPECT_EQ(Loaded(), std::vector<std::string>{}) << "after the build";
+
+  // The background menu's slot: the shared bundle and the stage's own one
+  // while its list is shown, neither once another slot's tab is chosen.
+  w.TapCharacter(w.stage().characterGroup->tabButtons.size() - 1);
+  w.OpenEntry(0, 0);
+  EXPECT_EQ(Loaded(), (std::vector<std::string>{"bgasset", "forest_subbg"}));
+  w.OpenEntry(0, 1);
+  EXPECT_EQ(Loaded(), (std::vector<std::string>{"forest_subprop", "propasset"}));
+
+  // Hiding a menu lets go of what its shown entry held.
+  w.TapCharacter(0);
+  w.OpenEntry(kClothes, kTopEntry);
+  EXPECT_EQ(Loaded(), std::vector<std::string>{"forest_top"});
+  w.TapCharacter(1);
+  for (const std::string& name : Loaded()) EXPECT_NE(name, "forest_top");
+  w.OpenEntry(0, 0);
+
+  w.Leave();
+  EXPECT_EQ(Loaded(), std::vector<std::string>{}) << "after leaving";
+  w.Enter(false);
+  EXPECT_EQ(Loaded(), std::vector<std::string>{}) << "after the build of a cached visit";
+  w.Leave();
+  EXPECT_EQ(Loaded(), std::vector<std::string>{}) << "after leaving a cached visit";
+}
+
+}  // namespace
+}  // namespace plumora::testkit
