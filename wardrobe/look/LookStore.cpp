@@ -161,6 +161,10 @@ void LookStore::EndStep() {
     return c.after == c.before;
   });
   if (step.parts.empty() && step.links.empty()) return;
+  Record(std::move(step));
+}
+
+void LookStore::Record(Step step) {
   history_.resize(cursor_);
   history_.push_back(std::move(step));
   if (history_.size() > kHistory) history_.pop_front();
@@ -171,26 +175,42 @@ void LookStore::EndStep() {
 void LookStore::ChangePart(Slot slot, PartLook look) {
   PartState& state = parts_[slot];
   if (state.look == look) return;
-  BeginStep();
+  if (depth_ == 0) {
+    // A command on its own is its own step: no gathering of what it touched.
+    Step step;
+    step.parts.push_back({slot, state.look, look});
+    WritePart(state, state.look, look);
+    state.look = std::move(look);
+    RememberWorn(state);
+    Record(std::move(step));
+    RunAll(state.watchers);
+    return;
+  }
   if (std::none_of(open_.parts.begin(), open_.parts.end(), [slot](const PartChange& c) { return c.slot == slot; }))
     open_.parts.push_back({slot, state.look, {}});
   WritePart(state, state.look, look);
   state.look = std::move(look);
   RememberWorn(state);
   RunAll(state.watchers);
-  EndStep();
 }
 
 void LookStore::ChangeLink(Slot slot, const std::string& color) {
   LinkState& link = links_[slot];
   if (link.color == color) return;
-  BeginStep();
+  if (depth_ == 0) {
+    Step step;
+    step.links.push_back({slot, link.color, color});
+    link.color = color;
+    WriteLink(link);
+    Record(std::move(step));
+    RunAll(link.watchers);
+    return;
+  }
   if (std::none_of(open_.links.begin(), open_.links.end(), [slot](const LinkChange& c) { return c.slot == slot; }))
     open_.links.push_back({slot, link.color, {}});
   link.color = color;
   WriteLink(link);
   RunAll(link.watchers);
-  EndStep();
 }
 
 void LookStore::RememberWorn(PartState& part) {

@@ -146,6 +146,8 @@ class LookStore : public SceneSingleton<LookStore> {
   void WriteLink(LinkState& link);
   void RememberWorn(PartState& part);
   void PutBack(const Step& step, bool after);
+  // Drops what could be redone and keeps `step` as the newest.
+  void Record(Step step);
   void Changed();
   Routine SaveLater();
 
