@@ -98,6 +98,14 @@ void BuildItemBox(World& world, Object* panel, StageControl& stage) {
   Button* takeOff = RoundButton(world, content, "TakeOff", "\xE2\x9C\x95", Place::Flow({140, 140}), theme.negate,
                                 theme.button.Sized(72));
   takeOff->object().SetActive(false);
+  // The shown category's lock: a locked category keeps its item and colours
+  // through shuffles; locked, the toggle wears the accent ring and a check.
+  Button* lock = RoundButton(world, content, "Lock", "Lock", Place::Flow({140, 140}), theme.glass, theme.button.Sized(36));
+  Object* locked = Panel(world, &lock->object(), "Locked", Place::Fill());
+  Card(locked, theme.accent, 70, true);
+  Label(world, locked, "Glyph", "\xE2\x9C\x93 Lock", theme.button.Sized(34).OneLine(), Place::Fill({0, 8, 0, 0}));
+  locked->SetActive(false);
+  lock->object().SetActive(false);
 
   TabButtonLook look;
   look.name = "ItemBtn";
@@ -120,6 +128,8 @@ void BuildItemBox(World& world, Object* panel, StageControl& stage) {
   buttons.prev->object().SetAsFirstSibling();  // up above down
 
   stage.removeBtn = Handle<Button>(takeOff);
+  stage.lockBtn = Handle<Button>(lock);
+  stage.lockedLook = locked->handle();
   stage.itemScroll = Handle<ScrollRect>(scroll);
   stage.itemContentPanel = Handle<RectTransform>(content->GetComponent<RectTransform>());
   stage.itemBtnPrefab = itemTemplate->object().handle();

@@ -57,6 +57,8 @@ void BuildCustomPanel(World& world, Object* canvas, StageControl& stage);
 // The colour-mode panels (palette row, colour grid) and the colour-mode object.
 // \returns the palette service they make.
 ColorControl& BuildColorPanels(World& world, Object* canvas, StageControl& stage);
+// The Shuffle button at the stage's lower left, over the stage.
+void BuildShuffle(World& world, Object* canvas, ColorControl& colors);
 // The view: pan and zoom of `camera` inside the stage's bounds (a drag surface
 // under every panel, the zoom slider in "ZoomPlace"), the camera button in
 // "CameraPlace" with the capture camera and its panel, and the stage

@@ -10,6 +10,7 @@
 #include "scenes/PlayPanels.h"
 #include "scenes/SceneArt.h"
 #include "stage/ResetStage.h"
+#include "wardrobe/ColorControl.h"
 #include "wardrobe/look/LookStore.h"
 #include "widgets/Layout.h"
 #include "widgets/WidgetPrefabs.h"
@@ -51,6 +52,14 @@ void BuildTopBar(World& world, Object* canvas, StageControl& stage, LookStore& l
 
   Panel(world, bar, "CameraPlace", Place::At(Anchor::Right, {150, 130}, {200, 0}));
   Panel(world, canvas, "ZoomPlace", Place::At(Anchor::TopRight, {130, 760}, {20, t.topBar + 20}));
+}
+
+void BuildShuffle(World& world, Object* canvas, ColorControl& colors) {
+  const Theme& t = DefaultTheme();
+  Button* shuffle = RoundButton(world, canvas, "Shuffle", "\xE2\x9A\x84",  // the dice face U+2684
+                                Place::At(Anchor::BottomLeft, {130, 130}, {20, kBanner + kPanel + 30}), t.glass,
+                                t.button.Sized(76));
+  shuffle->onClick.AddSceneBinding(Bind(&colors, &ColorControl::Shuffle));
 }
 
 void BuildCharacterColumn(World& world, Object* canvas, StageControl& stage) {

@@ -157,6 +157,20 @@ void StageControl::ActiveTakeOff(Action action) {
   button->object().SetActive(shown);
 }
 
+void StageControl::ActiveLock(Action toggle, bool locked) {
+  Button* button = lockBtn.get();
+  if (!button) return;
+  button->onClick.RemoveAllListeners();
+  bool shown = static_cast<bool>(toggle);
+  if (shown) button->onClick.AddListener(std::move(toggle));
+  button->object().SetActive(shown);
+  ShowLocked(locked);
+}
+
+void StageControl::ShowLocked(bool locked) {
+  if (Object* look = lockedLook.get()) look->SetActive(locked);
+}
+
 void StageControl::GoToCustom() {
   if (!isColorMode) return;
   isColorMode = false;

@@ -52,6 +52,8 @@ class StageControl : public SceneSingleton<StageControl> {
   Handle<Object> colorMode;                   // shown in colour mode only
   bool isColorMode = false;
   Handle<Button> removeBtn;                   // the take-off button
+  Handle<Button> lockBtn;                     // the Lock toggle of the shown category
+  Handle<Object> lockedLook;                  // shown on the Lock toggle while it is locked
   Handle<ScrollRect> itemScroll;
   Handle<RectTransform> itemContentPanel;
   Handle<Object> itemBtnPrefab;               // with a TabBtn and an ImgBtn
@@ -80,6 +82,9 @@ class StageControl : public SceneSingleton<StageControl> {
   void RemoveSelected();
   // The take-off button runs `action` (shown), or is hidden when none.
   void ActiveTakeOff(Action action);
+  // The Lock toggle runs `toggle` and shows `locked` (shown), or is hidden when none.
+  void ActiveLock(Action toggle, bool locked);
+  void ShowLocked(bool locked);
   void GoToColor();
   void GoToCustom();
   void UpdateCharacter(CharacterMenu* getCurrent);

@@ -57,6 +57,7 @@ void BGControl::CreateItem(CharacterMenu* characterMenu, const std::string& cust
   // An empty slot writes its colours key too.
   part.colors = worn ? JoinColors(ColorsForLayers(saved.colors.value_or(""), worn->colorLayers.size())) : "";
   Settle(part);
+  DescribeChoices(items_, true, {});
 }
 
 Routine BGControl::LoadAllItem(std::function<void(BGControl&, std::vector<Item>)> completion) {

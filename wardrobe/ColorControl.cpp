@@ -217,6 +217,31 @@ void ColorControl::RandomItemColor() {
   if (StageControl* stage = StageControl::Get()) stage->GoToCustom();
 }
 
+LookStore::Colors ColorControl::ShuffleColors() const {
+  LookStore::Colors colors;
+  for (std::size_t p = 0; p + 1 < colorList.size(); ++p) {
+    auto it = colorStores.find(colorList[p]);
+    if (it == colorStores.end() || !it->second) continue;
+    for (int i = 0; i + 1 < it->second->GetCount(); ++i)
+      colors.drawable.push_back({colorList[p] + "+" + std::to_string(i),
+                                 it->second->colorList[static_cast<std::size_t>(i)].baseColor});
+  }
+  for (const auto& [name, store] : colorStores) {
+    if (!store) continue;
+    auto& ids = colors.palettes[name];
+    for (int i = 0; i + 1 < store->GetCount(); ++i) ids.push_back(name + "+" + std::to_string(i));
+  }
+  return colors;
+}
+
+void ColorControl::Shuffle() {
+  StageControl* stage = StageControl::Get();
+  LookStore* look = LookStore::Get();
+  CharacterMenu* menu = stage ? stage->characterMenu.get() : nullptr;
+  if (!look || !menu || !stage->isPlay) return;
+  look->Shuffle(menu->object().name(), LookDice::NextSeed(), ShuffleColors());
+}
+
 void ColorControl::ClearColorBtn() {
   if (TabGroup* group = colorGroup.get()) group->ClearButton();
 }

@@ -30,6 +30,7 @@
 #include "engine/io/Sprite.h"
 #include "wardrobe/ColorStore.h"
 #include "wardrobe/PaintSlot.h"
+#include "wardrobe/look/LookStore.h"
 #include "widgets/TabGroup.h"
 
 namespace plumora {
@@ -74,6 +75,12 @@ class ColorControl : public SceneSingleton<ColorControl> {
   void ActiveRandomColor(Action randomAction);
   // The random-colour button: runs the action and leaves colour mode.
   void RandomItemColor();
+  // What may be drawn at random: the palettes of the buttons but the last,
+  // each palette's colours but its last (the same rule as RandomColor).
+  LookStore::Colors ShuffleColors() const;
+  // The Shuffle button: the shown menu's character dressed and painted at
+  // random from the next seed, as one step; the panels show it afresh.
+  void Shuffle();
   void ClearColorBtn();
 
  private:

@@ -6,6 +6,7 @@
 #include "wardrobe/ColorControl.h"
 #include "wardrobe/ColorList.h"
 #include "wardrobe/LinkColorControl.h"
+#include "wardrobe/look/Harmony.h"
 #include "wardrobe/look/LookStore.h"
 #include "widgets/ImgBtn.h"
 
@@ -140,6 +141,7 @@ void DressControl::ListItems(const std::vector<Item>& items, ListStyle style, Ac
   if (!stage) return;
   stage->ClearItemBtn();
   stage->ActiveTakeOff(std::move(takeOff));
+  if (LookStore* store = Store()) stage->ActiveLock(Bind(this, &DressControl::ToggleLock), store->IsLocked(customName));
   TabGroup* box = stage->itemBox.get();
   for (const Item& item : items) {
     Object* button = stage->CreateItemBtn();
@@ -185,9 +187,40 @@ void DressControl::PaintLayer(std::size_t layer, const std::string& color) {
 
 void DressControl::RandomColors() {
   if (!selected) return;
-  std::vector<std::string> colors = ColorsForLayers("", selected->colorLayers.size());
+  // Colours that go together (one scheme for the item's layers).
+  std::vector<std::string> colors;
+  if (ColorControl* service = ColorControl::Get()) {
+    const LookStore::Colors palette = service->ShuffleColors();
+    LookDice dice(LookDice::NextSeed());
+    const HarmonyScheme scheme = harmony::Pick(palette.drawable, dice);
+    for (std::size_t i = 0; i < selected->colorLayers.size(); ++i)
+      colors.push_back(harmony::Draw(scheme, palette.drawable, dice));
+  }
+  if (colors.size() != selected->colorLayers.size()) colors = ColorsForLayers("", selected->colorLayers.size());
   if (LookStore* store = Store()) store->PaintLayers(part_, colors);
   Relist();
+}
+
+void DressControl::DescribeChoices(const std::vector<Item>& items, bool removable,
+                                   const std::vector<std::string>& links) {
+  LookStore* store = Store();
+  if (!store) return;
+  LookStore::Choices choices;
+  CharacterMenu* menu = character.get();
+  choices.character = menu ? menu->object().name() : std::string();
+  choices.title = customName;
+  choices.part = part_;
+  for (const Item& item : items) choices.items.push_back({item.name, item.colorLayers.size()});
+  choices.removable = removable;
+  for (const std::string& name : links)
+    if (LinkColorControl* link = LinkOfLayer(name)) choices.links.push_back(link->slot());
+  store->Describe(std::move(choices));
+}
+
+void DressControl::ToggleLock() {
+  if (LookStore* store = Store()) store->SetLocked(customName, !store->IsLocked(customName));
+  if (StageControl* stage = StageControl::Get())
+    if (LookStore* store = Store()) stage->ShowLocked(store->IsLocked(customName));
 }
 
 void DressControl::CreatePaintSlot() {

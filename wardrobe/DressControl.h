@@ -105,6 +105,11 @@ class DressControl : public Component {
   // The paint slots of the shown category: SlotLinks' linked colours, then
   // one per colour layer of the worn item.
   void CreatePaintSlot();
+  // Tells the store what a shuffle may do here: these items, and paint
+  // these of the character's linked colours.
+  void DescribeChoices(const std::vector<Item>& items, bool removable, const std::vector<std::string>& links);
+  // The Lock toggle of the item box, for this category.
+  void ToggleLock();
 
  private:
   void Clearitem();

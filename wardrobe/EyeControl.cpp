@@ -70,6 +70,8 @@ void EyeControl::CreateItem(CharacterMenu* characterMenu, AssetRef<CustomItem> c
   // A flag other than 0 or 1 is repaired to what it reads as.
   if (saved.oddEye && *saved.oddEye != 0 && *saved.oddEye != 1) part.oddEye = 1;
   Settle(part);
+  // A shuffle changes the eyes and their colours; the liner and the whites stay.
+  DescribeChoices(Items(), false, {"eyeball", "subeyeball"});
 }
 
 void EyeControl::ShowDetails(const PartLook& part) {
@@ -110,6 +112,7 @@ void EyeControl::ShowOddEyeList() {
   if (!stage) return;
   stage->ClearItemBtn();
   stage->ActiveTakeOff(nullptr);
+  stage->ActiveLock(nullptr, false);
   TabBtn* tabs[2] = {nullptr, nullptr};
   for (bool on : {true, false}) {
     Object* button = stage->CreateItemBtn();

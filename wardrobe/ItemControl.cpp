@@ -47,6 +47,7 @@ void ItemControl::CreateItem(CharacterMenu* characterMenu, AssetRef<CustomItem> 
     if (worn) part.colors = JoinColors(ColorsForLayers("", worn->colorLayers.size()));
   }
   Settle(part);
+  DescribeChoices(Items(), removable, linkPaints);
 }
 
 void ItemControl::CreateItemList(std::shared_ptr<Bundle> asset) {

@@ -55,6 +55,8 @@ class LinkColorControl : public Component {
   void CallReset();
   // Paints every follower with what the store holds.
   void ShowColor();
+  // The linked colour's slot in the look store.
+  std::size_t slot() const { return slot_; }
 
  private:
   std::string DefaultColor() const;

@@ -5,6 +5,7 @@
 #include "wardrobe/ColorControl.h"
 #include "wardrobe/ItemControl.h"
 #include "wardrobe/LinkColorControl.h"
+#include "wardrobe/look/LookStore.h"
 #include "widgets/ImgBtn.h"
 
 namespace plumora {
@@ -18,6 +19,19 @@ void SkinControl::CreateItem(CharacterMenu* characterMenu, AssetRef<CustomItem> 
   character = Handle<CharacterMenu>(characterMenu);
   if (customItem) item = customItem->defaultItem;
   DrawItem();
+  // A shuffle gives the skin any colour of the skin palette.
+  LookStore* store = LookStore::Get();
+  auto* skin = characterMenu ? characterMenu->GetLinkControl<LinkColorControl>(kSkinLink) : nullptr;
+  if (store && skin && characterMenu)
+    store->Describe({.character = characterMenu->object().name(), .title = object().name(), .links = {skin->slot()},
+                     .linkPalette = "Skin"});
+}
+
+void SkinControl::ToggleLock() {
+  LookStore* store = LookStore::Get();
+  if (!store) return;
+  store->SetLocked(object().name(), !store->IsLocked(object().name()));
+  if (StageControl* stage = StageControl::Get()) stage->ShowLocked(store->IsLocked(object().name()));
 }
 
 void SkinControl::DrawItem() {
@@ -61,6 +75,8 @@ void SkinControl::ShowList() {
   if (!stage || !service) return;
   stage->ClearItemBtn();
   stage->ActiveTakeOff(nullptr);
+  if (LookStore* store = LookStore::Get())
+    stage->ActiveLock(Bind(this, &SkinControl::ToggleLock), store->IsLocked(object().name()));
   CharacterMenu* menu = character.get();
   auto* skin = menu ? menu->GetLinkControl<LinkColorControl>(kSkinLink) : nullptr;
   for (int i = 0; i < service->SkinColorCount(); ++i) {

@@ -32,6 +32,8 @@ class SkinControl : public Component {
 
   void CreateItem(CharacterMenu* characterMenu, AssetRef<CustomItem> customItem);
   void ShowList();
+  // The Lock toggle: a locked skin keeps its colour through shuffles.
+  void ToggleLock();
 
  private:
   void DrawItem();

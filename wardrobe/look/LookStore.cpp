@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "content/GameControl.h"
+#include "engine/core/Log.h"
 #include "engine/io/IoServices.h"
 #include "engine/io/Preferences.h"
 #include "records/SaveKeys.h"
@@ -286,6 +287,52 @@ std::optional<std::vector<std::string>> LookStore::Remembered(Slot slot, const s
 
 void LookStore::Remember(Slot slot, const std::string& item, const std::vector<std::string>& colors) {
   parts_[slot].remembered[item] = JoinColors(colors);
+}
+
+void LookStore::Describe(Choices choices) { choices_.push_back(std::move(choices)); }
+
+void LookStore::SetLocked(const std::string& title, bool locked) {
+  if (locked == IsLocked(title)) return;
+  if (locked)
+    locked_.insert(title);
+  else
+    locked_.erase(title);
+  onLocksChanged.Invoke();
+}
+
+void LookStore::Shuffle(const std::string& character, std::uint64_t seed, const Colors& colors) {
+  Log::Info("Shuffle " + character + " with seed " + std::to_string(seed));
+  LookDice dice(seed);
+  const HarmonyScheme scheme = harmony::Pick(colors.drawable, dice);
+  auto draw = [&] { return harmony::Draw(scheme, colors.drawable, dice); };
+  BeginStep();
+  for (const Choices& c : choices_) {
+    if (c.character != character || IsLocked(c.title)) continue;
+    if (c.part) {
+      const auto n = static_cast<std::uint32_t>(c.items.size() + (c.removable ? 1 : 0));
+      if (n > 0) {
+        const std::uint32_t k = dice.Below(n);
+        if (k >= c.items.size()) {
+          TakeOff(*c.part);
+        } else {
+          std::vector<std::string> paints(c.items[k].colorLayers);
+          for (std::string& p : paints) p = draw();
+          Wear(*c.part, c.items[k].name, paints);
+        }
+      }
+    }
+    for (Slot link : c.links) {
+      auto palette = c.linkPalette.empty() ? colors.palettes.end() : colors.palettes.find(c.linkPalette);
+      std::string color;
+      if (palette == colors.palettes.end())
+        color = draw();
+      else if (!palette->second.empty())
+        color = palette->second[dice.Below(static_cast<std::uint32_t>(palette->second.size()))];
+      if (!color.empty()) PaintLink(link, color);
+    }
+  }
+  EndStep();
+  onRestored.Invoke();
 }
 
 void LookStore::Changed() {

@@ -32,12 +32,14 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/core/Event.h"
 #include "engine/core/Routine.h"
 #include "engine/core/SceneSingleton.h"
+#include "wardrobe/look/Harmony.h"
 #include "wardrobe/look/StageLook.h"
 
 namespace plumora {
@@ -106,6 +108,37 @@ class LookStore : public SceneSingleton<LookStore> {
   std::optional<std::vector<std::string>> Remembered(Slot part, const std::string& item) const;
   void Remember(Slot part, const std::string& item, const std::vector<std::string>& colors);
 
+  // --- shuffling ---
+  struct ItemChoice {
+    std::string name;
+    std::size_t colorLayers = 0;
+  };
+  // What a shuffle may do with one category of a character's menu.
+  struct Choices {
+    std::string character;  // the menu's name (the character record's, "BG" for the background)
+    std::string title;      // the category's title: its lock goes by it
+    std::optional<Slot> part;  // none: a category of linked colours alone (the skin)
+    std::vector<ItemChoice> items;
+    bool removable = false;
+    std::vector<Slot> links;  // linked colours painted with the category
+    std::string linkPalette;  // when set, `links` take any colour of this palette instead
+  };
+  // The colours a shuffle draws from.
+  struct Colors {
+    std::vector<DrawableColor> drawable;
+    std::map<std::string, std::vector<std::string>> palettes;  // each palette's drawable identifiers
+  };
+  // Told while the stage is built, in menu order.
+  void Describe(Choices choices);
+  // A locked category keeps its item and colours through shuffles.
+  void SetLocked(const std::string& title, bool locked);
+  bool IsLocked(const std::string& title) const { return locked_.count(title) > 0; }
+  Event onLocksChanged;
+  // Dresses every unlocked category of the character at random (a removable
+  // one may come out empty) and paints it in one scheme of colours, all from
+  // `seed`: one step. The same seed, content and locks give the same look.
+  void Shuffle(const std::string& character, std::uint64_t seed, const Colors& colors);
+
   // Writes the preferences store to the device now (the game's atomic save).
   void SaveNow();
 
@@ -162,6 +195,8 @@ class LookStore : public SceneSingleton<LookStore> {
   int depth_ = 0;
   Step open_;  // the step under way: each part and link as it was when first touched
   bool saveDue_ = false;
+  std::vector<Choices> choices_;
+  std::set<std::string, std::less<>> locked_;
 };
 
 }  // namespace plumora
