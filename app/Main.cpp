@@ -4,10 +4,12 @@
 // or headless).
 
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,7 @@
 #include "engine/services/ShareSheet.h"
 #include "scenes/Scenes.h"
 #include "tools/serve/ContentServer.h"
+#include "wardrobe/look/LookDice.h"
 
 namespace fs = std::filesystem;
 using namespace plumora;
@@ -43,6 +46,7 @@ const char* kUsage =
     "  --after SECONDS            game time before the screenshot (default 3)\n"
     "  --script FILE              drive the game from a script of steps (see engine/platform/ScriptDriver.h)\n"
     "  --frames N                 stop after N frames\n"
+    "  --seed N                   the first seed of the shuffles and random-colour presses\n"
     "  --settings FILE            settings file (default ~/.config/plumora/settings.json)\n"
     "  --help                     this text\n"
     "\n"
@@ -58,6 +62,7 @@ struct Flags {
   RunOptions run;
   fs::path settingsFile = Settings::DefaultFile();
   bool settingsNamed = false;  // given with --settings: it must exist
+  std::optional<std::uint64_t> seed;
 };
 
 // Pulls the program's own flags out of `args`; the rest are settings flags.
@@ -100,6 +105,14 @@ bool ParseFlags(std::vector<std::string>& args, Flags& flags, std::string& error
         error = "bad value for --frames: \"" + v + "\" (a whole number of frames from 1 to 999999999)";
         return false;
       }
+    } else if (a == "--seed") {
+      if (!value(v)) return false;
+      bool digits = !v.empty() && v.size() <= 19 && v.find_first_not_of("0123456789") == std::string::npos;
+      if (!digits) {
+        error = "bad value for --seed: \"" + v + "\" (a whole number from 0 to 9999999999999999999)";
+        return false;
+      }
+      flags.seed = std::strtoull(v.c_str(), nullptr, 10);
     } else if (a == "--settings") {
       if (!value(v)) return false;
       flags.settingsFile = v;
@@ -127,6 +140,7 @@ int main(int argc, char** argv) {
     std::cerr << "plumora: " << error << "\n";
     return 2;
   }
+  if (flags.seed) LookDice::SetFirstSeed(*flags.seed);
   Settings settings;
   std::vector<std::string> unknown;
   if (auto problem = settings.Load(flags.settingsFile, args, &unknown, flags.settingsNamed)) {

@@ -38,13 +38,37 @@ TabBtn* TemplateTab(World& world, Object* parent, const std::string& name, TabGr
   return tab;
 }
 
+// A small padlock in the tab's top right corner, shown while its category is
+// locked against shuffles ("LockMark", hidden until then).
+void AddLockMark(World& world, Object* tab) {
+  const Theme& t = DefaultTheme();
+  Object* mark = Panel(world, tab, "LockMark", Place::At(Anchor::TopRight, {40, 48}, {6, 6}));
+  Card(Panel(world, mark, "Shackle", Place::At(Anchor::Top, {26, 30})), t.ink, 13);
+  Card(Panel(world, mark, "Hole", Place::At(Anchor::Top, {12, 18}, {0, 7})), t.tabNormal, 6);
+  Card(Panel(world, mark, "Body", Place::At(Anchor::Bottom, {40, 28})), t.ink, 7);
+  mark->SetActive(false);
+}
+
 // One category's row of entry tabs; copied once per category.
 Object* BuildEntryBox(World& world, Object* parent) {
   World::BuildScope scope(world);
   Object* box = Panel(world, parent, "EntryBox", Place::Fill());
   TabRow(box);
   auto* group = box->AddComponent<TabGroup>();
-  TemplateTab(world, box, "EntryTab", *group);
+  TabButtonLook look;
+  look.name = "EntryTab";
+  look.size = {170, 130};
+  look.icon = true;
+  Prefab entryTab([look](World& w, Object* p) {
+    TabBtn* tab = BuildTabButton(w, p, look);
+    AddLockMark(w, &tab->object());
+    return &tab->object();
+  });
+  Object* tmpl = entryTab.Instantiate(world, box);
+  tmpl->SetActive(false);
+  TabBtn* entryTemplate = tmpl->GetComponent<TabBtn>();
+  entryTemplate->tabGroup = Handle<TabGroup>(group);
+  group->selectedTab = Handle<TabBtn>(entryTemplate);
   AddActiveClips(*box->AddComponent<Animator>(), {0, 0});
   return box;
 }

@@ -58,7 +58,7 @@ void BuildCustomPanel(World& world, Object* canvas, StageControl& stage);
 // \returns the palette service they make.
 ColorControl& BuildColorPanels(World& world, Object* canvas, StageControl& stage);
 // The Shuffle button at the stage's lower left, over the stage.
-void BuildShuffle(World& world, Object* canvas, ColorControl& colors);
+void BuildShuffle(World& world, Object* canvas, StageControl& stage, ColorControl& colors);
 // The view: pan and zoom of `camera` inside the stage's bounds (a drag surface
 // under every panel, the zoom slider in "ZoomPlace"), the camera button in
 // "CameraPlace" with the capture camera and its panel, and the stage

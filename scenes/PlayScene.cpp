@@ -117,7 +117,7 @@ void BuildPlayScene(World& world) {
   BuildDownloadScreen(world, canvas, *screen);
   BuildTopBar(world, canvas, *stage, *look, *reset);
   BuildPlayView(world, canvas, *camera, *stage);
-  BuildShuffle(world, canvas, colors);
+  BuildShuffle(world, canvas, *stage, colors);
   BuildDialog(world, canvas);
 }
 

@@ -41,6 +41,10 @@ void BuildTopBar(World& world, Object* canvas, StageControl& stage, LookStore& l
   redo->onClick.AddSceneBinding(Bind(&look, &LookStore::Redo));
   again->onClick.AddSceneBinding(Bind(&reset, &ResetStage::AskReset));
   undo->interactable = redo->interactable = false;
+  for (Button* b : {undo, redo, again}) {
+    b->object().SetActive(false);
+    stage.shownWhenBuilt.push_back(b->object().handle());
+  }
   Handle<Button> undoHandle(undo), redoHandle(redo);
   Handle<LookStore> lookHandle(&look);
   look.onHistoryChanged.AddSceneBinding([undoHandle, redoHandle, lookHandle] {
@@ -54,12 +58,14 @@ void BuildTopBar(World& world, Object* canvas, StageControl& stage, LookStore& l
   Panel(world, canvas, "ZoomPlace", Place::At(Anchor::TopRight, {130, 760}, {20, t.topBar + 20}));
 }
 
-void BuildShuffle(World& world, Object* canvas, ColorControl& colors) {
+void BuildShuffle(World& world, Object* canvas, StageControl& stage, ColorControl& colors) {
   const Theme& t = DefaultTheme();
   Button* shuffle = RoundButton(world, canvas, "Shuffle", "\xE2\x9A\x84",  // the dice face U+2684
                                 Place::At(Anchor::BottomLeft, {130, 130}, {20, kBanner + kPanel + 30}), t.glass,
                                 t.button.Sized(76));
   shuffle->onClick.AddSceneBinding(Bind(&colors, &ColorControl::Shuffle));
+  shuffle->object().SetActive(false);
+  stage.shownWhenBuilt.push_back(shuffle->object().handle());
 }
 
 void BuildCharacterColumn(World& world, Object* canvas, StageControl& stage) {

@@ -24,6 +24,7 @@
 #include "records/CustomItem.h"
 #include "records/Item.h"
 #include "records/LinkColor.h"
+#include "widgets/TabBtn.h"
 
 namespace plumora {
 
@@ -34,12 +35,15 @@ struct EntryActions {
   Action showList;        // the entry tab's selection: list the entry's items
   Action unloadAsset;     // the entry tab's deselection: unload the entry's bundle
   Action showOddEyeList;  // eye entries: the odd-eye tab's selection
+  // Given the entry tab once it is made (the control marks it, e.g. as locked).
+  std::function<void(TabBtn&)> tabMade;
 };
 
 // A background slot's control, made before its bundles are loaded.
 struct SlotActions {
   Action showList;
   Action unloadAsset;
+  std::function<void(TabBtn&)> tabMade;
   // CreateItem(menu, slot name, stage bundle name or "", gathered items).
   std::function<void(CharacterMenu& menu, const std::string& slot, const std::string& stageBundle,
                      std::vector<Item> items)>

@@ -137,6 +137,7 @@ Routine CharacterMenu::DrawMenu(std::shared_ptr<const CharacterSetting> characte
       }
       Attach(entryTab->onTabSelected, actions.showList);
       Attach(entryTab->onTabDeSelected, actions.unloadAsset);
+      if (actions.tabMade) actions.tabMade(*entryTab);
       if (record->type == Type::Eyes) {
         auto oddEye = IoServices::BuiltIn().Load<OddEye>(stage_records::kOddEyePath);
         TabBtn* oddTab = CopyEntryTab(*boxHandle, oddEye ? oddEye.value()->icon : SpriteRef(), categoryName + ".OddEye");
@@ -182,6 +183,7 @@ Routine CharacterMenu::SetupBG(AssetRef<StageSetting> stageSetting) {
     if (entryTab) {
       Attach(entryTab->onTabSelected, actions.showList);
       Attach(entryTab->onTabDeSelected, actions.unloadAsset);
+      if (actions.tabMade) actions.tabMade(*entryTab);
     }
     Handle<TabBtn> tabHandle(entryTab);
     Handle<Object> targetHandle(target);

@@ -74,6 +74,8 @@ Routine StageControl::DrawStage(std::shared_ptr<Bundle> bundle) {
   if (group && group->tabButtons.size() < 2) group->object().SetActive(false);
   if (showInterstitial) showInterstitial();
   if (auto* screen = object().GetComponent<UpdateStage>()) screen->End();
+  for (const Handle<Object>& o : shownWhenBuilt)
+    if (Object* shown = o.get()) shown->SetActive(true);
   if (ResetStage* reset = ResetStage::Get()) reset->CallReset();
   isPlay = true;
 }

@@ -54,6 +54,8 @@ class StageControl : public SceneSingleton<StageControl> {
   Handle<Button> removeBtn;                   // the take-off button
   Handle<Button> lockBtn;                     // the Lock toggle of the shown category
   Handle<Object> lockedLook;                  // shown on the Lock toggle while it is locked
+  // Hidden until the stage is built (undo, redo, reset, shuffle): nothing to act on before.
+  std::vector<Handle<Object>> shownWhenBuilt;
   Handle<ScrollRect> itemScroll;
   Handle<RectTransform> itemContentPanel;
   Handle<Object> itemBtnPrefab;               // with a TabBtn and an ImgBtn

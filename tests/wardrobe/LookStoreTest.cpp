@@ -9,9 +9,11 @@
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 
 #include "tests/wardrobe/StageWorld.h"
+#include "wardrobe/look/LookDice.h"
 #include "wardrobe/look/LookStore.h"
 
 namespace plumora::testkit {
@@ -350,6 +352,91 @@ TEST(LookStoreTest, NoBundleStaysOpenLongerThanItsListIsShown) {
   EXPECT_EQ(Loaded(), std::vector<std::string>{}) << "after the build of a cached visit";
   w.Leave();
   EXPECT_EQ(Loaded(), std::vector<std::string>{}) << "after leaving a cached visit";
+}
+
+}  // namespace
+}  // namespace plumora::testkit
+
+namespace plumora::testkit {
+namespace {
+
+// What a shuffle of the girl decides: her categories and the linked colours it paints.
+std::map<std::string, std::string> GirlsShuffledKeys(StageWorld& w) {
+  std::map<std::string, std::string> out;
+  for (auto& [key, value] : SavedKeys(w))
+    for (const char* part : {"forest_Dress_", "forest_Top_", "forest_Hair_", "forest_Brow_", "forest_Eyes_",
+                             "forest_Girl_hair", "forest_Girl_eyebrow", "forest_Girl_eyeball",
+                             "forest_Girl_subeyeball", "forest_Girl_skin"})
+      if (key.rfind(part, 0) == 0 && key.find("oddEye") == std::string::npos) out[key] = value;
+  return out;
+}
+
+void ShuffleWith(StageWorld& w, std::uint64_t seed, bool settle = true) {
+  LookDice::SetFirstSeed(seed);
+  w.Tap("Shuffle");
+  if (settle)
+    w.Settle();
+  else
+    w.net.headless().Step();
+}
+
+TEST(LookStoreTest, TheSameSeedGivesTheSameLookAndAShuffleIsOneStep) {
+  std::map<std::string, std::string> first;
+  {
+    StageWorld w;
+    w.FirstVisit();
+    const auto before = SavedKeys(w);
+    ShuffleWith(w, 42);
+    first = GirlsShuffledKeys(w);
+    EXPECT_NE(SavedKeys(w), before);
+    EXPECT_TRUE(w.net.log().Contains("Shuffle Girl with seed 42"));
+    w.Tap("Undo");
+    w.Settle();
+    EXPECT_EQ(SavedKeys(w), before) << "one undo takes the whole shuffle back";
+    ShuffleWith(w, 42);
+    EXPECT_EQ(GirlsShuffledKeys(w), first);
+    ShuffleWith(w, 43);
+    EXPECT_NE(GirlsShuffledKeys(w), first);
+  }
+  // Another install, other colours to start from: the same seed, the same girl.
+  StageWorld w;
+  w.FirstVisit();
+  ShuffleWith(w, 42);
+  EXPECT_EQ(GirlsShuffledKeys(w), first);
+}
+
+TEST(LookStoreTest, ALockedCategoryKeepsItsItemAndColoursThroughFiftyShuffles) {
+  StageWorld w;
+  w.FirstVisit();
+  w.OpenEntry(kClothes, kTopEntry);
+  w.TapItem(1);
+  w.Paint(0, "White", 1);  // never drawn at random
+  w.OpenEntry(kClothes, kTopEntry);
+  w.Tap("Lock");
+  w.Settle();
+  ASSERT_TRUE(w.Find("Locked")) << "the toggle shows the lock";
+  Object* tab = w.net.world().FindActive("Girl.Clothes.Top");
+  ASSERT_NE(tab, nullptr);
+  ASSERT_NE(tab->Find("LockMark"), nullptr);
+  EXPECT_TRUE(tab->Find("LockMark")->activeSelf()) << "the entry tab shows a small lock";
+
+  std::set<std::string> dresses, hair;
+  for (std::uint64_t seed = 100; seed < 150; ++seed) {
+    ShuffleWith(w, seed, false);
+    ASSERT_EQ(w.Saved("forest_Top_selected"), "tank") << seed;
+    ASSERT_EQ(w.Saved("forest_Top_colors"), "White+1") << seed;
+    dresses.insert(w.Saved("forest_Dress_selected"));
+    hair.insert(w.Saved("forest_Girl_hair"));
+  }
+  EXPECT_EQ(dresses, (std::set<std::string>{"", "summer"})) << "a removable category may come out empty";
+  EXPECT_GT(hair.size(), 2u);
+
+  w.OpenEntry(kClothes, kTopEntry);
+  w.Tap("Lock");
+  w.Settle();
+  EXPECT_FALSE(tab->Find("LockMark")->activeSelf());
+  ShuffleWith(w, 7);
+  EXPECT_NE(w.Saved("forest_Top_colors"), "White+1") << "unlocked, it shuffles again";
 }
 
 }  // namespace
