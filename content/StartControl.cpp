@@ -116,16 +116,26 @@ void StartControl::CheckCover() {
   currentLoadCover = 0;
   std::vector<std::string> names;
   std::vector<std::int32_t> versions;
+  std::vector<bool> replacesPlayerCover;
   Preferences& prefs = IoServices::Prefs();
   for (const Stage& stage : stages) {
     std::string stagelc = ToLower(stage.name);
     std::string bundle = SaveKeys::CoverBundle(stagelc);
     Log::Info(bundle);
     bool needed = false;
+    // Whether a player-made cover gives way when this cover arrives: only for a
+    // new catalogue version. A stored version that cannot be read (a stray
+    // value) and a cover the cache lost leave the player's picture alone.
+    bool newVersion = false;
     std::string key = SaveKeys::CoverVersion(stagelc);
-    // A value that is not an integer is as good as none: the cover is fetched and the key written anew.
-    if (!prefs.HoldsInt(key)) {
+    if (!prefs.HasKey(key)) {
       Log::Info("Nokey");
+      needed = true;
+      newVersion = true;
+    } else if (!prefs.HoldsInt(key)) {
+      // An unknown version: the cover is fetched and the key written anew.
+      Log::Info("Haskey");
+      Log::Error("the saved cover version of " + stagelc + " is not an integer; the cover is fetched again");
       needed = true;
     } else {
       Log::Info("Haskey");
@@ -134,6 +144,7 @@ void StartControl::CheckCover() {
         Log::Info(std::to_string(stored));
         Log::Info(stagelc + "<" + std::to_string(stage.version));
         needed = true;
+        newVersion = true;
       } else {
         Log::Info(stage.name + ">=" + std::to_string(stage.version));
         if (!Store().CallCheckCache(bundle, SaveKeys::StageBundlePath(stagelc, bundle))) {
@@ -145,10 +156,12 @@ void StartControl::CheckCover() {
     if (needed) {
       names.push_back(stage.name);
       versions.push_back(stage.version);
+      replacesPlayerCover.push_back(newVersion);
     }
   }
   coverAssetList = std::move(names);
   coverVersionList = std::move(versions);
+  coverReplacesPlayerCover_ = std::move(replacesPlayerCover);
   Log::Info(std::to_string(coverAssetList.size()));
   CallBGAsset();
 }
@@ -253,7 +266,9 @@ void StartControl::LoadedCoverAssets() {
   Preferences& prefs = IoServices::Prefs();
   prefs.SetInt(SaveKeys::CoverVersion(stagelc), coverVersionList[currentLoadCover]);
   std::string playerCover = SaveKeys::PlayerCover(stagelc);
-  if (prefs.HasKey(playerCover)) prefs.DeleteKey(playerCover);
+  const auto at = static_cast<std::size_t>(currentLoadCover);
+  const bool givesWay = at >= coverReplacesPlayerCover_.size() || coverReplacesPlayerCover_[at];
+  if (givesWay && prefs.HasKey(playerCover)) prefs.DeleteKey(playerCover);
   Store().UnloadAssetBundle(CurrentCoverName(), true);
   ++currentLoadCover;
   CallDownloadAssets();

@@ -444,6 +444,50 @@ TEST_F(StartSceneTest, StrayValuesAreCorrectedAndTheRestOfThePreferencesStay) {
     EXPECT_EQ(e.path().filename().string().find("corrupt"), std::string::npos) << e.path();
 }
 
+// Values another program or a hand left under keys whose form the game
+// knows: a marker of another value is still a marker (nothing is wiped), an
+// unreadable cover version fetches that cover but keeps the player's picture,
+// and a cover that is not a text is removed at its first reading.
+TEST_F(StartSceneTest, StrayMarkerCoverVersionAndCoverTextLoseNothing) {
+  FirstRun();
+  net.prefs().SetString(SaveKeys::PlayerCover("seaside"), "aGVsbG8=");
+  net.prefs().SetInt(SaveKeys::PlayerCover("forest"), 42);
+  net.prefs().SetInt("seaside_fav", 1);
+  ASSERT_TRUE(net.prefs().Save());
+  std::string text;
+  {
+    std::ifstream in(net.dataDir() / "prefs.json");
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  auto replace = [&](const std::string& from, const std::string& to) {
+    auto at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from << " in " << text;
+    text.replace(at, from.size(), to);
+  };
+  replace("\"plumora4\":0", "\"plumora4\":true");
+  replace("\"seaside_cover\":1", "\"seaside_cover\":\"1\"");
+  std::ofstream(net.dataDir() / "prefs.json", std::ios::trunc) << text;
+  net.Restart();
+  net.server().ResetCounts();
+  Launch();
+  ASSERT_TRUE(RunUntil([&] { return DialogShows("ContinuePanel") || InMainMenu(); }));
+  ASSERT_TRUE(DialogShows("ContinuePanel")) << "the seaside cover's version is unknown";
+  EXPECT_EQ(net.cache().ListVersions("forest_cover").size(), 1u) << "no first-run wipe";
+  EXPECT_EQ(net.prefs().GetInt("seaside_fav"), 1);
+  EXPECT_TRUE(net.prefs().HoldsInt("plumora4"));
+  EXPECT_EQ(net.prefs().GetInt("plumora4"), 0);
+  Press("Continue");
+  ASSERT_TRUE(RunUntil([&] { return InMainMenu() && !net.prefs().HasKey(SaveKeys::PlayerCover("forest")); }))
+      << "the menu shows forest first and removes its cover that is not a text";
+  EXPECT_EQ(Requests("seaside/seaside_cover.manifest"), 1u) << "checked again (and found in the cache)";
+  EXPECT_EQ(Requests("forest/forest_cover.manifest"), 0u);
+  EXPECT_EQ(Requests("gamesetting"), 0u);
+  EXPECT_TRUE(net.prefs().HoldsInt(SaveKeys::CoverVersion("seaside")));
+  EXPECT_EQ(net.prefs().GetInt(SaveKeys::CoverVersion("seaside")), 1);
+  EXPECT_EQ(net.prefs().GetString(SaveKeys::PlayerCover("seaside")), "aGVsbG8=") << "the catalogue version did not change";
+  EXPECT_TRUE(net.log().Contains("the saved cover of forest is not a text; it is removed"));
+}
+
 // A data folder that cannot be written: the player is told once, and the
 // verified bundle cache is not wiped at every start.
 TEST_F(StartSceneTest, PreferencesThatCannotBeSavedAreToldAndKeepTheCache) {
