@@ -82,7 +82,11 @@ class DataStorage : public SceneSingleton<DataStorage> {
   // CallManifest and CallDownload take what is on its way, so every log line,
   // progress value and failure still comes when the sequence reaches that
   // bundle, in the same form. A failed fetch is kept and only reported then;
-  // asking again after that starts afresh.
+  // asking again after that starts afresh. Once any failure has been reported
+  // (the player is shown a retry), every fetch ahead that was already on its
+  // way and fails is asked again, by the next FetchAhead or when the sequence
+  // reaches it: one retry recovers the whole sequence once the server (or the
+  // storage) is back, instead of one retry per bundle fetched ahead.
   struct AheadOptions {
     // Their manifests are requested now, several at once.
     bool manifests = true;
@@ -122,6 +126,8 @@ class DataStorage : public SceneSingleton<DataStorage> {
                                              FetchOptions options);
   std::shared_ptr<HttpRequest> TakeAheadManifest(const std::string& url);
   std::shared_ptr<BundleRequest> TakeAheadBundle(const std::string& name, const Hash128& hash);
+  // A request's failure goes to the caller's failure action (a retry dialog).
+  void FailureReported() { ++failuresReported_; }
   // Takes crc, hash and size from a manifest's lines, logging what it read.
   void ApplyManifest(AssetConfig& config, const ManifestLines& manifest);
 
@@ -137,9 +143,20 @@ class DataStorage : public SceneSingleton<DataStorage> {
   // The last transfer started per bundle name; held by the load routines that
   // wait for it, so it ends (cancelled) when the last of them is stopped.
   std::map<std::string, std::weak_ptr<BundleRequest>> inFlight_;
-  // Fetched ahead of their sequence (FetchAhead), until taken.
-  std::map<std::string, std::shared_ptr<HttpRequest>> aheadManifests_;  // by address
-  std::map<std::string, std::shared_ptr<BundleRequest>> aheadBundles_;  // by bundle name
+  // Fetched ahead of their sequence (FetchAhead), until taken, each with the
+  // number of failures reported when it was asked for: one that fails after a
+  // later report is not reported again but asked again.
+  template <class Request>
+  struct Ahead {
+    std::shared_ptr<Request> request;
+    int asked = 0;
+  };
+  // Failed, and asked for before the last reported failure.
+  bool Outdated(const Ahead<HttpRequest>& ahead) const;
+  bool Outdated(const Ahead<BundleRequest>& ahead) const;
+  std::map<std::string, Ahead<HttpRequest>> aheadManifests_;    // by address
+  std::map<std::string, Ahead<BundleRequest>> aheadBundles_;    // by bundle name
+  int failuresReported_ = 0;
 };
 
 }  // namespace plumora

@@ -314,6 +314,32 @@ TEST_F(PlaySceneTest, EveryFailureAsksForARetryThatReentersAtItsStep) {
   }
 }
 
+// The server fails for a while as the download starts: every bundle fetched
+// ahead fails with the first. Once it is back, one Retry finishes the stage.
+TEST_F(PlaySceneTest, OneRetryRecoversEveryBundleThatFailedAheadDuringAnOutage) {
+  m.EnterStage("forest");
+  ASSERT_TRUE(m.net.RunUntil([&] { return m.PanelShown(); }));
+  for (const auto& b : kForestBundles)
+    m.net.server().SetFault(testkit::ContentWorld::UrlPath("forest/" + b), Fault::WithStatus(503));
+  m.Tap("Download");
+  auto retryShown = [&] { return Warning::Instance && Warning::Instance->retryPanel->activeSelf(); };
+  ASSERT_TRUE(m.net.RunUntil(retryShown));
+  EXPECT_EQ(Warning::Instance->description->text, "unable to download assets");
+  // Let every fetch ahead meet the outage before the server comes back.
+  ASSERT_TRUE(m.net.RunUntil([&] {
+    for (const auto& b : kForestBundles)
+      if (m.Requests("forest/" + b) == 0) return false;
+    return true;
+  }));
+  m.net.RunFor(0.2);
+  m.net.server().ClearFaults();
+  m.TapAndStep("Retry");
+  ASSERT_TRUE(m.net.RunUntil([&] { return retryShown() || (StageControl::Instance && StageControl::Instance->isPlay); }));
+  EXPECT_FALSE(retryShown()) << "a second retry was asked for";
+  ASSERT_TRUE(m.Built());
+  EXPECT_EQ(m.net.prefs().GetInt("forest_version"), 3);
+}
+
 TEST_F(PlaySceneTest, AStageWithoutCharactersShowsTheBackgroundAloneAndNoFlagsAskNoStageBundle) {
   m.EnterStage("meadow");
   ASSERT_TRUE(m.Built());

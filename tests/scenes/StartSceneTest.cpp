@@ -396,6 +396,28 @@ TEST_F(StartSceneTest, AnUnwritableCacheSaysTheDeviceStorageIsTheProblem) {
   EXPECT_EQ(net.cache().ListVersions("gamesetting").size(), 1u);
 }
 
+// The storage fails once the downloads begin (every cover and background
+// bundle fetched ahead fails with the first); once there is room again, one
+// Retry finishes the start-up.
+TEST_F(StartSceneTest, OneRetryRecoversEveryDownloadThatFailedOnAFullStorage) {
+  namespace fs = std::filesystem;
+  Launch();
+  ASSERT_TRUE(RunUntil([&] { return DialogShows("ContinuePanel"); }));
+  fs::path bundles = net.cache().folder();
+  fs::remove_all(bundles);
+  std::ofstream(bundles) << "a file where the cache's folder belongs";
+  Press("Continue");
+  ASSERT_TRUE(RunUntil([&] { return DialogShows("RetryPanel"); }));
+  EXPECT_EQ(DialogText(), "unable to download assets");
+  net.RunFor(0.5);  // every fetch ahead meets the storage problem before it is mended
+  fs::remove(bundles);
+  Press("Retry");
+  ASSERT_TRUE(RunUntil([&] { return DialogShows("RetryPanel") || InMainMenu(); }));
+  EXPECT_FALSE(DialogShows("RetryPanel")) << "a second retry was asked for";
+  for (const char* bundle : {"forest_cover", "seaside_cover", "bgasset", "propasset", "effectasset"})
+    EXPECT_EQ(net.cache().ListVersions(bundle).size(), 1u) << bundle;
+}
+
 TEST_F(StartSceneTest, ACorruptPreferencesFileIsMovedAsideAndTreatedAsAFirstRun) {
   FirstRun();
   {
