@@ -444,11 +444,12 @@ void ContentServer::Serve(const httplib::Request& req, httplib::Response& res) {
     case Fault::Kind::Overlong: {
       std::uint64_t extra = f.bodyBytes.value_or(64);
       auto late = f.hold;
-      res.set_content_provider(size, type, [sendFile, size, extra, late](std::size_t, std::size_t, httplib::DataSink& sink) {
+      std::string tail = f.body;
+      res.set_content_provider(size, type, [sendFile, size, extra, late, tail](std::size_t, std::size_t, httplib::DataSink& sink) {
         if (!sendFile(0, size, false, sink)) return false;
         // Past the length, on a connection the client may reuse for its next request.
         if (late.count() > 0) std::this_thread::sleep_for(late);
-        std::string more(extra, 'x');
+        std::string more = tail.empty() ? std::string(extra, 'x') : tail;
         return sink.write(more.data(), more.size());
       });
       return;
