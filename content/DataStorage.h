@@ -110,6 +110,14 @@ class DataStorage : public SceneSingleton<DataStorage> {
   std::string AddressOf(const std::string& relativePath) const;
   // The entry of a registered bundle, or null.
   const AssetConfig* Find(const std::string& name) const;
+  // The last load of `name` failed because the device storage cannot hold it.
+  bool StorageFailed(const std::string& name) const {
+    const AssetConfig* config = Find(name);
+    return config && config->storageFailed;
+  }
+  // What the loading screens say then, in place of their progress line.
+  static constexpr const char* kStorageProblemText =
+      "Not enough free space on the device, or its storage cannot be written";
 
  private:
   AssetConfig& Register(const std::string& name, const std::string& path);

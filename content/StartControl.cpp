@@ -18,7 +18,6 @@ namespace plumora {
 namespace {
 
 const char* kCatalogue = "gamesetting";
-const char* kStorageProblemText = "Not enough free space on the device, or its storage cannot be written";
 
 DataStorage& Store() { return *DataStorage::Instance; }
 
@@ -72,11 +71,10 @@ void StartControl::CheckGameSetting(bool isCache) {
 }
 
 void StartControl::ExplainFailure(const std::string& bundle) {
-  const AssetConfig* config = DataStorage::Instance ? DataStorage::Instance->Find(bundle) : nullptr;
-  if (!config || !config->storageFailed) return;
+  if (!DataStorage::Instance || !DataStorage::Instance->StorageFailed(bundle)) return;
   if (coroutine) StopRoutine(coroutine);
   coroutine = {};
-  if (LoadingBar* bar = Bar()) bar->ProgressTitle(kStorageProblemText);
+  if (LoadingBar* bar = Bar()) bar->ProgressNotice(DataStorage::kStorageProblemText);
 }
 
 void StartControl::RetryLoadGameSetting() {

@@ -13,6 +13,7 @@
 #include "content/SceneControl.h"
 #include "content/StartControl.h"
 #include "engine/io/Hash.h"
+#include "engine/render/TextCache.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/RectTransform.h"
@@ -21,6 +22,7 @@
 #include "scenes/Scenes.h"
 #include "tests/testkit/ContentWorld.h"
 #include "widgets/LoadingBar.h"
+#include "widgets/Theme.h"
 #include "widgets/Warning.h"
 
 namespace plumora {
@@ -385,8 +387,14 @@ TEST_F(StartSceneTest, AnUnwritableCacheSaysTheDeviceStorageIsTheProblem) {
   EXPECT_EQ(DialogText(), "unable to download GameSetting");
   net.RunFor(0.2);  // the progress line must not come back over the explanation
   auto* start = net.world().FindComponent<StartControl>();
-  EXPECT_EQ(start->loadingBar->loadDetail->text,
-            "Not enough free space on the device, or its storage cannot be written");
+  Text& detail = *start->loadingBar->loadDetail;
+  EXPECT_EQ(detail.text, "Not enough free space on the device, or its storage cannot be written");
+  // Inside the line's rectangle, which the narrowest screen shows whole.
+  Vec2 room = detail.object().GetComponent<RectTransform>()->Size();
+  Vec2 drawn = TextCache::Measure(detail.text, detail.fontSize, detail.bold, detail.wrap ? room.x : 0);
+  EXPECT_LE(drawn.x, room.x);
+  EXPECT_LE(drawn.y, room.y);
+  const float lineSize = DefaultTheme().caption.size;
   EXPECT_TRUE(net.log().ContainsPart("cannot make the cache folder " + (bundles / "gamesetting").string()))
       << ::testing::PrintToString(net.log().Texts(LogLevel::Error));
 
@@ -394,6 +402,8 @@ TEST_F(StartSceneTest, AnUnwritableCacheSaysTheDeviceStorageIsTheProblem) {
   Press("Retry");
   ASSERT_TRUE(RunUntil([&] { return DialogShows("ContinuePanel"); }));
   EXPECT_EQ(net.cache().ListVersions("gamesetting").size(), 1u);
+  EXPECT_EQ(detail.text, "Downloaded GameSetting");
+  EXPECT_EQ(detail.fontSize, lineSize) << "progress lines at their own size again";
 }
 
 // The storage fails once the downloads begin (every cover and background
