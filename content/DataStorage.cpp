@@ -244,6 +244,10 @@ void DataStorage::FetchAhead(const std::vector<std::pair<std::string, std::strin
                              AheadOptions options) {
   // A request not taken yet is kept, even a failed one: its failure is the
   // sequence's to report when it gets there (and a retry then starts afresh).
+  if (failureSinceAhead_) {
+    ++aheadRound_;
+    failureSinceAhead_ = false;
+  }
   for (const auto& [name, path] : bundles) {
     auto known = configs_.find(name);
     std::string url = known != configs_.end() ? known->second.path : AddressOf(path);
@@ -262,7 +266,7 @@ void DataStorage::FetchAhead(const std::vector<std::pair<std::string, std::strin
       continue;
     }
     auto request = IoServices::Http().GetText(manifestUrl);
-    aheadManifests_[manifestUrl] = {request, failuresReported_};
+    aheadManifests_[manifestUrl] = {request, aheadRound_};
     if (!options.downloads) continue;
     Handle<DataStorage> self(this);
     std::weak_ptr<HttpRequest> weak = request;
@@ -285,7 +289,7 @@ void DataStorage::FetchBundleAhead(const std::string& name, const std::string& u
   if (slot.request && slot.request->hash() == hash && !Outdated(slot)) return;
   std::uint64_t cap = BundleFetch::kMaxBundleBytes;
   if (size > 0) cap = std::min(cap, size);
-  slot = {SharedFetch(name, hash, url, {.maxBytes = cap, .decode = decode, .ahead = true}), failuresReported_};
+  slot = {SharedFetch(name, hash, url, {.maxBytes = cap, .decode = decode, .ahead = true}), aheadRound_};
 }
 
 std::shared_ptr<BundleRequest> DataStorage::SharedFetch(const std::string& name, const Hash128& hash,
@@ -305,12 +309,12 @@ void DataStorage::DropAhead() {
 }
 
 bool DataStorage::Outdated(const Ahead<HttpRequest>& ahead) const {
-  if (!ahead.request || !ahead.request->done() || ahead.asked >= failuresReported_) return false;
+  if (!ahead.request || !ahead.request->done() || ahead.asked >= aheadRound_) return false;
   return !ahead.request->ok() || !ReadManifest(ahead.request->text()).isManifest;
 }
 
 bool DataStorage::Outdated(const Ahead<BundleRequest>& ahead) const {
-  return ahead.request && ahead.request->done() && !ahead.request->ok() && ahead.asked < failuresReported_;
+  return ahead.request && ahead.request->done() && !ahead.request->ok() && ahead.asked < aheadRound_;
 }
 
 std::shared_ptr<HttpRequest> DataStorage::TakeAheadManifest(const std::string& url) {

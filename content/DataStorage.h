@@ -82,11 +82,12 @@ class DataStorage : public SceneSingleton<DataStorage> {
   // CallManifest and CallDownload take what is on its way, so every log line,
   // progress value and failure still comes when the sequence reaches that
   // bundle, in the same form. A failed fetch is kept and only reported then;
-  // asking again after that starts afresh. Once any failure has been reported
-  // (the player is shown a retry), every fetch ahead that was already on its
-  // way and fails is asked again, by the next FetchAhead or when the sequence
-  // reaches it: one retry recovers the whole sequence once the server (or the
-  // storage) is back, instead of one retry per bundle fetched ahead.
+  // asking again after that starts afresh. The first FetchAhead after a
+  // reported failure (the retry that re-enters the sequence) begins a new
+  // round: every fetch ahead of an earlier round that failed, or fails later,
+  // is asked again (now, or when the sequence reaches it) instead of being
+  // reported, so one retry recovers the whole sequence once the server (or
+  // the storage) is back, not one retry per bundle fetched ahead.
   struct AheadOptions {
     // Their manifests are requested now, several at once.
     bool manifests = true;
@@ -135,7 +136,7 @@ class DataStorage : public SceneSingleton<DataStorage> {
   std::shared_ptr<HttpRequest> TakeAheadManifest(const std::string& url);
   std::shared_ptr<BundleRequest> TakeAheadBundle(const std::string& name, const Hash128& hash);
   // A request's failure goes to the caller's failure action (a retry dialog).
-  void FailureReported() { ++failuresReported_; }
+  void FailureReported() { failureSinceAhead_ = true; }
   // Takes crc, hash and size from a manifest's lines, logging what it read.
   void ApplyManifest(AssetConfig& config, const ManifestLines& manifest);
 
@@ -152,19 +153,19 @@ class DataStorage : public SceneSingleton<DataStorage> {
   // wait for it, so it ends (cancelled) when the last of them is stopped.
   std::map<std::string, std::weak_ptr<BundleRequest>> inFlight_;
   // Fetched ahead of their sequence (FetchAhead), until taken, each with the
-  // number of failures reported when it was asked for: one that fails after a
-  // later report is not reported again but asked again.
+  // round it was asked in: one of an earlier round that failed is asked again.
   template <class Request>
   struct Ahead {
     std::shared_ptr<Request> request;
     int asked = 0;
   };
-  // Failed, and asked for before the last reported failure.
+  // Failed, and asked for in an earlier round.
   bool Outdated(const Ahead<HttpRequest>& ahead) const;
   bool Outdated(const Ahead<BundleRequest>& ahead) const;
   std::map<std::string, Ahead<HttpRequest>> aheadManifests_;    // by address
   std::map<std::string, Ahead<BundleRequest>> aheadBundles_;    // by bundle name
-  int failuresReported_ = 0;
+  int aheadRound_ = 0;
+  bool failureSinceAhead_ = false;
 };
 
 }  // namespace plumora

@@ -367,7 +367,7 @@ TEST_F(PlaySceneTest, AnUnwritableCacheSaysTheDeviceStorageIsTheProblem) {
   fs::remove(bundles);
   fs::rename(bundles.string() + ".kept", bundles);
   m.TapAndStep("Retry");
-  ASSERT_TRUE(m.Built());
+  ASSERT_TRUE(m.Built()) << ::testing::PrintToString(m.net.log().Texts(LogLevel::Error)) << retryShown();
   EXPECT_EQ(m.net.prefs().GetInt("forest_version"), 3);
 }
 
