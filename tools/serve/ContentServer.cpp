@@ -352,6 +352,12 @@ std::string ContentServer::RequestPath(const httplib::Request& req) {
 }
 
 void ContentServer::Serve(const httplib::Request& req, httplib::Response& res) {
+  // Ranges are ignored: every answer is the whole file with status 200. The
+  // game never asks for part of a file, and the library's own answer to a
+  // range past the end claims a length of nearly 2^64 bytes. The request is
+  // the library's own object, handed here as const; nothing else reads the
+  // ranges it parsed before the answer is written from them.
+  const_cast<httplib::Request&>(req).ranges.clear();
   const std::string path = RequestPath(req);
   auto fault = TakeFault(req, path);
   if (options_.logRequests) Log::Info(req.method + " " + req.target);
