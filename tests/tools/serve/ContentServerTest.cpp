@@ -109,7 +109,7 @@ TEST_F(ContentServerTest, RangesAreIgnoredAndTheWholeFileIsSent) {
     for (bool head : {false, true}) {
       RawConnection conn(server_->port());
       conn.Send((head ? "HEAD" : "GET") + std::string(" /stage/version HTTP/1.1\r\nHost: x\r\nRange: ") + c.range +
-                "\r\n\r\n" + Get("/stage/version"));
+                "\r\n\r\n");
       auto r = conn.Read(head);
       ASSERT_TRUE(r);
       EXPECT_EQ(r->status, c.status);
@@ -117,8 +117,10 @@ TEST_F(ContentServerTest, RangesAreIgnoredAndTheWholeFileIsSent) {
       EXPECT_EQ(r->headers.count("content-range"), 0u);
       if (!head) EXPECT_EQ(r->body, c.status == 200 ? "version:7\n" : "");
       // The connection is still in step: the next answer is the next request's.
+      conn.Send(Get("/stage/version"));
       auto next = conn.Read();
-      if (next) EXPECT_EQ(next->body, "version:7\n");
+      ASSERT_TRUE(next);
+      EXPECT_EQ(next->body, "version:7\n");
     }
   }
 }
