@@ -402,6 +402,8 @@ struct HttpCore {
 
   std::string ErrorFor(HttpTransfer& t, CURLcode result) {
     if (!t.failure.empty()) return t.failure;
+    // Cancelled while curl was inside the transfer: its callbacks stopped it.
+    if (t.cancelled.load() && result == CURLE_ABORTED_BY_CALLBACK) return "cancelled";
     // An error status beats whatever the transport made of the error page.
     if (t.status >= 400 || (t.status > 0 && t.status < 200)) return StatusText(t);
     if (result == CURLE_FILESIZE_EXCEEDED)
