@@ -74,7 +74,7 @@ TEST_F(HttpClientTest, ALeftoverAnswerIsNeverTakenForTheNext) {
     server_->SetFault("/stage/manifest", Fault::LongerThanLengthBy(forged, late), 1);
     auto first = client_->GetText(Url("/stage/manifest"));
     ASSERT_TRUE(Finish(first));
-    std::this_thread::sleep_for(100ms);  // whatever comes late has come
+    std::this_thread::sleep_for(500ms);  // whatever comes late has come, even on a loaded machine
     for (int i = 0; i < 3; ++i) {
       auto next = client_->GetText(Url("/stage/version"));
       ASSERT_TRUE(Finish(next));
