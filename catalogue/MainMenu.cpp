@@ -116,6 +116,13 @@ SpriteRef MainMenu::LoadCover(const std::string& stagelc) {
   Preferences& prefs = IoServices::Prefs();
   const std::string key = SaveKeys::PlayerCover(stagelc);
   if (!prefs.HasKey(key)) return {};
+  if (!prefs.HoldsString(key)) {
+    // Nothing can make a picture of it, and it would be read (and logged) on
+    // every showing: removed, so the cover bundle's picture is shown from now on.
+    Log::Error("the saved cover of " + stagelc + " is not a text; it is removed");
+    prefs.DeleteKey(key);
+    return {};
+  }
   auto bytes = DecodeBase64(prefs.GetString(key));
   if (!bytes) {
     Log::Error("the saved cover of " + stagelc + " is not Base64");

@@ -71,7 +71,8 @@ class MainMenu : public SceneSingleton<MainMenu> {
   void OpenNote(std::shared_ptr<Bundle> bundle);
   // The player-made cover of a stage (its PNG as Base64 under the stage's
   // cover key), or an empty ref when there is none or it cannot be decoded
-  // (logged). The picture is opaque RGB at the PNG's size.
+  // (logged). The picture is opaque RGB at the PNG's size. A key holding
+  // something other than a text is removed at this first read.
   SpriteRef LoadCover(const std::string& stagelc);
 
  private:

@@ -63,6 +63,7 @@ Routine DataStorage::ManifestRoutine(std::string name, std::function<void(bool)>
 
   if (!request->ok()) {
     Log::Info("Failed to download manifest file for " + name + " from URL '" + url + "' :\n\t" + request->error());
+    FailureReported();
     if (failure) failure();
     co_return;
   }
@@ -72,6 +73,7 @@ Routine DataStorage::ManifestRoutine(std::string name, std::function<void(bool)>
     // compressed body, a body cut short) is a failed request, not "no hash".
     Log::Error("Failed to download manifest file for " + name + " from URL '" + url + "' :\n\t" +
                "the answer is not a manifest: " + DescribeReply(request->text()));
+    FailureReported();
     if (failure) failure();
     co_return;
   }
@@ -84,8 +86,8 @@ Routine DataStorage::ManifestRoutine(std::string name, std::function<void(bool)>
   // A version downloaded ahead of the sequence was not in the cache when the
   // sequence asked: it is answered as the download it is.
   if (auto ahead = aheadBundles_.find(name);
-      cached && ahead != aheadBundles_.end() && ahead->second && ahead->second->hash() == config.hash &&
-      !ahead->second->fromCache())
+      cached && ahead != aheadBundles_.end() && ahead->second.request &&
+      ahead->second.request->hash() == config.hash && !ahead->second.request->fromCache())
     cached = false;
   Log::Info(cached ? "cache!" : "request download");
   if (completion) completion(cached);
@@ -151,6 +153,7 @@ Routine DataStorage::LoadRoutine(std::string name, BundleAction completion, Acti
       Log::Error("Failed to download bundle " + name + " from URL" + url + " :\n\t" + "its manifest cannot be read: " +
                  (again->ok() ? "the answer is not a manifest: " + DescribeReply(again->text()) : again->error()));
       loadEnds();
+      FailureReported();
       if (failure) failure();
       co_return;
     }
@@ -204,6 +207,7 @@ Routine DataStorage::LoadRoutine(std::string name, BundleAction completion, Acti
   }
   if (!bundle) {
     Log::Error("Failed to download bundle " + name + " from URL" + url + " :\n\t" + error);
+    FailureReported();
     if (failure) failure();
     co_return;
   }
@@ -240,6 +244,10 @@ void DataStorage::FetchAhead(const std::vector<std::pair<std::string, std::strin
                              AheadOptions options) {
   // A request not taken yet is kept, even a failed one: its failure is the
   // sequence's to report when it gets there (and a retry then starts afresh).
+  if (failureSinceAhead_) {
+    ++aheadRound_;
+    failureSinceAhead_ = false;
+  }
   for (const auto& [name, path] : bundles) {
     auto known = configs_.find(name);
     std::string url = known != configs_.end() ? known->second.path : AddressOf(path);
@@ -249,9 +257,16 @@ void DataStorage::FetchAhead(const std::vector<std::pair<std::string, std::strin
       continue;
     }
     std::string manifestUrl = url + ".manifest";
-    if (aheadManifests_.count(manifestUrl)) continue;
+    if (auto kept = aheadManifests_.find(manifestUrl); kept != aheadManifests_.end() && !Outdated(kept->second)) {
+      // Read already: its bundle is asked again if that fetch is outdated.
+      const auto& request = kept->second.request;
+      if (options.downloads && request->ok())
+        if (ManifestLines manifest = ReadManifest(request->text()); manifest.isManifest && manifest.hash)
+          FetchBundleAhead(name, url, *manifest.hash, manifest.size.value_or(0), options.decode);
+      continue;
+    }
     auto request = IoServices::Http().GetText(manifestUrl);
-    aheadManifests_[manifestUrl] = request;
+    aheadManifests_[manifestUrl] = {request, aheadRound_};
     if (!options.downloads) continue;
     Handle<DataStorage> self(this);
     std::weak_ptr<HttpRequest> weak = request;
@@ -271,10 +286,10 @@ void DataStorage::FetchBundleAhead(const std::string& name, const std::string& u
   // Only a version the cache can hold and verify; the rest is fetched when asked for.
   if (hash.IsZero()) return;
   auto& slot = aheadBundles_[name];
-  if (slot && slot->hash() == hash) return;
+  if (slot.request && slot.request->hash() == hash && !Outdated(slot)) return;
   std::uint64_t cap = BundleFetch::kMaxBundleBytes;
   if (size > 0) cap = std::min(cap, size);
-  slot = SharedFetch(name, hash, url, {.maxBytes = cap, .decode = decode, .ahead = true});
+  slot = {SharedFetch(name, hash, url, {.maxBytes = cap, .decode = decode, .ahead = true}), aheadRound_};
 }
 
 std::shared_ptr<BundleRequest> DataStorage::SharedFetch(const std::string& name, const Hash128& hash,
@@ -293,21 +308,32 @@ void DataStorage::DropAhead() {
   aheadBundles_.clear();
 }
 
+bool DataStorage::Outdated(const Ahead<HttpRequest>& ahead) const {
+  if (!ahead.request || !ahead.request->done() || ahead.asked >= aheadRound_) return false;
+  return !ahead.request->ok() || !ReadManifest(ahead.request->text()).isManifest;
+}
+
+bool DataStorage::Outdated(const Ahead<BundleRequest>& ahead) const {
+  return ahead.request && ahead.request->done() && !ahead.request->ok() && ahead.asked < aheadRound_;
+}
+
 std::shared_ptr<HttpRequest> DataStorage::TakeAheadManifest(const std::string& url) {
   auto it = aheadManifests_.find(url);
   if (it == aheadManifests_.end()) return nullptr;
-  auto request = std::move(it->second);
+  Ahead<HttpRequest> ahead = std::move(it->second);
   aheadManifests_.erase(it);
-  return request;
+  if (Outdated(ahead)) return nullptr;  // asked afresh
+  return ahead.request;
 }
 
 std::shared_ptr<BundleRequest> DataStorage::TakeAheadBundle(const std::string& name, const Hash128& hash) {
   auto it = aheadBundles_.find(name);
   if (it == aheadBundles_.end()) return nullptr;
-  auto request = std::move(it->second);
+  Ahead<BundleRequest> ahead = std::move(it->second);
   aheadBundles_.erase(it);
-  if (!request || !(request->hash() == hash)) return nullptr;  // another version was asked for
-  return request;
+  if (!ahead.request || !(ahead.request->hash() == hash)) return nullptr;  // another version was asked for
+  if (Outdated(ahead)) return nullptr;  // asked afresh
+  return ahead.request;
 }
 
 // --------------------------------------------------------------------- cache

@@ -82,7 +82,12 @@ class DataStorage : public SceneSingleton<DataStorage> {
   // CallManifest and CallDownload take what is on its way, so every log line,
   // progress value and failure still comes when the sequence reaches that
   // bundle, in the same form. A failed fetch is kept and only reported then;
-  // asking again after that starts afresh.
+  // asking again after that starts afresh. The first FetchAhead after a
+  // reported failure (the retry that re-enters the sequence) begins a new
+  // round: every fetch ahead of an earlier round that failed, or fails later,
+  // is asked again (now, or when the sequence reaches it) instead of being
+  // reported, so one retry recovers the whole sequence once the server (or
+  // the storage) is back, not one retry per bundle fetched ahead.
   struct AheadOptions {
     // Their manifests are requested now, several at once.
     bool manifests = true;
@@ -106,6 +111,14 @@ class DataStorage : public SceneSingleton<DataStorage> {
   std::string AddressOf(const std::string& relativePath) const;
   // The entry of a registered bundle, or null.
   const AssetConfig* Find(const std::string& name) const;
+  // The last load of `name` failed because the device storage cannot hold it.
+  bool StorageFailed(const std::string& name) const {
+    const AssetConfig* config = Find(name);
+    return config && config->storageFailed;
+  }
+  // What the loading screens say then, in place of their progress line.
+  static constexpr const char* kStorageProblemText =
+      "Not enough free space on the device, or its storage cannot be written";
 
  private:
   AssetConfig& Register(const std::string& name, const std::string& path);
@@ -122,6 +135,8 @@ class DataStorage : public SceneSingleton<DataStorage> {
                                              FetchOptions options);
   std::shared_ptr<HttpRequest> TakeAheadManifest(const std::string& url);
   std::shared_ptr<BundleRequest> TakeAheadBundle(const std::string& name, const Hash128& hash);
+  // A request's failure goes to the caller's failure action (a retry dialog).
+  void FailureReported() { failureSinceAhead_ = true; }
   // Takes crc, hash and size from a manifest's lines, logging what it read.
   void ApplyManifest(AssetConfig& config, const ManifestLines& manifest);
 
@@ -137,9 +152,20 @@ class DataStorage : public SceneSingleton<DataStorage> {
   // The last transfer started per bundle name; held by the load routines that
   // wait for it, so it ends (cancelled) when the last of them is stopped.
   std::map<std::string, std::weak_ptr<BundleRequest>> inFlight_;
-  // Fetched ahead of their sequence (FetchAhead), until taken.
-  std::map<std::string, std::shared_ptr<HttpRequest>> aheadManifests_;  // by address
-  std::map<std::string, std::shared_ptr<BundleRequest>> aheadBundles_;  // by bundle name
+  // Fetched ahead of their sequence (FetchAhead), until taken, each with the
+  // round it was asked in: one of an earlier round that failed is asked again.
+  template <class Request>
+  struct Ahead {
+    std::shared_ptr<Request> request;
+    int asked = 0;
+  };
+  // Failed, and asked for in an earlier round.
+  bool Outdated(const Ahead<HttpRequest>& ahead) const;
+  bool Outdated(const Ahead<BundleRequest>& ahead) const;
+  std::map<std::string, Ahead<HttpRequest>> aheadManifests_;    // by address
+  std::map<std::string, Ahead<BundleRequest>> aheadBundles_;    // by bundle name
+  int aheadRound_ = 0;
+  bool failureSinceAhead_ = false;
 };
 
 }  // namespace plumora

@@ -23,7 +23,15 @@ void GameControl::Start() { FirstRunWipe(); }
 void GameControl::FirstRunWipe() {
   Preferences& prefs = IoServices::Prefs();
   const std::string marker(SaveKeys::kFirstRunMarker);
-  if (prefs.HasKey(marker)) return;
+  if (prefs.HasKey(marker)) {
+    // Only its presence counts: a marker holding anything else is still a
+    // marker, and wiping the player's choices for it would lose them all.
+    if (!prefs.HoldsInt(marker) || prefs.GetInt(marker) != 0) {
+      Log::Error("the first-run marker " + marker + " holds a value other than 0; it is set to 0 and nothing is wiped");
+      prefs.SetInt(marker, 0);
+    }
+    return;
+  }
   prefs.DeleteAll();
   prefs.SetInt(marker, 0);
   if (auto problem = prefs.SaveProblem()) {

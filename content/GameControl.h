@@ -38,7 +38,8 @@ class GameControl : public SceneSingleton<GameControl> {
   // cannot be saved at all (a read-only or full data folder) the marker would
   // never reach the device and every start would be a first run: the cache is
   // then kept (every cached bundle is verified when opened) and the problem is
-  // noted for TellSaveProblem.
+  // noted for TellSaveProblem. A present marker of any other value counts as
+  // present: it is set back to 0 and nothing is wiped.
   void FirstRunWipe();
 
   // Saves the preferences store; a failure is noted for TellSaveProblem.

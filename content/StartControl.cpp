@@ -18,7 +18,6 @@ namespace plumora {
 namespace {
 
 const char* kCatalogue = "gamesetting";
-const char* kStorageProblemText = "Not enough free space on the device, or its storage cannot be written";
 
 DataStorage& Store() { return *DataStorage::Instance; }
 
@@ -72,11 +71,10 @@ void StartControl::CheckGameSetting(bool isCache) {
 }
 
 void StartControl::ExplainFailure(const std::string& bundle) {
-  const AssetConfig* config = DataStorage::Instance ? DataStorage::Instance->Find(bundle) : nullptr;
-  if (!config || !config->storageFailed) return;
+  if (!DataStorage::Instance || !DataStorage::Instance->StorageFailed(bundle)) return;
   if (coroutine) StopRoutine(coroutine);
   coroutine = {};
-  if (LoadingBar* bar = Bar()) bar->ProgressTitle(kStorageProblemText);
+  if (LoadingBar* bar = Bar()) bar->ProgressNotice(DataStorage::kStorageProblemText);
 }
 
 void StartControl::RetryLoadGameSetting() {
@@ -116,16 +114,26 @@ void StartControl::CheckCover() {
   currentLoadCover = 0;
   std::vector<std::string> names;
   std::vector<std::int32_t> versions;
+  std::vector<bool> replacesPlayerCover;
   Preferences& prefs = IoServices::Prefs();
   for (const Stage& stage : stages) {
     std::string stagelc = ToLower(stage.name);
     std::string bundle = SaveKeys::CoverBundle(stagelc);
     Log::Info(bundle);
     bool needed = false;
+    // Whether a player-made cover gives way when this cover arrives: only for a
+    // new catalogue version. A stored version that cannot be read (a stray
+    // value) and a cover the cache lost leave the player's picture alone.
+    bool newVersion = false;
     std::string key = SaveKeys::CoverVersion(stagelc);
-    // A value that is not an integer is as good as none: the cover is fetched and the key written anew.
-    if (!prefs.HoldsInt(key)) {
+    if (!prefs.HasKey(key)) {
       Log::Info("Nokey");
+      needed = true;
+      newVersion = true;
+    } else if (!prefs.HoldsInt(key)) {
+      // An unknown version: the cover is fetched and the key written anew.
+      Log::Info("Haskey");
+      Log::Error("the saved cover version of " + stagelc + " is not an integer; the cover is fetched again");
       needed = true;
     } else {
       Log::Info("Haskey");
@@ -134,6 +142,7 @@ void StartControl::CheckCover() {
         Log::Info(std::to_string(stored));
         Log::Info(stagelc + "<" + std::to_string(stage.version));
         needed = true;
+        newVersion = true;
       } else {
         Log::Info(stage.name + ">=" + std::to_string(stage.version));
         if (!Store().CallCheckCache(bundle, SaveKeys::StageBundlePath(stagelc, bundle))) {
@@ -145,10 +154,12 @@ void StartControl::CheckCover() {
     if (needed) {
       names.push_back(stage.name);
       versions.push_back(stage.version);
+      replacesPlayerCover.push_back(newVersion);
     }
   }
   coverAssetList = std::move(names);
   coverVersionList = std::move(versions);
+  coverReplacesPlayerCover_ = std::move(replacesPlayerCover);
   Log::Info(std::to_string(coverAssetList.size()));
   CallBGAsset();
 }
@@ -253,7 +264,9 @@ void StartControl::LoadedCoverAssets() {
   Preferences& prefs = IoServices::Prefs();
   prefs.SetInt(SaveKeys::CoverVersion(stagelc), coverVersionList[currentLoadCover]);
   std::string playerCover = SaveKeys::PlayerCover(stagelc);
-  if (prefs.HasKey(playerCover)) prefs.DeleteKey(playerCover);
+  const auto at = static_cast<std::size_t>(currentLoadCover);
+  const bool givesWay = at >= coverReplacesPlayerCover_.size() || coverReplacesPlayerCover_[at];
+  if (givesWay && prefs.HasKey(playerCover)) prefs.DeleteKey(playerCover);
   Store().UnloadAssetBundle(CurrentCoverName(), true);
   ++currentLoadCover;
   CallDownloadAssets();

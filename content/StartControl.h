@@ -65,6 +65,9 @@ class StartControl : public Component {
   std::string CurrentCoverName() const;
   std::string CurrentCoverPath() const;
   LoadingBar* Bar() const { return loadingBar.get(); }
+  // Parallel to coverAssetList: the catalogue's version of that cover is new
+  // (the stored one was missing or lower), so a player-made cover gives way.
+  std::vector<bool> coverReplacesPlayerCover_;
   // After a failed load of `bundle`: when the device storage was the cause,
   // stops the progress line and says so on it (the dialog keeps its text).
   void ExplainFailure(const std::string& bundle);

@@ -107,6 +107,9 @@ void UpdateStage::DownloadStageSetting() {
 }
 
 void UpdateStage::RetryLoadStageSetting() {
+  // The loading bar is not shown yet: the check line says it.
+  if (Store().StorageFailed(SettingBundle()))
+    if (Text* label = checkText.get()) label->text = DataStorage::kStorageProblemText;
   Retry("unable to download StageSetting", Bind(this, &UpdateStage::DownloadStageSetting));
 }
 
@@ -206,7 +209,15 @@ void UpdateStage::CallDownloadAssets() {
   coroutine = StartRoutine(UpdatProgress());
 }
 
-void UpdateStage::RetryLoadAssets() { Retry("unable to download assets", Bind(this, &UpdateStage::CallDownloadAssets)); }
+void UpdateStage::RetryLoadAssets() {
+  if (Store().StorageFailed(CurrentName())) {
+    // The progress line would go on over the explanation.
+    if (coroutine) StopRoutine(coroutine);
+    coroutine = {};
+    if (LoadingBar* bar = loadingBar.get()) bar->ProgressNotice(DataStorage::kStorageProblemText);
+  }
+  Retry("unable to download assets", Bind(this, &UpdateStage::CallDownloadAssets));
+}
 
 void UpdateStage::LoadedAssets(std::shared_ptr<Bundle> /*bundle*/) {
   Store().UnloadAssetBundle(CurrentName(), true);

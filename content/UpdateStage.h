@@ -67,6 +67,7 @@ class UpdateStage : public Component {
   void RetryCallStageSettingManifest();
   void CheckStageSetting(bool isCache);
   void DownloadStageSetting();
+  // When the device storage was the cause, the check line says so.
   void RetryLoadStageSetting();
   void LoadedStageSetting(std::shared_ptr<Bundle> bundle);
   void PresetAssets(AssetRef<StageSetting> setting);
@@ -76,6 +77,8 @@ class UpdateStage : public Component {
   void RetryManifests();
   void LoadedManifests(bool isCache);
   void CallDownloadAssets();
+  // When the device storage was the cause, the progress line stops and the
+  // loading bar says so (the dialog keeps its text).
   void RetryLoadAssets();
   void LoadedAssets(std::shared_ptr<Bundle> bundle);
 

@@ -1,9 +1,34 @@
 #include "widgets/LoadingBar.h"
 
+#include "widgets/FitToText.h"
+
 namespace plumora {
 
 void LoadingBar::ProgressTitle(const std::string& text) {
-  if (Text* label = loadDetail.get()) label->text = text;
+  Text* label = loadDetail.get();
+  if (!label) return;
+  if (noticeShown_) {
+    label->fontSize = lineSize_;
+    label->wrap = lineWrap_;
+    noticeShown_ = false;
+  }
+  label->text = text;
+}
+
+void LoadingBar::ProgressNotice(const std::string& text) {
+  Text* label = loadDetail.get();
+  if (!label) return;
+  if (!noticeShown_) {
+    lineSize_ = label->fontSize;
+    lineWrap_ = label->wrap;
+    noticeShown_ = true;
+  }
+  if (FitToText* fit = detailFit.get()) {
+    fit->fontSize = lineSize_;
+    fit->SetText(text);
+  } else {
+    label->text = text;
+  }
 }
 
 void LoadingBar::UpdateProgress(float progress) {

@@ -18,17 +18,32 @@
 
 namespace plumora {
 
+class FitToText;
+
 class LoadingBar : public Component {
  public:
   Handle<Slider> bar;        // range 0..1
   Handle<Text> loadDetail;   // what is being checked or downloaded
+  // Fits a notice to the detail line's rectangle; set in the scene.
+  Handle<FitToText> detailFit;
 
-  // The detail line.
+  // The detail line, at the line's own size.
   void ProgressTitle(const std::string& text);
+  // A sentence in place of the detail line (why the downloads stopped),
+  // its font made smaller, and wrapped, until it fits the line's rectangle
+  // on the narrowest screen. The next ProgressTitle brings the line's own
+  // size back.
+  void ProgressNotice(const std::string& text);
   // The bar's value (0..1); the detail line is left as it is.
   void UpdateProgress(float progress);
   // Shows or hides the slider's object.
   void ActiveBar(bool active);
+
+ private:
+  // The line's own look while a notice is shown.
+  bool noticeShown_ = false;
+  float lineSize_ = 0;
+  bool lineWrap_ = false;
 };
 
 }  // namespace plumora

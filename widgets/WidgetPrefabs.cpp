@@ -89,6 +89,13 @@ LoadingBar* BuildLoadingBar(World& world, Object* parent) {
   auto* loading = root->AddComponent<LoadingBar>();
 
   Text* text = Label(world, root, "Detail", "", theme.caption.OneLine(), Place::TopStrip(64));
+  // Notices (a sentence, not a counter) shrink to the strip: two lines of
+  // the smallest size still fit it.
+  auto* fit = text->object().AddComponent<FitToText>();
+  fit->label = Handle<Text>(text);
+  fit->shrinkFont = true;
+  fit->fontSize = theme.caption.size;
+  fit->minFontSize = 26;
 
   Object* barObject = Panel(world, root, "Bar", Place::At(Anchor::Bottom, {800, 40}));
   Card(barObject, theme.track, 20);  // progress is shown, never dragged
@@ -102,6 +109,7 @@ LoadingBar* BuildLoadingBar(World& world, Object* parent) {
 
   loading->bar = Handle<Slider>(slider);
   loading->loadDetail = Handle<Text>(text);
+  loading->detailFit = Handle<FitToText>(fit);
   return loading;
 }
 

@@ -87,6 +87,9 @@ bool BundleCache::WriteOrder(const std::filesystem::path& folder, const std::vec
     }
   }
   std::error_code ec;
+  // As for a version: a folder in the record's place would keep it from ever being written.
+  if (std::filesystem::is_directory(std::filesystem::symlink_status(folder / kOrderFile, ec)))
+    std::filesystem::remove_all(folder / kOrderFile, ec);
   std::filesystem::rename(temp, folder / kOrderFile, ec);
   if (ec) {
     std::filesystem::remove(temp, ec);
@@ -179,7 +182,12 @@ std::string BundleCache::Commit(std::string_view name, const Hash128& hash, cons
   auto folder = FolderOf(name);
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  std::filesystem::rename(file, folder / hash.ToHex(), ec);
+  const auto target = folder / hash.ToHex();
+  // A folder where the version's file belongs (made by hand or by another
+  // program) would fail this commit, and every later one, forever; the cache
+  // holds only what can be fetched again, so it gives way.
+  if (std::filesystem::is_directory(std::filesystem::symlink_status(target, ec))) std::filesystem::remove_all(target, ec);
+  std::filesystem::rename(file, target, ec);
   if (ec) return "cannot move the download into the cache: " + ec.message();
   auto order = ReadOrder(folder);
   order.erase(std::remove(order.begin(), order.end(), hash), order.end());

@@ -66,8 +66,9 @@ class BundleCache {
   // when it cannot be made, `error` says why and the name is still returned).
   std::filesystem::path TemporaryPath(std::string_view name, std::string* error = nullptr);
   // Moves a complete, already verified download into place as version `hash`
-  // of `name` and makes it the newest version. \returns an error text, empty on
-  // success; on failure `file` is left where it was.
+  // of `name` and makes it the newest version; a folder standing where the
+  // version's file (or the order record) belongs is removed first. \returns an
+  // error text, empty on success; on failure `file` is left where it was.
   std::string Commit(std::string_view name, const Hash128& hash, const std::filesystem::path& file);
 
  private:

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -19,6 +21,8 @@
 namespace plumora {
 
 namespace detail {
+
+struct HttpCore;
 
 struct HttpTransfer {
   enum class Kind { Text, File };
@@ -47,6 +51,10 @@ struct HttpTransfer {
   long status = 0;
   std::uint64_t discarded = 0;
   bool retried = false;  // sent again once on a fresh connection
+  // The kept-alive connection it was given held bytes of no answer: the
+  // request was stopped before it was sent, to go again on a fresh one.
+  bool dirtyConnection = false;
+  HttpCore* core = nullptr;
   std::string failure;  // our own reason, which wins over curl's
   bool storageFailure = false;  // the local file could not be written
   char errorBuffer[CURL_ERROR_SIZE] = {};
@@ -158,6 +166,10 @@ int OnProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_of
   return 0;
 }
 
+curl_socket_t OnOpenSocket(void* user, curlsocktype purpose, curl_sockaddr* address);
+int OnCloseSocket(void* user, curl_socket_t fd);
+int OnBeforeRequest(void* user, char*, char*, int, int localPort);
+
 }  // namespace
 
 namespace detail {
@@ -184,6 +196,11 @@ struct HttpCore {
   // Sent with every text request: manifests and version files change in place,
   // so a cache between us and the server must ask the server again.
   curl_slist* textHeaders = nullptr;
+
+  // Every socket curl opened through us and not closed yet, and whether a
+  // request has gone out on it (so the next one reuses a kept-alive
+  // connection). Worker thread, and the destructor once it has joined.
+  std::map<curl_socket_t, bool> sockets;
 
   HttpCore(MainQueue& q, HttpSettings s) : queue(q), settings(std::move(s)) {
     multi = curl_multi_init();
@@ -305,6 +322,13 @@ struct HttpCore {
     curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, OnProgress);
     curl_easy_setopt(e, CURLOPT_XFERINFODATA, t.get());
+    t->core = this;
+    curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, OnOpenSocket);
+    curl_easy_setopt(e, CURLOPT_OPENSOCKETDATA, this);
+    curl_easy_setopt(e, CURLOPT_CLOSESOCKETFUNCTION, OnCloseSocket);
+    curl_easy_setopt(e, CURLOPT_CLOSESOCKETDATA, this);
+    curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, OnBeforeRequest);
+    curl_easy_setopt(e, CURLOPT_PREREQDATA, t.get());
     if (t->kind == HttpTransfer::Kind::Text) {
       curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->textCap));
       curl_easy_setopt(e, CURLOPT_HTTPHEADER, textHeaders);
@@ -343,7 +367,9 @@ struct HttpCore {
   // the rest of an earlier, overlong answer that arrived after it was judged
   // complete: the request is sent once more, on a connection of its own.
   static bool ShouldRetryFresh(HttpTransfer& t, CURLcode result) {
-    if (t.retried || !t.failure.empty() || t.status != 0 || t.cancelled.load()) return false;
+    if (t.retried || t.cancelled.load()) return false;
+    if (t.dirtyConnection) return true;
+    if (!t.failure.empty() || t.status != 0) return false;
     if (result != CURLE_UNSUPPORTED_PROTOCOL && result != CURLE_WEIRD_SERVER_REPLY) return false;
     long connects = 0;
     return curl_easy_getinfo(t.easy, CURLINFO_NUM_CONNECTS, &connects) == CURLE_OK && connects == 0;
@@ -351,6 +377,7 @@ struct HttpCore {
 
   bool RestartFresh(HttpTransfer& t) {
     t.retried = true;
+    t.dirtyConnection = false;
     t.received = 0;
     t.discarded = 0;
     t.body.clear();
@@ -375,6 +402,8 @@ struct HttpCore {
 
   std::string ErrorFor(HttpTransfer& t, CURLcode result) {
     if (!t.failure.empty()) return t.failure;
+    // Cancelled while curl was inside the transfer: its callbacks stopped it.
+    if (t.cancelled.load() && result == CURLE_ABORTED_BY_CALLBACK) return "cancelled";
     // An error status beats whatever the transport made of the error page.
     if (t.status >= 400 || (t.status > 0 && t.status < 200)) return StatusText(t);
     if (result == CURLE_FILESIZE_EXCEEDED)
@@ -465,6 +494,55 @@ struct HttpCore {
 };
 
 }  // namespace detail
+
+namespace {
+
+curl_socket_t OnOpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
+  curl_socket_t fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+  if (fd != CURL_SOCKET_BAD) static_cast<detail::HttpCore*>(user)->sockets[fd] = false;
+  return fd;
+}
+
+int OnCloseSocket(void* user, curl_socket_t fd) {
+  static_cast<detail::HttpCore*>(user)->sockets.erase(fd);
+  return ::close(fd);
+}
+
+int LocalPort(curl_socket_t fd) {
+  sockaddr_storage local{};
+  socklen_t length = sizeof local;
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0) return -1;
+  if (local.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(local).sin_port);
+  if (local.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(local).sin6_port);
+  return -1;
+}
+
+// Runs on the connection a request is about to go out on. A kept-alive
+// connection must be silent between answers: bytes waiting on it (the rest of
+// an answer longer than its length said, however late they came) would be
+// read as the start of this request's answer, and a closed one is of no use.
+// Such a connection is ended and the request goes again on a fresh one.
+int OnBeforeRequest(void* user, char*, char*, int, int localPort) {
+  auto* t = static_cast<HttpTransfer*>(user);
+  for (auto& [fd, used] : t->core->sockets) {
+    if (LocalPort(fd) != localPort) continue;
+    if (!used) {
+      used = true;  // its first request: whatever the server sent first (a TLS ticket) is its own
+      return CURL_PREREQFUNC_OK;
+    }
+    char byte;
+    ssize_t n = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (n >= 0) {  // bytes, or the server closed it
+      ::shutdown(fd, SHUT_RDWR);
+      t->dirtyConnection = true;
+      return CURL_PREREQFUNC_ABORT;
+    }
+    return CURL_PREREQFUNC_OK;
+  }
+  return CURL_PREREQFUNC_OK;
+}
+
+}  // namespace
 
 HttpRequest::~HttpRequest() { Cancel(); }
 

@@ -3,7 +3,10 @@
 // (several transfers at once; easy handles are reused); completions reach the
 // main thread through the MainQueue in one hop, so a request's result only
 // changes during a drain. Only http and https; TLS verification always on;
-// connections are kept alive and reused between requests of one client.
+// connections are kept alive and reused between requests of one client. A
+// connection whose answer did not end where its length said (bytes waiting
+// on it when its next request is about to go out, or when the answer ends)
+// is closed, and that next request goes out on a fresh connection.
 //
 // Usage (main thread):
 //   auto request = client.GetText(url);

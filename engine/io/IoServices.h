@@ -7,8 +7,6 @@
 // Ownership: the installer owns every service and must keep them alive while
 // installed. \threadsafety main thread only.
 
-#include <cassert>
-
 namespace plumora {
 
 class Preferences;
@@ -28,12 +26,14 @@ struct IoServices {
   static void Install(const IoServices& services) { Slot() = services; }
   static void Uninstall() { Slot() = IoServices{}; }
 
-  // Shorthands; each asserts that the service is installed.
-  static Preferences& Prefs() { return Need(Current().preferences); }
-  static BundleCache& Cache() { return Need(Current().cache); }
-  static HttpClient& Http() { return Need(Current().http); }
-  static BundleFetch& Fetch() { return Need(Current().fetch); }
-  static Resources& BuiltIn() { return Need(Current().resources); }
+  // Shorthands. A service used before it is installed (or after) is a fault
+  // of the program, in every build: the error is logged, naming the service,
+  // and the program stops there rather than reading through a null pointer.
+  static Preferences& Prefs() { return Need(Current().preferences, "the preferences store"); }
+  static BundleCache& Cache() { return Need(Current().cache, "the bundle cache"); }
+  static HttpClient& Http() { return Need(Current().http, "the HTTP client"); }
+  static BundleFetch& Fetch() { return Need(Current().fetch, "the bundle fetch"); }
+  static Resources& BuiltIn() { return Need(Current().resources, "the built-in resource store"); }
 
  private:
   static IoServices& Slot() {
@@ -41,10 +41,11 @@ struct IoServices {
     return services;
   }
   template <class T>
-  static T& Need(T* service) {
-    assert(service && "IoServices: service not installed");
+  static T& Need(T* service, const char* what) {
+    if (!service) Missing(what);
     return *service;
   }
+  [[noreturn]] static void Missing(const char* what);
 };
 
 }  // namespace plumora

@@ -171,8 +171,10 @@ bool Preferences::Save() {
   for (const auto& [key, value] : values_) {
     if (const auto* i = std::get_if<std::int32_t>(&value))
       doc[key] = *i;
+    else if (const auto* t = std::get_if<std::string>(&value))
+      doc[key] = *t;
     else
-      doc[key] = std::get<std::string>(value);
+      doc[key] = json::parse(std::get<Stray>(value).json);  // dumped by Load, so it parses
   }
   // A stray invalid byte in one text must not make the whole file unreadable.
   std::string bytes = doc.dump(-1, ' ', false, json::error_handler_t::replace);
@@ -297,16 +299,17 @@ void Preferences::Load() {
       loaded.emplace(key, static_cast<std::int32_t>(value.get<std::int64_t>()));
     } else {
       // Not something Save writes. One such value must not cost the player the
-      // rest of the file: the key reads as missing, and its reader writes a
-      // corrected value back as it does for any missing key.
+      // rest of the file, nor make a key whose presence is what counts (the
+      // first-run marker) look missing: the key stays, without a usable value.
       if (++stray <= kStrayValuesLogged)
         Log::Error("Preferences: " + Quoted(file_) + " holds a JSON " + value.type_name() + " under the key " +
-                   Shortened(key) + ", neither a text nor a 32-bit integer; the key reads as missing");
+                   Shortened(key) + ", neither a text nor a 32-bit integer; the key is kept without a usable value");
+      loaded.emplace(key, Stray{value.dump(-1, ' ', false, json::error_handler_t::replace)});
     }
   }
   if (stray > kStrayValuesLogged)
     Log::Error("Preferences: " + Quoted(file_) + " holds " + std::to_string(stray - kStrayValuesLogged) +
-               " more such values; their keys read as missing");
+               " more such values; their keys are kept without a usable value");
   values_ = std::move(loaded);
 }
 

@@ -14,6 +14,13 @@
 // text on an integer key) replaces it. Reading the wrong type reads as missing:
 // GetInt of a text key gives 0, GetString of an integer key gives "".
 //
+// A file member that is neither (true, 1.0, null, an array: something another
+// program or a hand put there) keeps its key present, with no value either
+// reader can use: HasKey is true, HoldsInt and HoldsString false, GetInt 0,
+// GetString "". Keys whose presence alone counts (the first-run marker) stay
+// present, readers that validate repair the value, and Save writes such a
+// member back as it was until something is set in its place.
+//
 // Keys and texts are byte strings in memory. The file must be valid UTF-8, so
 // bytes that are not valid UTF-8 are written as U+FFFD; such a key or text reads
 // back differently after a reload (two keys that differ only in such bytes become
@@ -40,8 +47,9 @@ class Preferences {
   // or parsed, or that is not a JSON object, is renamed to
   // "<file>.corrupt-<UTC time>" (never deleted), an error naming both paths is
   // logged, and the store starts empty. A member that is neither a string nor
-  // a 32-bit integer (1.0, true, null, 4294967296, an array) is logged and
-  // left out: its key reads as missing, the rest of the file is kept. Temporary files that
+  // a 32-bit integer (1.0, true, null, 4294967296, an array) is logged and kept
+  // as a present key without a usable value (see above); the rest of the file
+  // is kept too. Temporary files that
   // an interrupted Save left beside `file` are removed.
   // The folder need not exist yet; Save creates it.
   explicit Preferences(std::filesystem::path file);
@@ -83,7 +91,12 @@ class Preferences {
   const std::filesystem::path& File() const { return file_; }
 
  private:
-  using Value = std::variant<std::int32_t, std::string>;
+  // A member of the file that is neither type, as its JSON text.
+  struct Stray {
+    std::string json;
+    bool operator==(const Stray&) const = default;
+  };
+  using Value = std::variant<std::int32_t, std::string, Stray>;
 
   void Load();
   void MoveAside(const std::string& reason);

@@ -6,19 +6,24 @@
 
 namespace plumora {
 
+void Animator::Note(std::string call) {
+  if (history_.size() >= kHistoryKept) history_.pop_front();
+  history_.push_back(std::move(call));
+}
+
 void Animator::SetTrigger(const std::string& name) {
-  history_.push_back("set " + name);
+  Note("set " + name);
   if (triggers_.insert(name).second) triggerOrder_.push_back(name);
 }
 
 void Animator::ResetTrigger(const std::string& name) {
-  history_.push_back("reset " + name);
+  Note("reset " + name);
   triggers_.erase(name);
   std::erase(triggerOrder_, name);
 }
 
 void Animator::SetBool(const std::string& name, bool value) {
-  history_.push_back("bool " + name + (value ? " true" : " false"));
+  Note("bool " + name + (value ? " true" : " false"));
   bool changed = GetBool(name) != value || !bools_.count(name);
   bools_[name] = value;
   if (!changed) return;

@@ -7,6 +7,8 @@
 //
 // \threadsafety main thread only.
 
+#include <cstddef>
+#include <deque>
 #include <functional>
 #include <map>
 #include <set>
@@ -35,9 +37,12 @@ class Animator : public Component {
   void AddTriggerClip(const std::string& trigger, AnimClip clip);
   void AddBoolClip(const std::string& name, bool value, AnimClip clip);
 
-  // Every call in order ("set Hover", "reset Normal", "bool Show true"), for tests.
-  const std::vector<std::string>& history() const { return history_; }
+  // The last kHistoryKept calls in order ("set Hover", "reset Normal", "bool
+  // Show true"), for tests. Bounded: an animator lives as long as its screen
+  // and is driven on every tap.
+  std::vector<std::string> history() const { return {history_.begin(), history_.end()}; }
   void ClearHistory() { history_.clear(); }
+  static constexpr std::size_t kHistoryKept = 64;
   // The trigger or bool whose clip played last ("" when none).
   const std::string& lastPlayed() const { return lastPlayed_; }
   bool playing() const { return playing_ != nullptr; }
@@ -48,13 +53,14 @@ class Animator : public Component {
 
  private:
   void Play(const std::string& name, const AnimClip* clip);
+  void Note(std::string call);
 
   std::set<std::string> triggers_;
   std::vector<std::string> triggerOrder_;
   std::map<std::string, bool> bools_;
   std::map<std::string, AnimClip> triggerClips_;
   std::map<std::pair<std::string, bool>, AnimClip> boolClips_;
-  std::vector<std::string> history_;
+  std::deque<std::string> history_;
   std::string lastPlayed_;
   const AnimClip* playing_ = nullptr;
   float playTime_ = 0;

@@ -157,6 +157,33 @@ TEST_F(StoreTest, BundlesFetchedAheadAreTakenWhenTheSequenceReachesThem) {
   EXPECT_EQ(Requests("seaside/seaside_cover.manifest"), 1u);
 }
 
+// Once a failure has been reported (the player sees a retry), the fetches
+// ahead that failed with it are asked again rather than reported one by one:
+// the retry of one bundle recovers the rest, and a fetch ahead that fails
+// before any report is still reported when reached.
+TEST_F(StoreTest, AfterAReportedFailureTheFailedFetchesAheadAreAskedAgain) {
+  const std::vector<std::pair<std::string, std::string>> covers = {{"forest_cover", "forest/forest_cover"},
+                                                                   {"seaside_cover", "seaside/seaside_cover"}};
+  for (const char* path : {"forest/forest_cover.manifest", "seaside/seaside_cover.manifest"})
+    net.server().SetFault(ContentWorld::UrlPath(path), Fault::WithStatus(503));
+  store->FetchAhead(covers, {});
+  ASSERT_TRUE(net.RunUntil([&] {
+    return Requests("forest/forest_cover.manifest") == 1 && Requests("seaside/seaside_cover.manifest") == 1;
+  }));
+  net.RunFor(0.1);  // both failures arrive
+  EXPECT_EQ(Manifest("forest_cover", "forest/forest_cover"), std::nullopt) << "reported when reached";
+
+  // The server is back: the retry of the first asks again for the second too.
+  net.server().ClearFaults();
+  store->FetchAhead(covers, {});
+  EXPECT_EQ(Manifest("forest_cover", "forest/forest_cover"), false);
+  ASSERT_TRUE(Download("forest_cover"));
+  EXPECT_EQ(Manifest("seaside_cover", "seaside/seaside_cover"), false) << "not the failure fetched ahead";
+  ASSERT_TRUE(Download("seaside_cover"));
+  EXPECT_EQ(Requests("seaside/seaside_cover.manifest"), 2u);
+  EXPECT_EQ(Requests("seaside/seaside_cover"), 1u) << "the bundle fetched ahead with its new manifest";
+}
+
 // A sequence that ends early lets go of its fetches ahead: a transfer still on
 // its way ends, and asking for that bundle later fetches it afresh.
 TEST_F(StoreTest, DroppedFetchesAheadEndAndAreFetchedAfreshWhenAsked) {

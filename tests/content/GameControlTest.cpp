@@ -46,6 +46,29 @@ TEST(GameControl, TheFirstRunWipesEveryKeyAndTheCacheAndWritesTheMarker) {
   EXPECT_EQ(net.cache().ListVersions("forest_cover").size(), 1u);
 }
 
+// Only the marker's presence counts: whatever another program or a hand left
+// under it, the player's keys and the cache stay, and the marker reads 0 again.
+TEST(GameControl, AMarkerOfAnyValueIsPresentAndIsSetBackToZero) {
+  for (const char* value : {"true", "1", "\"yes\"", "null", "1.5"}) {
+    SCOPED_TRACE(value);
+    ContentWorld net;
+    std::filesystem::create_directories(net.dataDir());
+    {
+      std::ofstream file(net.dataDir() / "prefs.json", std::ios::trunc);
+      file << "{\"plumora4\":" << value << ",\"forest_fav\":1,\"forestCover\":\"iVBOR\"}";
+    }
+    CacheSomething(net.cache(), "forest_cover");
+    net.Restart();  // reads the file as a new run would
+    net.world().CreateObject("Game")->AddComponent<GameControl>();
+    net.headless().Step();
+    EXPECT_EQ(net.prefs().GetInt("forest_fav"), 1);
+    EXPECT_EQ(net.prefs().GetString("forestCover"), "iVBOR");
+    EXPECT_EQ(net.cache().ListVersions("forest_cover").size(), 1u);
+    EXPECT_TRUE(net.prefs().HoldsInt("plumora4"));
+    EXPECT_EQ(net.prefs().GetInt("plumora4"), 0);
+  }
+}
+
 // Leaving for a stage writes the store to the device: a phone may kill the
 // game in the stage without a quit.
 TEST(GameControl, GotoPlaySavesThePreferencesAndSetsTheStage) {

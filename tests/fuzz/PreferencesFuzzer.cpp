@@ -1,6 +1,6 @@
 // The preferences file as the store finds it on the device: any bytes must load
-// without a crash, and every key that loads reads as exactly one of a text or
-// a 32-bit integer.
+// without a crash, and every key that loads reads as at most one of a text or
+// a 32-bit integer (a member of another type keeps its key with neither).
 #include <unistd.h>
 
 #include <cstdlib>
@@ -31,6 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   plumora::Preferences prefs(file);
   // Saving (two flushes per run) would make this target crawl; the loader is what reads outside bytes.
   for (const char* key : {"plumora4", "forest_fav", "forestCover", "x"})
-    if (prefs.HasKey(key) && prefs.HoldsInt(key) == prefs.HoldsString(key)) std::abort();
+    if ((prefs.HoldsInt(key) && prefs.HoldsString(key)) || ((prefs.HoldsInt(key) || prefs.HoldsString(key)) && !prefs.HasKey(key)) ||
+        (!prefs.HoldsInt(key) && prefs.GetInt(key) != 0) || (!prefs.HoldsString(key) && !prefs.GetString(key).empty()))
+      std::abort();
   return 0;
 }

@@ -8,6 +8,8 @@
 
 #include "records/SaveKeys.h"
 #include "engine/io/BundleCache.h"
+#include "engine/render/TextCache.h"
+#include "engine/ui/RectTransform.h"
 #include "tests/scenes/PlayWorld.h"
 
 namespace plumora {
@@ -312,6 +314,61 @@ TEST_F(PlaySceneTest, EveryFailureAsksForARetryThatReentersAtItsStep) {
     m.net.prefs().DeleteAll();
     m.net.cache().ClearAll();
   }
+}
+
+// The server fails for a while as the download starts: every bundle fetched
+// ahead fails with the first. Once it is back, one Retry finishes the stage.
+TEST_F(PlaySceneTest, OneRetryRecoversEveryBundleThatFailedAheadDuringAnOutage) {
+  m.EnterStage("forest");
+  ASSERT_TRUE(m.net.RunUntil([&] { return m.PanelShown(); }));
+  for (const auto& b : kForestBundles)
+    m.net.server().SetFault(testkit::ContentWorld::UrlPath("forest/" + b), Fault::WithStatus(503));
+  m.Tap("Download");
+  auto retryShown = [&] { return Warning::Instance && Warning::Instance->retryPanel->activeSelf(); };
+  ASSERT_TRUE(m.net.RunUntil(retryShown));
+  EXPECT_EQ(Warning::Instance->description->text, "unable to download assets");
+  // Let every fetch ahead meet the outage before the server comes back.
+  ASSERT_TRUE(m.net.RunUntil([&] {
+    for (const auto& b : kForestBundles)
+      if (m.Requests("forest/" + b) == 0) return false;
+    return true;
+  }));
+  m.net.RunFor(0.2);
+  m.net.server().ClearFaults();
+  m.TapAndStep("Retry");
+  ASSERT_TRUE(m.net.RunUntil([&] { return retryShown() || (StageControl::Instance && StageControl::Instance->isPlay); }));
+  EXPECT_FALSE(retryShown()) << "a second retry was asked for";
+  ASSERT_TRUE(m.Built());
+  EXPECT_EQ(m.net.prefs().GetInt("forest_version"), 3);
+}
+
+// A cache that cannot be written while the stage downloads: the dialog keeps
+// its text and the loading bar says the device storage is the problem, in
+// a line that fits the screen; once it can be written again, Retry goes on.
+TEST_F(PlaySceneTest, AnUnwritableCacheSaysTheDeviceStorageIsTheProblem) {
+  namespace fs = std::filesystem;
+  m.EnterStage("forest");
+  ASSERT_TRUE(m.net.RunUntil([&] { return m.PanelShown(); }));
+  fs::path bundles = m.net.cache().folder();
+  fs::rename(bundles, bundles.string() + ".kept");
+  std::ofstream(bundles) << "a file where the cache's folder belongs";
+  m.Tap("Download");
+  auto retryShown = [&] { return Warning::Instance && Warning::Instance->retryPanel->activeSelf(); };
+  ASSERT_TRUE(m.net.RunUntil(retryShown));
+  EXPECT_EQ(Warning::Instance->description->text, "unable to download assets");
+  m.net.RunFor(0.2);  // the progress line must not come back over the explanation
+  EXPECT_EQ(m.Detail(), "Not enough free space on the device, or its storage cannot be written");
+  Text& detail = *m.Screen()->loadingBar->loadDetail;
+  Vec2 room = detail.object().GetComponent<RectTransform>()->Size();
+  Vec2 drawn = TextCache::Measure(detail.text, detail.fontSize, detail.bold, detail.wrap ? room.x : 0);
+  EXPECT_LE(drawn.x, room.x);
+  EXPECT_LE(drawn.y, room.y);
+
+  fs::remove(bundles);
+  fs::rename(bundles.string() + ".kept", bundles);
+  m.TapAndStep("Retry");
+  ASSERT_TRUE(m.Built()) << ::testing::PrintToString(m.net.log().Texts(LogLevel::Error)) << retryShown();
+  EXPECT_EQ(m.net.prefs().GetInt("forest_version"), 3);
 }
 
 TEST_F(PlaySceneTest, AStageWithoutCharactersShowsTheBackgroundAloneAndNoFlagsAskNoStageBundle) {

@@ -13,6 +13,7 @@
 #include "content/SceneControl.h"
 #include "content/StartControl.h"
 #include "engine/io/Hash.h"
+#include "engine/render/TextCache.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/RectTransform.h"
@@ -21,6 +22,7 @@
 #include "scenes/Scenes.h"
 #include "tests/testkit/ContentWorld.h"
 #include "widgets/LoadingBar.h"
+#include "widgets/Theme.h"
 #include "widgets/Warning.h"
 
 namespace plumora {
@@ -385,8 +387,14 @@ TEST_F(StartSceneTest, AnUnwritableCacheSaysTheDeviceStorageIsTheProblem) {
   EXPECT_EQ(DialogText(), "unable to download GameSetting");
   net.RunFor(0.2);  // the progress line must not come back over the explanation
   auto* start = net.world().FindComponent<StartControl>();
-  EXPECT_EQ(start->loadingBar->loadDetail->text,
-            "Not enough free space on the device, or its storage cannot be written");
+  Text& detail = *start->loadingBar->loadDetail;
+  EXPECT_EQ(detail.text, "Not enough free space on the device, or its storage cannot be written");
+  // Inside the line's rectangle, which the narrowest screen shows whole.
+  Vec2 room = detail.object().GetComponent<RectTransform>()->Size();
+  Vec2 drawn = TextCache::Measure(detail.text, detail.fontSize, detail.bold, detail.wrap ? room.x : 0);
+  EXPECT_LE(drawn.x, room.x);
+  EXPECT_LE(drawn.y, room.y);
+  const float lineSize = DefaultTheme().caption.size;
   EXPECT_TRUE(net.log().ContainsPart("cannot make the cache folder " + (bundles / "gamesetting").string()))
       << ::testing::PrintToString(net.log().Texts(LogLevel::Error));
 
@@ -394,6 +402,30 @@ TEST_F(StartSceneTest, AnUnwritableCacheSaysTheDeviceStorageIsTheProblem) {
   Press("Retry");
   ASSERT_TRUE(RunUntil([&] { return DialogShows("ContinuePanel"); }));
   EXPECT_EQ(net.cache().ListVersions("gamesetting").size(), 1u);
+  EXPECT_EQ(detail.text, "Downloaded GameSetting");
+  EXPECT_EQ(detail.fontSize, lineSize) << "progress lines at their own size again";
+}
+
+// The storage fails once the downloads begin (every cover and background
+// bundle fetched ahead fails with the first); once there is room again, one
+// Retry finishes the start-up.
+TEST_F(StartSceneTest, OneRetryRecoversEveryDownloadThatFailedOnAFullStorage) {
+  namespace fs = std::filesystem;
+  Launch();
+  ASSERT_TRUE(RunUntil([&] { return DialogShows("ContinuePanel"); }));
+  fs::path bundles = net.cache().folder();
+  fs::remove_all(bundles);
+  std::ofstream(bundles) << "a file where the cache's folder belongs";
+  Press("Continue");
+  ASSERT_TRUE(RunUntil([&] { return DialogShows("RetryPanel"); }));
+  EXPECT_EQ(DialogText(), "unable to download assets");
+  net.RunFor(0.5);  // every fetch ahead meets the storage problem before it is mended
+  fs::remove(bundles);
+  Press("Retry");
+  ASSERT_TRUE(RunUntil([&] { return DialogShows("RetryPanel") || InMainMenu(); }));
+  EXPECT_FALSE(DialogShows("RetryPanel")) << "a second retry was asked for";
+  for (const char* bundle : {"forest_cover", "seaside_cover", "bgasset", "propasset", "effectasset"})
+    EXPECT_EQ(net.cache().ListVersions(bundle).size(), 1u) << bundle;
 }
 
 TEST_F(StartSceneTest, ACorruptPreferencesFileIsMovedAsideAndTreatedAsAFirstRun) {
@@ -442,6 +474,50 @@ TEST_F(StartSceneTest, StrayValuesAreCorrectedAndTheRestOfThePreferencesStay) {
   EXPECT_FALSE(net.world().FindActive("FavActive")) << "not shown as a favourite";
   for (auto& e : std::filesystem::directory_iterator(net.dataDir()))
     EXPECT_EQ(e.path().filename().string().find("corrupt"), std::string::npos) << e.path();
+}
+
+// Values another program or a hand left under keys whose form the game
+// knows: a marker of another value is still a marker (nothing is wiped), an
+// unreadable cover version fetches that cover but keeps the player's picture,
+// and a cover that is not a text is removed at its first reading.
+TEST_F(StartSceneTest, StrayMarkerCoverVersionAndCoverTextLoseNothing) {
+  FirstRun();
+  net.prefs().SetString(SaveKeys::PlayerCover("seaside"), "aGVsbG8=");
+  net.prefs().SetInt(SaveKeys::PlayerCover("forest"), 42);
+  net.prefs().SetInt("seaside_fav", 1);
+  ASSERT_TRUE(net.prefs().Save());
+  std::string text;
+  {
+    std::ifstream in(net.dataDir() / "prefs.json");
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  auto replace = [&](const std::string& from, const std::string& to) {
+    auto at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from << " in " << text;
+    text.replace(at, from.size(), to);
+  };
+  replace("\"plumora4\":0", "\"plumora4\":true");
+  replace("\"seaside_cover\":1", "\"seaside_cover\":\"1\"");
+  std::ofstream(net.dataDir() / "prefs.json", std::ios::trunc) << text;
+  net.Restart();
+  net.server().ResetCounts();
+  Launch();
+  ASSERT_TRUE(RunUntil([&] { return DialogShows("ContinuePanel") || InMainMenu(); }));
+  ASSERT_TRUE(DialogShows("ContinuePanel")) << "the seaside cover's version is unknown";
+  EXPECT_EQ(net.cache().ListVersions("forest_cover").size(), 1u) << "no first-run wipe";
+  EXPECT_EQ(net.prefs().GetInt("seaside_fav"), 1);
+  EXPECT_TRUE(net.prefs().HoldsInt("plumora4"));
+  EXPECT_EQ(net.prefs().GetInt("plumora4"), 0);
+  Press("Continue");
+  ASSERT_TRUE(RunUntil([&] { return InMainMenu() && !net.prefs().HasKey(SaveKeys::PlayerCover("forest")); }))
+      << "the menu shows forest first and removes its cover that is not a text";
+  EXPECT_EQ(Requests("seaside/seaside_cover.manifest"), 1u) << "checked again (and found in the cache)";
+  EXPECT_EQ(Requests("forest/forest_cover.manifest"), 0u);
+  EXPECT_EQ(Requests("gamesetting"), 0u);
+  EXPECT_TRUE(net.prefs().HoldsInt(SaveKeys::CoverVersion("seaside")));
+  EXPECT_EQ(net.prefs().GetInt(SaveKeys::CoverVersion("seaside")), 1);
+  EXPECT_EQ(net.prefs().GetString(SaveKeys::PlayerCover("seaside")), "aGVsbG8=") << "the catalogue version did not change";
+  EXPECT_TRUE(net.log().Contains("the saved cover of forest is not a text; it is removed"));
 }
 
 // A data folder that cannot be written: the player is told once, and the

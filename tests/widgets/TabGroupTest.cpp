@@ -49,7 +49,7 @@ struct Tabs {
   }
   static Vec2 Centre(int i) { return {150.f + 250.f * i, 0}; }
   Vec2 CanvasPoint(int i) const { return {150.f + 250.f * i, 960}; }
-  const std::vector<std::string>& History(int i) { return tabs[i]->object().GetComponent<Animator>()->history(); }
+  std::vector<std::string> History(int i) { return tabs[i]->object().GetComponent<Animator>()->history(); }
   void ClearHistories() {
     for (TabBtn* t : tabs) t->object().GetComponent<Animator>()->ClearHistory();
   }

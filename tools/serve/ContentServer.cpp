@@ -352,6 +352,12 @@ std::string ContentServer::RequestPath(const httplib::Request& req) {
 }
 
 void ContentServer::Serve(const httplib::Request& req, httplib::Response& res) {
+  // Ranges are ignored: every answer is the whole file with status 200. The
+  // game never asks for part of a file, and the library's own answer to a
+  // range past the end claims a length of nearly 2^64 bytes. The request is
+  // the library's own object, handed here as const; nothing else reads the
+  // ranges it parsed before the answer is written from them.
+  const_cast<httplib::Request&>(req).ranges.clear();
   const std::string path = RequestPath(req);
   auto fault = TakeFault(req, path);
   if (options_.logRequests) Log::Info(req.method + " " + req.target);
@@ -444,11 +450,12 @@ void ContentServer::Serve(const httplib::Request& req, httplib::Response& res) {
     case Fault::Kind::Overlong: {
       std::uint64_t extra = f.bodyBytes.value_or(64);
       auto late = f.hold;
-      res.set_content_provider(size, type, [sendFile, size, extra, late](std::size_t, std::size_t, httplib::DataSink& sink) {
+      std::string tail = f.body;
+      res.set_content_provider(size, type, [sendFile, size, extra, late, tail](std::size_t, std::size_t, httplib::DataSink& sink) {
         if (!sendFile(0, size, false, sink)) return false;
         // Past the length, on a connection the client may reuse for its next request.
         if (late.count() > 0) std::this_thread::sleep_for(late);
-        std::string more(extra, 'x');
+        std::string more = tail.empty() ? std::string(extra, 'x') : tail;
         return sink.write(more.data(), more.size());
       });
       return;

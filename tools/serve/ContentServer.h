@@ -4,7 +4,8 @@
 // to itself on loopback, `plumora-serve` runs it from the command line, and
 // tests use it with faults injected per URL path.
 //
-// GET and HEAD only, keep-alive, Content-Type by name and Content-Length; every
+// GET and HEAD only, keep-alive, Content-Type by name and Content-Length; a
+// Range header is ignored (the whole file, status 200); every
 // request target is resolved with ResolveRequestPath, so nothing outside the
 // folder is ever served. A bounded pool of workers (made as needed, one per
 // connection up to the bound) answers; connections that

@@ -20,7 +20,7 @@ struct Fault {
     Stall,       // send the headers (unless `silent`) and `bodyBytes`, then hold
     WrongBytes,  // the right length, every byte inverted
     Replace,     // 200 with `body` (of type `contentType`) instead of the file
-    Overlong,    // the file's Content-Length, then the file and `bodyBytes` bytes more
+    Overlong,    // the file's Content-Length, then the file and `bodyBytes` bytes more (`body` when set)
     Oversize,    // `bodyBytes` bytes (the file, then filler); Content-Length only when `announce`
     Drip,        // the file at `bytesPerSecond`
   };
@@ -97,6 +97,13 @@ struct Fault {
     f.kind = Kind::Overlong;
     f.bodyBytes = extra;
     f.hold = late;
+    return f;
+  }
+  // The same with `tail` as the bytes beyond the length: a whole answer of its
+  // own, say, that a client reusing the connection would take for the next.
+  static Fault LongerThanLengthBy(std::string tail, std::chrono::milliseconds late = std::chrono::milliseconds(0)) {
+    Fault f = LongerThanLength(tail.size(), late);
+    f.body = std::move(tail);
     return f;
   }
   static Fault OversizeBody(std::uint64_t total, bool announce) {

@@ -201,6 +201,23 @@ TEST_F(BundleCacheTest, TheZeroHashIsNeverCached) {
   EXPECT_TRUE(cache_.ListVersions("z").empty());
 }
 
+// A folder where a version's file or the order record belongs (left by hand
+// or another program) gives way: the download is committed and listed, and
+// the next commit works too.
+TEST_F(BundleCacheTest, AFolderInTheWayOfAVersionOrTheRecordGivesWay) {
+  fs::path versionFile = cache_.PathOf("cover", H("new"));
+  Write(versionFile / "inside", "what a folder held");
+  Write(versionFile.parent_path() / "order" / "inside", "what a folder held");
+  Store(cache_, "cover", "new");
+  ASSERT_TRUE(fs::is_regular_file(versionFile));
+  EXPECT_EQ(Read(versionFile), "new");
+  EXPECT_TRUE(cache_.IsCached("cover", H("new")));
+  Store(cache_, "cover", "newer");
+  EXPECT_EQ(cache_.ListVersions("cover"), (std::vector<Hash128>{H("new"), H("newer")}));
+  EXPECT_EQ(BundleCache(temp_.path()).ListVersions("cover"), (std::vector<Hash128>{H("new"), H("newer")}))
+      << "the order record was written";
+}
+
 TEST_F(BundleCacheTest, CommitOfAMissingFileFails) {
   EXPECT_NE(cache_.Commit("m", H("x"), temp_.path() / "absent"), "");
   EXPECT_FALSE(cache_.IsCached("m", H("x")));

@@ -58,6 +58,32 @@ TEST_F(HttpClientTest, ANextRequestNeverReadsWhatAMalformedAnswerLeftBehind) {
   }
 }
 
+// The bytes past the length are a whole answer of their own, and other
+// transfers are running meanwhile: the next request on that connection must
+// still get its own answer, never the one left behind.
+TEST_F(HttpClientTest, ALeftoverAnswerIsNeverTakenForTheNext) {
+  WriteBytes(root_ / "stage" / "manifest", "PlumoraBundle: 1\nCRC: 5\n");
+  const std::string forged = "HTTP/1.1 200 OK\r\nContent-Length: 11\r\n\r\nversion:99\n";
+  server_->SetFault("/slow", Fault::DripBody(50000));
+  WriteBytes(root_ / "slow", Pattern(200000));
+  for (bool busy : {false, true})
+  for (auto late : {0ms, 20ms}) {
+    SCOPED_TRACE(std::string(busy ? "busy " : "alone ") + std::to_string(late.count()));
+    std::shared_ptr<HttpRequest> other;
+    if (busy) other = client_->GetText(Url("/slow"));
+    server_->SetFault("/stage/manifest", Fault::LongerThanLengthBy(forged, late), 1);
+    auto first = client_->GetText(Url("/stage/manifest"));
+    ASSERT_TRUE(Finish(first));
+    std::this_thread::sleep_for(500ms);  // whatever comes late has come, even on a loaded machine
+    for (int i = 0; i < 3; ++i) {
+      auto next = client_->GetText(Url("/stage/version"));
+      ASSERT_TRUE(Finish(next));
+      EXPECT_TRUE(next->ok()) << next->error();
+      EXPECT_EQ(next->text(), "version:7\n") << i;
+    }
+  }
+}
+
 // A server that drips a few bytes a second fails the transfer within the
 // stall time, as one that sends nothing does.
 TEST_F(HttpClientTest, ADripUnderOneKibibyteASecondFails) {

@@ -302,9 +302,11 @@ TEST_F(PreferencesTest, UnusableFileIsMovedAsideLoggedAndTheStoreStartsEmpty) {
   }
 }
 
-// One value of a type Save never writes costs only its own key: it reads as
-// missing, is logged, and the rest of the file stays; nothing is moved aside.
-TEST_F(PreferencesTest, AStrayValueReadsAsMissingAndTheRestIsKept) {
+// One value of a type Save never writes costs nothing else: its key stays
+// present (a marker whose presence counts must not read as missing), neither
+// typed read sees a value, it is logged, and the rest of the file stays;
+// nothing is moved aside. Saving keeps it as it was until a value replaces it.
+TEST_F(PreferencesTest, AStrayValueKeepsItsKeyWithoutAUsableValueAndTheRestIsKept) {
   const struct {
     const char* json;
     const char* type;
@@ -318,17 +320,30 @@ TEST_F(PreferencesTest, AStrayValueReadsAsMissingAndTheRestIsKept) {
     fs::remove_all(file_);
     WriteFile(file_, std::string("{\"stage_fav\":1,\"odd\":") + c.json + ",\"stageCover\":\"iVBOR\",\"plumora4\":0}");
     log_.Clear();
-    Preferences p(file_);
-    EXPECT_FALSE(p.HasKey("odd"));
-    EXPECT_EQ(p.GetInt("odd"), 0);
-    EXPECT_EQ(p.GetInt("stage_fav"), 1);
-    EXPECT_EQ(p.GetString("stageCover"), "iVBOR");
-    EXPECT_TRUE(p.HasKey("plumora4"));
-    EXPECT_TRUE(Named(dir_.path(), "prefs.json.corrupt-").empty()) << "the file is not moved aside";
-    auto errors = log_.Texts(LogLevel::Error);
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0], "Preferences: \"" + file_.string() + "\" holds a JSON " + c.type +
-                             " under the key \"odd\", neither a text nor a 32-bit integer; the key reads as missing");
+    {
+      Preferences p(file_);
+      EXPECT_TRUE(p.HasKey("odd"));
+      EXPECT_FALSE(p.HoldsInt("odd"));
+      EXPECT_FALSE(p.HoldsString("odd"));
+      EXPECT_EQ(p.GetInt("odd"), 0);
+      EXPECT_EQ(p.GetString("odd"), "");
+      EXPECT_EQ(p.GetInt("stage_fav"), 1);
+      EXPECT_EQ(p.GetString("stageCover"), "iVBOR");
+      EXPECT_TRUE(p.HasKey("plumora4"));
+      EXPECT_TRUE(Named(dir_.path(), "prefs.json.corrupt-").empty()) << "the file is not moved aside";
+      auto errors = log_.Texts(LogLevel::Error);
+      ASSERT_EQ(errors.size(), 1u);
+      EXPECT_EQ(errors[0], "Preferences: \"" + file_.string() + "\" holds a JSON " + c.type +
+                               " under the key \"odd\", neither a text nor a 32-bit integer; the key is kept without a usable value");
+      p.SetInt("stage_fav", 0);
+      ASSERT_TRUE(p.Save());
+    }
+    EXPECT_NE(ReadFile(file_).find(std::string("\"odd\":") + c.json), std::string::npos) << ReadFile(file_);
+    Preferences again(file_);
+    EXPECT_TRUE(again.HasKey("odd"));
+    again.SetString("odd", "mended");
+    ASSERT_TRUE(again.Save());
+    EXPECT_EQ(Preferences(file_).GetString("odd"), "mended");
   }
 }
 

@@ -286,6 +286,18 @@ TEST(Animator, TriggersBoolsAndClips) {
   EXPECT_EQ(anim->history(), (std::vector<std::string>{"set Show", "set Hover", "reset Hover", "bool Open true"}));
 }
 
+// A button's animator is driven on every tap for as long as its screen
+// lives: what it remembers for tests stays bounded, the latest calls kept.
+TEST(Animator, TheHistoryKeepsOnlyTheLatestCalls) {
+  testkit::HeadlessWorld w(0.1f);
+  auto* anim = w->CreateObject("button")->AddComponent<Animator>();
+  for (int i = 0; i < 10000; ++i) anim->SetTrigger("Tap" + std::to_string(i));
+  auto history = anim->history();
+  ASSERT_EQ(history.size(), Animator::kHistoryKept);
+  EXPECT_EQ(history.front(), "set Tap" + std::to_string(10000 - Animator::kHistoryKept));
+  EXPECT_EQ(history.back(), "set Tap9999");
+}
+
 TEST(Input, MouseAxesAreFrameMovementTimesATenth) {
   Input::Reset();
   Input::BeginFrame();

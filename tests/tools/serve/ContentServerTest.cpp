@@ -95,6 +95,36 @@ TEST_F(ContentServerTest, ServesFilesWithTypeAndLength) {
   }
 }
 
+// The game never asks for part of a file: a range is ignored and answered
+// with the whole file and its true length (never a length past the file).
+// One that cannot be read at all is refused with 416 and an empty body.
+TEST_F(ContentServerTest, RangesAreIgnoredAndTheWholeFileIsSent) {
+  struct Case {
+    const char* range;
+    int status;
+  } cases[] = {{"bytes=999999-", 200}, {"bytes=0-3", 200}, {"bytes=-2", 200}, {"bytes=0-1,3-4", 200},
+               {"bytes=5-1", 416},     {"bytes=abc", 416}, {"bytes=18446744073709551615-", 416}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.range);
+    for (bool head : {false, true}) {
+      RawConnection conn(server_->port());
+      conn.Send((head ? "HEAD" : "GET") + std::string(" /stage/version HTTP/1.1\r\nHost: x\r\nRange: ") + c.range +
+                "\r\n\r\n");
+      auto r = conn.Read(head);
+      ASSERT_TRUE(r);
+      EXPECT_EQ(r->status, c.status);
+      EXPECT_EQ(r->headers["content-length"], c.status == 200 ? "10" : "0");
+      EXPECT_EQ(r->headers.count("content-range"), 0u);
+      if (!head) EXPECT_EQ(r->body, c.status == 200 ? "version:7\n" : "");
+      // The connection is still in step: the next answer is the next request's.
+      conn.Send(Get("/stage/version"));
+      auto next = conn.Read();
+      ASSERT_TRUE(next);
+      EXPECT_EQ(next->body, "version:7\n");
+    }
+  }
+}
+
 TEST_F(ContentServerTest, HeadSendsNoBody) {
   RawConnection c(server_->port());
   c.Send("HEAD /stage/version HTTP/1.1\r\nHost: x\r\n\r\n");
