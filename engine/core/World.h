@@ -171,6 +171,8 @@ class World {
   void StopRoutinesOf(const Component* owner);
   bool IsRoutineRunning(RoutineHandle routine) const;
   std::size_t RunningRoutineCount() const;
+  // Counts a WaitReady wait begun (the routine pass goes on while new ones begin).
+  void NoteReadyWait() { ++readyWaits_; }
 
   // Internal: the world a coroutine frame runs in.
   static World& Of(RoutineState& state);
@@ -234,6 +236,7 @@ class World {
 
   std::vector<std::unique_ptr<RoutineState>> routines_;  // start order
   std::uint64_t nextRoutineId_ = 0;
+  std::uint64_t readyWaits_ = 0;
   std::uint64_t waitSerial_ = 0;
   bool tearingDown_ = false;
 };

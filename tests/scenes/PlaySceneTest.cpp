@@ -63,16 +63,29 @@ TEST_F(PlaySceneTest, FirstVisitOffersTheDownloadFetchesEveryBundleAndBuildsTheS
   // Every frame until the stage is handed over: the counter and, while a
   // bundle downloads, its percentage; the version only after the last bundle.
   std::set<std::string> seen;
+  Strings shown;  // in the order shown
   bool versionEarly = false;
   ASSERT_TRUE(m.net.RunUntil([&] {
     seen.insert(m.Detail());
+    if (shown.empty() || shown.back() != m.Detail()) shown.push_back(m.Detail());
     if (!m.net.log().Contains("GetReady") && m.net.prefs().HasKey("forest_version")) versionEarly = true;
     return m.net.log().Contains("CallDrawStage");
   }));
   EXPECT_FALSE(versionEarly);
   EXPECT_EQ(m.net.prefs().GetInt("forest_version"), 3);
   EXPECT_TRUE(seen.count("Download Stage Assets (0/11)"));
-  EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](auto& t) { return t.rfind("Download Stage Assets (10/11)", 0) == 0; }));
+  // Bundles that arrive together are taken in one frame, so a frame may show
+  // any later counter; each shows only after the ones before it.
+  int last = -1;
+  bool ordered = true;
+  for (auto& t : shown) {
+    if (t.rfind("Download Stage Assets (", 0) != 0) continue;
+    int counter = std::stoi(t.substr(std::string("Download Stage Assets (").size()));
+    ordered = ordered && counter >= last;
+    last = counter;
+  }
+  EXPECT_TRUE(ordered) << ::testing::PrintToString(shown);
+  EXPECT_GE(last, 1) << ::testing::PrintToString(shown);
   bool percent = false;
   for (auto& s : seen) percent = percent || (s.rfind("Download Stage Assets (", 0) == 0 && s.find(".") != std::string::npos && s.back() == '%');
   EXPECT_TRUE(percent) << "a percentage with two decimals";
@@ -80,6 +93,8 @@ TEST_F(PlaySceneTest, FirstVisitOffersTheDownloadFetchesEveryBundleAndBuildsTheS
   Strings manifests = m.Logged("CallManifests ");
   ASSERT_EQ(manifests.size(), 11u);
   EXPECT_EQ(manifests[7], "CallManifests forest_dress");
+  for (std::size_t i = 0; i < manifests.size(); ++i)
+    EXPECT_EQ(manifests[i], "CallManifests " + kForestBundles[i]) << "in the list's order";
   EXPECT_EQ(m.net.log().Count("CallDownloadAssets"), 10u);
   // The stage is being built now; the last progress line is not written over.
   m.net.headless().Step(2);
