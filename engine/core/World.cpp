@@ -193,7 +193,12 @@ void World::BuildScene(const std::string& name) {
 
 // ------------------------------------------------------------------- frame
 
+double World::FrameWallMs() const {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frameBegan_).count();
+}
+
 void World::Frame() {
+  frameBegan_ = std::chrono::steady_clock::now();
   double now = clock_->Now();
   float delta = static_cast<float>(std::max(0.0, now - lastNow_));
   lastNow_ = now;

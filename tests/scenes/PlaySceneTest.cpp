@@ -96,9 +96,13 @@ TEST_F(PlaySceneTest, FirstVisitOffersTheDownloadFetchesEveryBundleAndBuildsTheS
   for (std::size_t i = 0; i < manifests.size(); ++i)
     EXPECT_EQ(manifests[i], "CallManifests " + kForestBundles[i]) << "in the list's order";
   EXPECT_EQ(m.net.log().Count("CallDownloadAssets"), 10u);
-  // The stage is being built now; the last progress line is not written over.
-  m.net.headless().Step(2);
+  // The stage is being built now; the last progress line is not written over
+  // for as long as the screen shows.
   EXPECT_EQ(m.Detail(), "Download complete");
+  for (int frame = 0; frame < 2 && m.Screen(); ++frame) {
+    m.net.headless().Step(1);
+    if (m.Screen()) EXPECT_EQ(m.Detail(), "Download complete");
+  }
 
   ASSERT_TRUE(m.Built());
   EXPECT_FALSE(m.Find("EnterPanel")) << "the screen is closed";
@@ -221,7 +225,7 @@ TEST_F(PlaySceneTest, LaterVisitsAskToResetAndYesRunsTheListOneActionPerFrameUnd
   bool offered = false;
   ASSERT_TRUE(m.net.RunUntil([&] {
     offered = offered || m.Find("DownloadPanel") || m.Find("LoadingBar");
-    return m.DialogShows("Would you like to [RESET] character ?");
+    return m.ResetAsked();
   }));
   EXPECT_FALSE(offered) << "no panel and no bar";
   EXPECT_FALSE(m.net.log().Contains("CallManifests forest_hair"));
@@ -235,7 +239,7 @@ TEST_F(PlaySceneTest, LaterVisitsAskToResetAndYesRunsTheListOneActionPerFrameUnd
   m.Leave();
 
   m.EnterStage("forest");
-  ASSERT_TRUE(m.net.RunUntil([&] { return m.DialogShows("Would you like to [RESET] character ?"); }));
+  ASSERT_TRUE(m.net.RunUntil([&] { return m.ResetAsked(); }));
   m.controls->ran.clear();
   auto yesFrame = m.net.world().time().frameCount;
   double yesTime = m.net.world().time().time;
@@ -270,7 +274,7 @@ TEST_F(PlaySceneTest, OnlyMissingOrChangedBundlesAreDownloaded) {
   ASSERT_TRUE(m.net.RunUntil([&] { return m.PanelShown(); }));
   EXPECT_EQ(m.Screen()->assetList, Strings{"forest_hair"});
   m.Tap("Download");
-  ASSERT_TRUE(m.net.RunUntil([&] { return m.DialogShows("Would you like to [RESET] character ?"); }));
+  ASSERT_TRUE(m.net.RunUntil([&] { return m.ResetAsked(); }));
   EXPECT_EQ(m.Requests("forest/forest_hair"), 1u);
   EXPECT_EQ(m.Requests("forest/forest_dress"), 0u);
   m.TapAndStep("No");
@@ -284,7 +288,7 @@ TEST_F(PlaySceneTest, OnlyMissingOrChangedBundlesAreDownloaded) {
   EXPECT_EQ(m.Screen()->buttonText->text, "Update");
   EXPECT_EQ(m.Screen()->assetList, kForestBundles);
   m.Tap("Download");
-  ASSERT_TRUE(m.net.RunUntil([&] { return m.DialogShows("Would you like to [RESET] character ?"); }));
+  ASSERT_TRUE(m.net.RunUntil([&] { return m.ResetAsked(); }));
   EXPECT_EQ(m.Requests("forest/forest_hair.manifest"), 1u);
   for (auto& b : kForestBundles) EXPECT_EQ(m.Requests("forest/" + b), 0u) << b;
   EXPECT_EQ(m.net.prefs().GetInt("forest_version"), 4);
