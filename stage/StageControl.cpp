@@ -10,6 +10,7 @@
 #include "engine/io/Bundle.h"
 #include "engine/io/IoServices.h"
 #include "engine/io/Resources.h"
+#include "engine/render/RenderDevice.h"
 #include "stage/ResetStage.h"
 #include "records/StageNames.h"
 #include "records/StageRecords.h"
@@ -68,6 +69,10 @@ Routine StageControl::DrawStage(std::shared_ptr<Bundle> bundle) {
   }
   Handle<CharacterMenu> bg(LoadedMainBG(stage));
   co_await WaitReady([bg] { return bg.get() && bg->ready(); });
+  // Drawn whole before the screen opens on it: with uploads spread over
+  // frames, the pictures made last are uploaded in the frames after.
+  if (RenderDevice* device = RenderDevice::Current(); device && device->SpreadsUploads())
+    co_await WaitUntil([] { return RenderDevice::CaughtUp(); });
 
   if (DataStorage* store = DataStorage::Get()) store->UnloadAssetBundle(SettingBundle(), false);
   if (ResetStage* reset = ResetStage::Get())
