@@ -180,7 +180,7 @@ int main(int argc, char** argv) {
   platformOptions.skipUnchangedFrames = !driven;
   // A stage appearing at once is uploaded over a few frames rather than in one
   // that stalls; scripted runs take every picture at once, as their checks expect.
-  if (!driven) platformOptions.uploadBudgetMs = 10;
+  if (!driven) platformOptions.uploadBudgetMs = 8;
   Platform platform(platformOptions);
   if (!platform.Open()) {
     std::cerr << "plumora: cannot open the window: " << platform.error()

@@ -374,7 +374,7 @@ int main(int argc, char** argv) {
   PlatformOptions o;
   o.vsync = false;
   o.skipUnchangedFrames = true;  // as a player's run draws
-  o.uploadBudgetMs = 10;
+  o.uploadBudgetMs = 8;
   Platform platform(o);
   if (!OpenPlatform(platform)) return 1;
 

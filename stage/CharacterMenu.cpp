@@ -34,7 +34,7 @@ bool BundleReady(const std::string& name) {
 // The stage asked for every bundle at once (StageControl::GetReady): each
 // entry is built in the frame its bundle is ready, as many as the frame has
 // time for; the rest go on in the next frame, so no frame of the build stalls.
-constexpr double kBuildFrameMs = 20;
+constexpr double kBuildFrameMs = 12;
 
 // The wait of one build step: until the bundle is ready and the frame has time left.
 WaitReady BuildStep(World& world, std::string bundle) {
