@@ -1,9 +1,6 @@
 #include "engine/io/WorkerPool.h"
 
 #include <sched.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -58,10 +55,7 @@ bool WorkerPool::OnWorker() const { return currentPool == this; }
 
 void WorkerPool::Run() {
   currentPool = this;
-  // Below the main thread: on few cores a frame must not wait behind
-  // background decoding; with cores to spare the workers lose nothing.
-  // (Linux nice values are per thread; failing to lower it changes nothing else.)
-  setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kWorkerNice);
+
   for (;;) {
     std::function<void()> job;
     {

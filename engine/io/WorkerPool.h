@@ -47,9 +47,6 @@ class WorkerPool {
   // \threadsafety any thread.
   static std::size_t UsableCores();
 
-  // The nice value of the workers, above the main thread's 0.
-  static constexpr int kWorkerNice = 10;
-
   // The process-wide pool the engine's loaders use; made on first use and
   // joined at exit.
   static WorkerPool& Shared();

@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <sched.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <thread>
@@ -53,21 +50,6 @@ TEST(WorkerPool, SizesItselfFromTheCpuAffinity) {
   EXPECT_EQ(WorkerPool::UsableCores(), allowed) << "the mask is back";
   WorkerPool three(3);
   EXPECT_EQ(three.Size(), 3u) << "an asked-for size is kept";
-}
-
-// On two cores a frame must not wait behind decoding: the workers run below
-// the main thread.
-TEST(WorkerPool, WorkersRunBelowTheCallersPriority) {
-  WorkerPool pool(2);
-  auto nice = pool.Submit([] {
-    errno = 0;
-    return getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
-  });
-  int caller = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
-  int worker = nice.get();
-  EXPECT_GE(worker, WorkerPool::kWorkerNice);
-  EXPECT_GE(worker, caller);
-  EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid))), caller) << "the caller keeps its own";
 }
 
 }  // namespace
