@@ -55,7 +55,6 @@ bool WorkerPool::OnWorker() const { return currentPool == this; }
 
 void WorkerPool::Run() {
   currentPool = this;
-
   for (;;) {
     std::function<void()> job;
     {
