@@ -192,6 +192,9 @@ int main(int argc, char** argv) {
   // runs draw every frame, as their checks expect.
   const bool driven = !flags.run.script.empty() || !flags.run.screenshot.empty() || flags.run.maxFrames > 0;
   platformOptions.skipUnchangedFrames = !driven;
+  // A stage appearing at once is uploaded over a few frames rather than in one
+  // that stalls; scripted runs take every picture at once, as their checks expect.
+  if (!driven) platformOptions.uploadBudgetMs = 8;
   Platform platform(platformOptions);
   if (!platform.Open()) {
     std::cerr << "plumora: cannot open the window: " << platform.error()

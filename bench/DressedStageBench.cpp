@@ -4,8 +4,8 @@
 // textured quad per drawn layer, back to front, four-tone layers through a
 // four-tone shader with their tones as uniforms. The engine is timed with the
 // play scene's panels shown and with the stage alone; the ratio is the stage
-// alone against the bare loop. The background slots are not drawn yet, on
-// either side.
+// alone against the bare loop, the two timed by turns in one run. The
+// background slots are not drawn yet, on either side.
 //
 //   bench_dressed_stage [frames]     (SDL_VIDEODRIVER defaults to offscreen)
 
@@ -88,55 +88,80 @@ struct Quad {
   float z;
 };
 
-// The baseline: the same layers as textured quads, one draw call each.
-std::vector<double> BareLoop(SDL_Window* window, const std::vector<Quad>& quads, Vec3 eye, float ortho, int width,
-                             int height, int frames) {
-  GLuint plain = QuadProgram(kPlainFragmentShader);
-  GLuint tones = QuadProgram(
-      "#version 100\nprecision mediump float; varying vec2 v; uniform sampler2D s;\n"
-      "uniform vec4 d, sh, b, l;\n"
-      "void main(){ vec4 c = texture2D(s, v); float t = c.r * 3.0;\n"
-      "  vec4 k = t < 1.0 ? mix(d, sh, t) : t < 2.0 ? mix(sh, b, t - 1.0) : mix(b, l, t - 2.0);\n"
-      "  gl_FragColor = vec4(k.rgb, c.a * b.a); }");
-  std::map<const Image*, GLuint> textures;
-  for (const Quad& q : quads)
-    if (!textures.count(q.image)) textures[q.image] = UploadTexture(*q.image);
-  std::vector<float> verts;
-  for (const Quad& q : quads) AppendQuad(verts, q.rect);
-  for (GLuint prog : {plain, tones}) SetQuadView(prog, ortho, width, height, eye.x, eye.y);
-  GLuint vbo = QuadBuffer(verts, width, height);
-  GLint ud = glGetUniformLocation(tones, "d"), ush = glGetUniformLocation(tones, "sh"),
-        ub = glGetUniformLocation(tones, "b"), ul = glGetUniformLocation(tones, "l");
-  auto set = [](GLint u, Color c) { glUniform4f(u, c.r, c.g, c.b, c.a); };
-  std::vector<double> times;
-  for (int f = 0; f < frames; ++f) {
-    double t0 = NowMs();
-    glClearColor(0.99f, 0.95f, 0.96f, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    for (std::size_t i = 0; i < quads.size(); ++i) {
-      const Quad& q = quads[i];
-      if (q.material) {
-        glUseProgram(tones);
-        set(ud, q.material->GetColor("_DarkColor"));
-        set(ush, q.material->GetColor("_ShadeColor"));
-        set(ub, q.material->GetColor("_BaseColor"));
-        set(ul, q.material->GetColor("_LightColor"));
-      } else {
-        glUseProgram(plain);
-      }
-      glBindTexture(GL_TEXTURE_2D, textures[q.image]);
-      glDrawArrays(GL_TRIANGLES, static_cast<GLint>(i * 6), 6);
-    }
-    SDL_GL_SwapWindow(window);
-    glFinish();
-    times.push_back(NowMs() - t0);
+// The baseline: the same layers as textured quads, one draw call each, the
+// program switched only where a four-tone layer follows a plain one (or the
+// other way round) and the tones set only when they change, as a careful hand-written loop would.
+class BareLoop {
+ public:
+  BareLoop(SDL_Window* window, const std::vector<Quad>& quads, Vec3 eye, float ortho, int width, int height)
+      : window_(window), quads_(quads), width_(width), height_(height) {
+    plain_ = QuadProgram(kPlainFragmentShader);
+    tones_ = QuadProgram(
+        "#version 100\nprecision mediump float; varying vec2 v; uniform sampler2D s;\n"
+        "uniform vec4 d, sh, b, l;\n"
+        "void main(){ vec4 c = texture2D(s, v); float t = c.r * 3.0;\n"
+        "  vec4 k = t < 1.0 ? mix(d, sh, t) : t < 2.0 ? mix(sh, b, t - 1.0) : mix(b, l, t - 2.0);\n"
+        "  gl_FragColor = vec4(k.rgb, c.a * b.a); }");
+    for (const Quad& q : quads_)
+      if (!textures_.count(q.image)) textures_[q.image] = UploadTexture(*q.image);
+    for (const Quad& q : quads_) AppendQuad(verts_, q.rect);
+    for (GLuint prog : {plain_, tones_}) SetQuadView(prog, ortho, width, height, eye.x, eye.y);
+    ud_ = glGetUniformLocation(tones_, "d"), ush_ = glGetUniformLocation(tones_, "sh"),
+    ub_ = glGetUniformLocation(tones_, "b"), ul_ = glGetUniformLocation(tones_, "l");
   }
-  glDeleteBuffers(1, &vbo);
-  for (auto& [image, t] : textures) glDeleteTextures(1, &t);
-  glDeleteProgram(plain);
-  glDeleteProgram(tones);
-  return times;
-}
+  ~BareLoop() {
+    for (auto& [image, t] : textures_) glDeleteTextures(1, &t);
+    glDeleteProgram(plain_);
+    glDeleteProgram(tones_);
+  }
+
+  // `frames` frames, each timed; the engine's GL state is set again by its next frame.
+  std::vector<double> Frames(int frames) {
+    // The engine leaves its tone attributes enabled on its own buffer.
+    for (GLuint a = 2; a < 8; ++a) glDisableVertexAttribArray(a);
+    GLuint vbo = QuadBuffer(verts_, width_, height_);
+    auto set = [](GLint u, Color c) { glUniform4f(u, c.r, c.g, c.b, c.a); };
+    std::vector<double> times;
+    for (int f = 0; f < frames; ++f) {
+      double t0 = NowMs();
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      glViewport(0, 0, width_, height_);
+      glDisable(GL_SCISSOR_TEST);
+      glClearColor(0.99f, 0.95f, 0.96f, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+      GLuint current = 0;
+      const Material* tones = nullptr;
+      for (std::size_t i = 0; i < quads_.size(); ++i) {
+        const Quad& q = quads_[i];
+        GLuint want = q.material ? tones_ : plain_;
+        if (want != current) glUseProgram(current = want);
+        if (q.material && q.material != tones) {
+          tones = q.material;
+          set(ud_, q.material->GetColor("_DarkColor"));
+          set(ush_, q.material->GetColor("_ShadeColor"));
+          set(ub_, q.material->GetColor("_BaseColor"));
+          set(ul_, q.material->GetColor("_LightColor"));
+        }
+        glBindTexture(GL_TEXTURE_2D, textures_[q.image]);
+        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(i * 6), 6);
+      }
+      SDL_GL_SwapWindow(window_);
+      glFinish();
+      times.push_back(NowMs() - t0);
+    }
+    glDeleteBuffers(1, &vbo);
+    return times;
+  }
+
+ private:
+  SDL_Window* window_;
+  const std::vector<Quad>& quads_;
+  int width_, height_;
+  GLuint plain_ = 0, tones_ = 0;
+  GLint ud_ = -1, ush_ = -1, ub_ = -1, ul_ = -1;
+  std::map<const Image*, GLuint> textures_;
+  std::vector<float> verts_;
+};
 
 }  // namespace
 
@@ -171,7 +196,6 @@ int main(int argc, char** argv) {
       std::vector<double> withPanels = TimeFrames(world, frames).wall;
       world.FindActive("PlayCanvas")->SetActive(false);
       for (int i = 0; i < 10; ++i) world.Frame();
-      std::vector<double> stageOnly = TimeFrames(world, frames).wall;
 
       std::vector<Quad> quads;
       for (Object* root : world.Roots())
@@ -185,8 +209,20 @@ int main(int argc, char** argv) {
       Camera* camera = Camera::Main(world);
       Vec3 eye = camera->object().Position();
       float ortho = camera->orthographicSize;
+      // Side by side: the engine and the bare loop take turns, ten runs each,
+      // so that the machine's load falls on both alike.
+      std::vector<double> stageOnly, bare;
+      {
+        BareLoop loop(SDL_GL_GetCurrentWindow(), quads, eye, ortho, width, height);
+        const int chunk = std::max(1, frames / 10);
+        for (int done = 0; done < frames; done += chunk) {
+          std::vector<double> e = TimeFrames(world, chunk).wall;
+          stageOnly.insert(stageOnly.end(), e.begin(), e.end());
+          std::vector<double> b = loop.Frames(chunk);
+          bare.insert(bare.end(), b.begin(), b.end());
+        }
+      }
       world.SetPlatform(nullptr);
-      std::vector<double> bare = BareLoop(SDL_GL_GetCurrentWindow(), quads, eye, ortho, width, height, frames);
       std::size_t fourTone = std::count_if(quads.begin(), quads.end(), [](const Quad& q) { return q.material; });
       double s = Median(stageOnly), b = Median(bare);
       std::printf("window %dx%d, %d frames each; %zu layers drawn (%zu four-tone)\n", width, height, frames,

@@ -1,10 +1,10 @@
 // Building a demo stage from the cache: from the stage controller's GetReady
 // to isPlay, headless with frames not capped, against the bare work it cannot
 // avoid: opening the same bundles and reading the same records (which decodes
-// the same pictures) with the same libraries, the bundles spread over every core.
-// Also counts the frames the build takes and estimates what its
-// one-bundle-at-a-time waits cost: frames × the play scene's idle frame, and
-// the bare work on one core (the bundles one after another, as the build takes them).
+// the same pictures) with the same libraries, one picture per job on every
+// core. Also counts the frames the build takes and estimates what its frames
+// cost: frames × the play scene's idle frame. Headless and unpaced: what a
+// player feels is bench_player_run.
 // Prints medians of several rounds.
 //
 //   bench_play_build [rounds] [stage] [served folder]
@@ -26,6 +26,7 @@
 #include "engine/io/Bundle.h"
 #include "engine/io/BundleCache.h"
 #include "engine/io/HttpClient.h"
+#include "engine/io/WorkerPool.h"
 #include "engine/ui/Selectable.h"
 #include "scenes/Scenes.h"
 #include "records/CustomBG.h"
@@ -88,9 +89,11 @@ Run Visit(const fs::path& data, const fs::path& cacheDir, const fs::path& resour
   return run;
 }
 
-// The bundles opened and their records read, on every core.
+// The bundles opened and their records read, every picture decoded as its
+// own job on every usable core: one picture per job keeps every core busy to
+// the end, where one bundle per thread waits for its largest bundle.
 double BareWork(const fs::path& cacheDir, const std::string& address, const std::string& stage,
-                const std::vector<std::string>& bundles, unsigned cores) {
+                const std::vector<std::string>& bundles) {
   struct Job {
     std::string name;
     std::string path;
@@ -112,24 +115,23 @@ double BareWork(const fs::path& cacheDir, const std::string& address, const std:
   }
 
   auto t0 = Wall::now();
-  std::atomic<std::size_t> next{0};
+  std::vector<std::shared_ptr<Bundle>> opened;
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    auto bundle = Bundle::Open(files[i], jobs[i].name);
+    if (!bundle) return -1;
+    opened.push_back(bundle.value());
+  }
+  // Every picture of every bundle queued at once, one job each, on the pool
+  // the engine decodes on (one thread per usable core).
+  for (auto& b : opened) b->DecodeAhead();
   std::atomic<int> failed{0};
-  auto work = [&] {
-    for (std::size_t i; (i = next++) < jobs.size();) {
-      auto bundle = Bundle::Open(files[i], jobs[i].name);
-      if (!bundle) {
-        ++failed;
-        continue;
-      }
-      bool ok = jobs[i].kind == 0   ? bool(bundle.value()->LoadRecord<StageSetting>(stage_records::kStageRecord))
-                : jobs[i].kind == 1 ? bool(bundle.value()->LoadRecord<CustomItem>(stage_records::kCustomRecord))
-                                    : bool(bundle.value()->LoadRecord<CustomBG>(stage_records::kCustomRecord));
-      if (!ok) ++failed;
-    }
-  };
-  std::vector<std::thread> threads;
-  for (unsigned i = 0; i < std::max(1u, cores); ++i) threads.emplace_back(work);
-  for (auto& t : threads) t.join();
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    Bundle& bundle = *opened[i];
+    bool ok = jobs[i].kind == 0   ? bool(bundle.LoadRecord<StageSetting>(stage_records::kStageRecord))
+              : jobs[i].kind == 1 ? bool(bundle.LoadRecord<CustomItem>(stage_records::kCustomRecord))
+                                  : bool(bundle.LoadRecord<CustomBG>(stage_records::kCustomRecord));
+    if (!ok) ++failed;
+  }
   double ms = Ms(t0, Wall::now());
   return failed ? -1 : ms;
 }
@@ -154,7 +156,7 @@ int main(int argc, char** argv) {
   // A first visit fills the cache.
   Visit(temp / "data", temp / "cache", resources, address, stage);
 
-  std::vector<double> build, idle, waits, bare, serial;
+  std::vector<double> build, idle, waits, bare;
   std::vector<double> frames;
   for (int i = 0; i < rounds; ++i) {
     Run r = Visit(temp / "data", temp / "cache", resources, address, stage);
@@ -162,17 +164,15 @@ int main(int argc, char** argv) {
     frames.push_back(r.frames);
     idle.push_back(r.idle);
     waits.push_back(r.frames * r.idle);
-    bare.push_back(BareWork(temp / "cache", address, stage, r.bundles, std::thread::hardware_concurrency()));
-    serial.push_back(BareWork(temp / "cache", address, stage, r.bundles, 1));
+    bare.push_back(BareWork(temp / "cache", address, stage, r.bundles));
   }
   double b = Median(build), f = Median(frames), w = Median(waits), x = Median(bare);
-  std::printf("building %s from the cache, %d rounds (medians), %u cores:\n", stage.c_str(), rounds,
-              std::thread::hardware_concurrency());
+  std::printf("building %s from the cache, %d rounds (medians), %zu cores:\n", stage.c_str(), rounds,
+              WorkerPool::UsableCores());
   std::printf("  GetReady to isPlay:               %8.2f ms in %.0f frames\n", b, f);
   std::printf("  idle play-scene frame:            %8.3f ms; frames x idle frame: %.2f ms (%.0f%% of the build)\n",
               Median(idle), w, 100 * w / b);
-  std::printf("  bare work (bundles opened, records read, every core): %8.2f ms\n", x);
-  std::printf("  the same on one core (one bundle at a time):          %8.2f ms\n", Median(serial));
+  std::printf("  bare work (bundles opened, one picture per job on every core, records read): %8.2f ms\n", x);
   std::printf("  ratio (build / bare): %.2f   ratio (build - frames x idle) / bare: %.2f\n", b / x, (b - w) / x);
   server.Stop();
   fs::remove_all(temp);

@@ -7,6 +7,7 @@
 #include "content/GameControl.h"
 #include "engine/core/Log.h"
 #include "engine/core/Text.h"
+#include "engine/core/World.h"
 #include "engine/io/BundleCache.h"
 #include "engine/io/HttpClient.h"
 #include "engine/io/IoServices.h"
@@ -59,7 +60,7 @@ Routine DataStorage::ManifestRoutine(std::string name, std::function<void(bool)>
   Log::Info(url);
   auto request = TakeAheadManifest(url);
   if (!request) request = IoServices::Http().GetText(url);
-  co_await WaitUntil([request] { return request->done(); });
+  co_await WaitReady([request] { return request->done(); });
 
   if (!request->ok()) {
     Log::Info("Failed to download manifest file for " + name + " from URL '" + url + "' :\n\t" + request->error());
@@ -147,7 +148,7 @@ Routine DataStorage::LoadRoutine(std::string name, BundleAction completion, Acti
     std::string manifestUrl = url + ".manifest";
     Log::Info("Bundle " + name + " did not match its hash; reading its manifest again: " + manifestUrl);
     auto again = IoServices::Http().GetText(manifestUrl);
-    co_await WaitUntil([again] { return again->done(); });
+    co_await WaitReady([again] { return again->done(); });
     ManifestLines manifest = ReadManifest(again->text());
     if (!again->ok() || !manifest.isManifest) {
       Log::Error("Failed to download bundle " + name + " from URL" + url + " :\n\t" + "its manifest cannot be read: " +
@@ -170,14 +171,18 @@ Routine DataStorage::LoadRoutine(std::string name, BundleAction completion, Acti
   auto request = TakeAheadBundle(name, hash);
   if (request) {
     inFlight_[name] = request;
-    // Fetched ahead: answered no sooner than a fresh request, at a later frame.
-    co_await NextFrame();
+    // Fetched ahead: answered after the caller's own next lines, as a fresh
+    // request is, but still in this frame when it is all there.
+    co_await WaitReady([] { return true; });
   } else {
     request = SharedFetch(name, hash, url, {.maxBytes = cap});
   }
   while (!request->done()) {
     if (auto it = configs_.find(name); it != configs_.end()) it->second.progress = request->progress();
-    co_await NextFrame();
+    // Progress once a frame; the end as soon as it comes.
+    const std::uint64_t frame = world().time().frameCount;
+    World* w = &world();
+    co_await WaitReady([request, frame, w] { return request->done() || w->time().frameCount > frame; });
   }
 
   std::string error = request->error();
@@ -389,7 +394,7 @@ Routine DataStorage::VersionRoutine(std::function<void(int)> completion) {
   std::string stagelc = ToLower(stage);
   std::string url = AddressOf(stagelc + "/version");
   auto request = IoServices::Http().GetText(url);
-  co_await WaitUntil([request] { return request->done(); });
+  co_await WaitReady([request] { return request->done(); });
 
   Handle<DataStorage> self(this);
   auto retry = [self, completion] {

@@ -180,7 +180,9 @@ void UpdateStage::CallManifests() {
   std::vector<std::pair<std::string, std::string>> ahead;
   for (std::size_t i = static_cast<std::size_t>(currentCheck); i < assetList.size(); ++i)
     ahead.emplace_back(assetList[i], SaveKeys::StageBundlePath(stage, assetList[i]));
-  Store().FetchAhead(ahead, {.decode = true});  // the stage reads every record
+  // Downloaded only: the stage build opens and decodes every bundle at once
+  // on every core when it starts, so no picture is decoded twice.
+  Store().FetchAhead(ahead, {});
   Store().CallManifest(name, SaveKeys::StageBundlePath(stage, name),
                        BindTo(this, [](UpdateStage& s, bool cached) { s.LoadedManifests(cached); }),
                        Bind(this, &UpdateStage::RetryManifests));

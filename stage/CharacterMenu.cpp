@@ -24,11 +24,22 @@ CategoryControls* Controls() {
   return stage && stage->controls ? stage->controls.get() : nullptr;
 }
 
-// Whether the content store's record of the bundle holds a loaded bundle.
-bool BundleLoaded(const std::string& name) {
+// Loaded, and its pictures decoded: reading its records now waits for no worker.
+bool BundleReady(const std::string& name) {
   DataStorage* store = DataStorage::Get();
   const AssetConfig* config = store ? store->Find(name) : nullptr;
-  return config && config->HasBundle();
+  return config && config->HasBundle() && config->bundle->DecodedAhead();
+}
+
+// The stage asked for every bundle at once (StageControl::GetReady): each
+// entry is built in the frame its bundle is ready, as many as the frame has
+// time for; the rest go on in the next frame, so no frame of the build stalls.
+constexpr double kBuildFrameMs = 12;
+
+// The wait of one build step: until the bundle is ready and the frame has time left.
+WaitReady BuildStep(World& world, std::string bundle) {
+  World* w = &world;
+  return WaitReady([w, bundle] { return BundleReady(bundle) && w->FrameWallMs() < kBuildFrameMs; });
 }
 
 std::shared_ptr<Bundle> LoadedBundle(const std::string& name) {
@@ -100,7 +111,7 @@ Routine CharacterMenu::DrawMenu(std::shared_ptr<const CharacterSetting> characte
     if (DataStorage* store = DataStorage::Get()) store->ReloadAssetBundle(bundleName, nullptr);
     Handle<TabBtn> tabHandle(entryTab);
     Handle<Object> targetHandle(target);
-    co_await WaitUntil([bundleName] { return BundleLoaded(bundleName); });
+    co_await BuildStep(world(), bundleName);
     entryTab = tabHandle.get();
     target = targetHandle.get();
     if (!entryTab || !target || !boxHandle) co_return;  // the scene is going away
@@ -190,7 +201,7 @@ Routine CharacterMenu::SetupBG(AssetRef<StageSetting> stageSetting) {
 
     const std::string shared(slot.name);
     if (DataStorage* store = DataStorage::Get()) store->ReloadAssetBundle(shared, nullptr);
-    co_await WaitUntil([shared] { return BundleLoaded(shared); });
+    co_await BuildStep(world(), shared);
     if (!self || !boxHandle || !targetHandle) co_return;
     std::vector<Item> items;
     if (auto custom = LoadedBundle(shared)->LoadRecord<CustomBG>(stage_records::kCustomRecord))
@@ -204,7 +215,7 @@ Routine CharacterMenu::SetupBG(AssetRef<StageSetting> stageSetting) {
     if ((*stageSetting).*slot.flag) {
       stageBundle = slot.StageBundle(stage);
       if (DataStorage* store = DataStorage::Get()) store->ReloadAssetBundle(stageBundle, nullptr);
-      co_await WaitUntil([stageBundle] { return BundleLoaded(stageBundle); });
+      co_await BuildStep(world(), stageBundle);
       if (!self || !boxHandle || !targetHandle) co_return;
       if (auto own = LoadedBundle(stageBundle)->LoadRecord<CustomBG>(stage_records::kCustomRecord))
         items.insert(items.end(), own.value()->items.begin(), own.value()->items.end());

@@ -10,6 +10,7 @@
 #include "engine/io/Bundle.h"
 #include "engine/io/IoServices.h"
 #include "engine/io/Resources.h"
+#include "engine/render/RenderDevice.h"
 #include "stage/ResetStage.h"
 #include "records/StageNames.h"
 #include "records/StageRecords.h"
@@ -33,6 +34,15 @@ void StageControl::GetReady() {
   Log::Info("GetReady");
   DataStorage* store = DataStorage::Get();
   if (!store) return;
+  // Every bundle of the build on its way at once, opened and decoded on every
+  // core; the menus still take them one by one, in their order, as they come.
+  std::vector<std::pair<std::string, std::string>> all;
+  const std::string stage = ToLower(GameControl::CurrentStage());
+  all.emplace_back(SettingBundle(), SaveKeys::StageBundlePath(stage, SettingBundle()));
+  if (assets)
+    for (const std::string& name : *assets) all.emplace_back(name, SaveKeys::StageBundlePath(stage, name));
+  for (const auto& slot : stage_names::kBGSlots) all.emplace_back(std::string(slot.name), std::string(slot.name));
+  store->FetchAhead(all, {.manifests = false, .downloads = true, .decode = true});
   store->ReloadAssetBundle(
       SettingBundle(), BindTo(this, [](StageControl& s, std::shared_ptr<Bundle> b) { s.CallDrawStage(b); }));
 }
@@ -55,10 +65,14 @@ Routine StageControl::DrawStage(std::shared_ptr<Bundle> bundle) {
     // Shares the stage record's ownership: the menu keeps what it reads alive.
     std::shared_ptr<const CharacterSetting> shared(stage.Shared(), &character);
     Handle<CharacterMenu> menu(CreateCharacter(shared));
-    co_await WaitUntil([menu] { return menu.get() && menu->ready(); });
+    co_await WaitReady([menu] { return menu.get() && menu->ready(); });
   }
   Handle<CharacterMenu> bg(LoadedMainBG(stage));
-  co_await WaitUntil([bg] { return bg.get() && bg->ready(); });
+  co_await WaitReady([bg] { return bg.get() && bg->ready(); });
+  // Drawn whole before the screen opens on it: with uploads spread over
+  // frames, the pictures made last are uploaded in the frames after.
+  if (RenderDevice* device = RenderDevice::Current(); device && device->SpreadsUploads())
+    co_await WaitUntil([] { return RenderDevice::CaughtUp(); });
 
   if (DataStorage* store = DataStorage::Get()) store->UnloadAssetBundle(SettingBundle(), false);
   if (ResetStage* reset = ResetStage::Get())

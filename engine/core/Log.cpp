@@ -1,5 +1,6 @@
 #include "engine/core/Log.h"
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -19,6 +20,10 @@ struct LogState {
   std::map<std::size_t, Log::Sink> sinks;
   std::size_t nextId = 1;
 };
+
+// Taken while the program's statics are made, before main: the stamps of the
+// log file then read as seconds since the program began.
+const std::chrono::steady_clock::time_point kStart = std::chrono::steady_clock::now();
 
 LogState& State() {
   static LogState* state = new LogState();  // never destroyed: threads may log during exit
@@ -58,9 +63,15 @@ void Log::Write(LogLevel level, std::string_view text, bool notice) {
   }
   if (s.file.is_open()) {
     if (s.fileLimit && s.fileSize >= s.fileLimit) Rotate(s);
+    // The stamp lets a run's steps be timed from its log alone.
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - kStart).count();
+    char stamp[32];
+    int stampSize = std::snprintf(stamp, sizeof stamp, "%lld.%03lld ", static_cast<long long>(ms / 1000),
+                                  static_cast<long long>(ms % 1000));
+    s.file.write(stamp, stampSize);
     s.file << tag << text << '\n';
     s.file.flush();
-    s.fileSize += std::char_traits<char>::length(tag) + text.size() + 1;
+    s.fileSize += static_cast<std::uintmax_t>(stampSize) + std::char_traits<char>::length(tag) + text.size() + 1;
   }
   if (!s.sinks.empty()) {
     LogLine line{level, std::string(text)};

@@ -2,7 +2,9 @@
 // The engine log: two levels, plain and error. Every line goes to the log file
 // (when one is set) and to any sinks a test attaches. The terminal (stderr)
 // gets errors and notices (a few plain progress lines) only, while a log file
-// takes the rest; without a log file it gets every line.
+// takes the rest; without a log file it gets every line. Each line of the file
+// begins with the seconds since the program started, to the millisecond
+// ("12.345 "); the terminal and the sinks get the bare line.
 //
 // \threadsafety Every function may be called from any thread; lines are written
 // whole and in the order the calls took the log's lock.

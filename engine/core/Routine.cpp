@@ -71,6 +71,14 @@ void WaitUntil::await_suspend(Routine::FrameHandle h) {
   s.until = std::move(predicate);
 }
 
+void WaitReady::await_suspend(Routine::FrameHandle h) {
+  RoutineState& s = *h.promise().state;
+  s.wait = RoutineWait::Ready;
+  s.waitFrame = s.world->time().frameCount;
+  s.until = std::move(predicate);
+  s.world->NoteReadyWait();
+}
+
 bool WaitFor::await_suspend(Routine::FrameHandle h) const {
   RoutineState& s = *h.promise().state;
   if (!s.world->IsRoutineRunning(routine)) return false;

@@ -15,6 +15,11 @@
 //   co_await WaitSeconds(s);         resume once s seconds of game time have passed
 //   co_await EndOfFrame();           resume after drawing, this frame
 //   co_await WaitUntil(predicate);   resume in the first later frame where it holds
+//   co_await WaitReady(predicate);   resume as soon as it holds: still in this frame's
+//                                    routine pass when it holds by then (a wait begun
+//                                    in this frame included), else in the first later
+//                                    frame where it holds. Never at once: the code
+//                                    after the StartRoutine call that began it runs first.
 //   co_await SomeRoutine(args);      run it on the same owner and wait for its end
 //                                    (the awaiting routine goes on in the frame it ends)
 //   co_await WaitFor(handle);        wait for a routine started elsewhere to end
@@ -94,6 +99,17 @@ struct EndOfFrame {
 
 struct WaitUntil {
   explicit WaitUntil(std::function<bool()> p) : predicate(std::move(p)) {}
+  std::function<bool()> predicate;
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(Routine::FrameHandle h);
+  void await_resume() const noexcept {}
+};
+
+// A chain of steps, each waiting for a result that is already there (a
+// transfer fetched ahead, a bundle decoded meanwhile), takes one frame rather
+// than a frame per step; the steps still run in the order they would have.
+struct WaitReady {
+  explicit WaitReady(std::function<bool()> p) : predicate(std::move(p)) {}
   std::function<bool()> predicate;
   bool await_ready() const noexcept { return false; }
   void await_suspend(Routine::FrameHandle h);

@@ -12,7 +12,7 @@ namespace plumora {
 
 class World;
 
-enum class RoutineWait { None, NextFrame, Seconds, EndOfFrame, Until, Routine };
+enum class RoutineWait { None, NextFrame, Seconds, EndOfFrame, Until, Ready, Routine };
 
 struct RoutineState {
   std::uint64_t id = 0;

@@ -193,7 +193,12 @@ void World::BuildScene(const std::string& name) {
 
 // ------------------------------------------------------------------- frame
 
+double World::FrameWallMs() const {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frameBegan_).count();
+}
+
 void World::Frame() {
+  frameBegan_ = std::chrono::steady_clock::now();
   double now = clock_->Now();
   float delta = static_cast<float>(std::max(0.0, now - lastNow_));
   lastNow_ = now;
@@ -351,21 +356,38 @@ std::size_t World::RunningRoutineCount() const {
 }
 
 void World::ResumeRoutines() {
-  std::size_t count = routines_.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    RoutineState* s = routines_[i].get();
-    if (s->finished || s->killed || s->running || s->waitFrame >= time_.frameCount) continue;
-    bool ready = false;
-    switch (s->wait) {
-      case RoutineWait::NextFrame: ready = true; break;
-      case RoutineWait::Seconds: ready = time_.time >= s->wakeTime; break;
-      case RoutineWait::Until: ready = !s->until || s->until(); break;
-      case RoutineWait::Routine: ready = !IsRoutineRunning({s->waitRoutine}); break;
-      case RoutineWait::EndOfFrame:
-      case RoutineWait::None: break;
+  // The first pass resumes every routine whose wait is over. Routines waiting
+  // with WaitReady get further passes, as long as the pass before resumed one
+  // of them or began a new such wait: a step's completion may already hold the
+  // next step's result. The cap only stops a routine that waits on something
+  // always true from holding the frame.
+  constexpr int kMaxPasses = 1000;
+  for (int pass = 0; pass < kMaxPasses; ++pass) {
+    const std::uint64_t readyWaitsBefore = readyWaits_;
+    bool resumedReady = false;
+    std::size_t count = routines_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      RoutineState* s = routines_[i].get();
+      if (s->finished || s->killed || s->running) continue;
+      const bool soon = s->wait == RoutineWait::Ready;
+      if (!soon && (pass > 0 || s->waitFrame >= time_.frameCount)) continue;
+      bool ready = false;
+      switch (s->wait) {
+        case RoutineWait::NextFrame: ready = true; break;
+        case RoutineWait::Seconds: ready = time_.time >= s->wakeTime; break;
+        case RoutineWait::Until:
+        case RoutineWait::Ready: ready = !s->until || s->until(); break;
+        case RoutineWait::Routine: ready = !IsRoutineRunning({s->waitRoutine}); break;
+        case RoutineWait::EndOfFrame:
+        case RoutineWait::None: break;
+      }
+      // The predicate may have killed this routine.
+      if (ready && !s->finished && !s->killed) {
+        Resume(s);
+        resumedReady = resumedReady || soon;
+      }
     }
-    // The predicate may have killed this routine.
-    if (ready && !s->finished && !s->killed) Resume(s);
+    if (!resumedReady && readyWaits_ == readyWaitsBefore) break;
   }
 }
 

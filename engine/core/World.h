@@ -16,6 +16,7 @@
 //
 // \threadsafety main thread only, except mainQueue().Post.
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -153,6 +154,9 @@ class World {
   // --- frame ---
   void Frame();
   const Time& time() const { return time_; }
+  // Real milliseconds since this frame began, whatever clock the world runs
+  // on: work spread over frames reads it to keep each frame short.
+  double FrameWallMs() const;
   MainQueue& mainQueue() { return mainQueue_; }
   void SetPlatform(FramePlatform* platform) { platform_ = platform; }
   FramePlatform* platform() const { return platform_; }
@@ -171,6 +175,8 @@ class World {
   void StopRoutinesOf(const Component* owner);
   bool IsRoutineRunning(RoutineHandle routine) const;
   std::size_t RunningRoutineCount() const;
+  // Counts a WaitReady wait begun (the routine pass goes on while new ones begin).
+  void NoteReadyWait() { ++readyWaits_; }
 
   // Internal: the world a coroutine frame runs in.
   static World& Of(RoutineState& state);
@@ -214,6 +220,7 @@ class World {
   std::unique_ptr<Clock> ownClock_;
   double startNow_ = 0;
   double lastNow_ = 0;
+  std::chrono::steady_clock::time_point frameBegan_ = std::chrono::steady_clock::now();
   float maxDelta_ = 0.25f;
   Time time_;
   MainQueue mainQueue_;
@@ -234,6 +241,7 @@ class World {
 
   std::vector<std::unique_ptr<RoutineState>> routines_;  // start order
   std::uint64_t nextRoutineId_ = 0;
+  std::uint64_t readyWaits_ = 0;
   std::uint64_t waitSerial_ = 0;
   bool tearingDown_ = false;
 };

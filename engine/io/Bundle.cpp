@@ -250,6 +250,11 @@ void Bundle::DecodeAhead() {
   std::call_once(aheadStarted_, [this] { StartDecodingAhead(); });
 }
 
+bool Bundle::DecodedAhead() const {
+  std::lock_guard lock(mutex_);
+  return std::all_of(ahead_.begin(), ahead_.end(), [](const auto& entry) { return entry.second->state.load() == 2; });
+}
+
 void Bundle::StartDecodingAhead() {
   std::vector<std::shared_ptr<Ahead>> jobs;
   {

@@ -148,6 +148,9 @@ class Bundle : public std::enable_shared_from_this<Bundle> {
   // read the records (the first record read does this too). Does nothing when
   // the pictures would not all fit the decoded-bytes budget. Idempotent.
   void DecodeAhead();
+  // Whether every picture decoding ahead is done (true when none was started):
+  // reading a record now waits for no worker.
+  bool DecodedAhead() const;
 
   // Closes the archive. With destroyRecords, every record and sprite taken from
   // the bundle reads null from now on; without, they stay usable. Idempotent.

@@ -16,8 +16,8 @@ namespace plumora {
 
 class WorkerPool {
  public:
-  // threads == 0 picks one per hardware thread (at least 1): picture decoding
-  // is the bulk of a bundle load and scales with the cores.
+  // threads == 0 picks one per core this process may run on (UsableCores):
+  // picture decoding is the bulk of a bundle load and scales with the cores.
   explicit WorkerPool(std::size_t threads = 0);
   // Runs the jobs already queued, then joins the threads.
   ~WorkerPool();
@@ -42,6 +42,10 @@ class WorkerPool {
   bool OnWorker() const;
 
   std::size_t Size() const { return threads_.size(); }
+
+  // The cores the calling thread may run on (its CPU affinity, at least 1).
+  // \threadsafety any thread.
+  static std::size_t UsableCores();
 
   // The process-wide pool the engine's loaders use; made on first use and
   // joined at exit.

@@ -63,6 +63,7 @@ bool Platform::Open() {
     Close();
     return false;
   }
+  renderer_->SetUploadBudget(options_.uploadBudgetMs);
   UpdateDrawableSize();
   open_ = true;
   return true;
@@ -294,7 +295,8 @@ void Platform::Draw(World& world) {
   }
   if (options_.skipUnchangedFrames) {
     std::uint64_t signature = renderer_->Signature(world, drawableWidth_, drawableHeight_);
-    bool mustDraw = !drawnOnce_ || eventsSeen_ || screenshotFile_.has_value();
+    // Pictures left for later by the last frame's upload budget are drawn as they come.
+    bool mustDraw = !drawnOnce_ || eventsSeen_ || screenshotFile_.has_value() || renderer_->UploadsBehind();
     if (!mustDraw && signature == lastSignature_) {
       ++framesSkipped_;
       return;

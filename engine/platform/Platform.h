@@ -44,6 +44,9 @@ struct PlatformOptions {
   // presented (see GlRenderer::Signature), or that follow input or a
   // screenshot request. Off: every frame is drawn (scripts, benchmarks).
   bool skipUnchangedFrames = false;
+  // Milliseconds of picture uploads a frame may spend (GlRenderer::SetUploadBudget);
+  // 0: every picture uploads in the first frame that draws it (scripts, tests).
+  double uploadBudgetMs = 0;
   std::string title = "Plumora";
 };
 

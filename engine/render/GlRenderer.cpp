@@ -1,5 +1,7 @@
 #include "engine/render/GlRenderer.h"
 
+#include <chrono>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -143,8 +145,59 @@ bool GlRenderer::Init() {
   shapes_ = MakeShapes(queue_);
   text_ = std::make_unique<TextCache>(queue_);
   ready_ = true;
+  WarmPrograms();
   RenderDevice::SetCurrent(this);
   return true;
+}
+
+void GlRenderer::WarmPrograms() {
+  // The state every frame draws with (blending, the pictures' texture
+  // format), into the window and into a render target, with and without a
+  // scissor; transparent quads of a pixel, cleared by the first frame anyway.
+  auto target = MakeRenderTarget(4, 4, queue_);
+  // Pictures are mipmapped, the interface's shapes and texts are not: both samplers.
+  Image four = Image::Make(4, 4);
+  auto mipmapped = UploadImage(four, queue_, true);
+  for (GLuint framebuffer : {GLuint{0}, target ? target->framebuffer : GLuint{0}}) {
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glViewport(0, 0, 4, 4);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    batch_.SetTransform(1, 1, 0, 0);
+    Tones tones{};
+    for (bool scissor : {false, true}) {
+      if (scissor) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, 0, 1, 1);
+      } else {
+        glDisable(GL_SCISSOR_TEST);
+      }
+      for (GLuint texture : {shapes_->texture, mipmapped ? mipmapped->texture : shapes_->texture})
+        for (ProgramKind kind : {ProgramKind::Sprite, ProgramKind::FourTone})
+          batch_.Quad(kind, texture, Rect{0, 0, 0.1f, 0.1f}, kTopFirstUv, Color{1, 1, 1, 0}, &tones);
+      batch_.Flush();
+    }
+  }
+  glDisable(GL_SCISSOR_TEST);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glFinish();
+  batch_.ResetCounters();
+}
+
+GlTexture* GlRenderer::PictureTexture(const Sprite& sprite) {
+  if (!spreading_) return TextureOf(sprite, queue_);
+  auto* have = static_cast<GlTexture*>(sprite.gpuTexture.get());
+  if (have && sprite.gpuRevision == sprite.revision && have->queue == queue_) return have;
+  if (uploadMs_ >= uploadBudgetMs_) {
+    ++uploadsBehind_;
+    return nullptr;
+  }
+  auto t0 = std::chrono::steady_clock::now();
+  GlTexture* made = TextureOf(sprite, queue_);
+  uploadMs_ += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  return made;
 }
 
 void GlRenderer::Shutdown() {
@@ -163,6 +216,9 @@ void GlRenderer::Shutdown() {
 void GlRenderer::DrawFrame(World& world, int drawableWidth, int drawableHeight) {
   if (!ready_) return;
   stats_ = {};
+  spreading_ = uploadBudgetMs_ > 0;
+  uploadMs_ = 0;
+  uploadsBehind_ = 0;
   batch_.ResetCounters();
   queue_->Flush();
   Screen::Set(drawableWidth, drawableHeight);
@@ -197,6 +253,7 @@ void GlRenderer::DrawFrame(World& world, int drawableWidth, int drawableHeight) 
   DrawUi(world);
   text_->EndFrame();
   stats_.drawCalls = batch_.drawCalls();
+  spreading_ = false;
 }
 
 std::uint64_t GlRenderer::Signature(World& world, int drawableWidth, int drawableHeight) {
@@ -332,7 +389,7 @@ void GlRenderer::DrawCamera(Camera& camera, const std::vector<SpriteRenderer*>& 
 
 void GlRenderer::DrawSprite(const SpriteRenderer& r) {
   const Sprite* s = r.sprite.get();
-  GlTexture* t = s ? TextureOf(*s, queue_) : nullptr;
+  GlTexture* t = s ? PictureTexture(*s) : nullptr;
   if (!t) return;
   Color tint = r.color;
   Tones tones{};
@@ -402,7 +459,7 @@ void GlRenderer::DrawImage(const UiImage& img, Rect rect, float alpha) {
   if (tint.a <= 0 || rect.width <= 0 || rect.height <= 0) return;
   ++stats_.graphics;
   if (const Sprite* s = img.sprite.get()) {
-    GlTexture* t = TextureOf(*s, queue_);
+    GlTexture* t = PictureTexture(*s);
     if (!t) return;
     Rect area = img.preserveAspect && s->Height() > 0
                     ? Fit(rect, static_cast<float>(s->Width()) / static_cast<float>(s->Height()))

@@ -44,6 +44,15 @@ class GlRenderer final : public RenderDevice {
   // The whole frame into the default framebuffer of the given size:
   // render-texture cameras, window cameras by depth, then the UI.
   void DrawFrame(World& world, int drawableWidth, int drawableHeight);
+
+  // Milliseconds of picture uploads one DrawFrame may spend; 0 (the default)
+  // uploads every picture in the frame that first draws it. With a budget, a
+  // sprite or image whose picture did not fit waits (undrawn) for a later
+  // frame, so that a stage appearing all at once cannot stall one frame.
+  // Camera renders and captures always upload everything they draw.
+  void SetUploadBudget(double ms) { uploadBudgetMs_ = ms; }
+  bool UploadsBehind() const override { return uploadsBehind_ > 0; }
+  bool SpreadsUploads() const override { return uploadBudgetMs_ > 0; }
   // A digest of everything DrawFrame would read (cameras, sprites, the
   // interface trees, the drawable size): two frames with the same signature
   // look the same, so a frame whose signature did not change need not be drawn.
@@ -75,6 +84,12 @@ class GlRenderer final : public RenderDevice {
   void DrawText(const Text& text, Rect rect, float alpha);
   void SetScissor(Rect canvasClip);
   void SignUiNode(const Object& object, struct SignatureHash& hash);
+  // The texture of the picture, uploaded now when the frame's budget allows.
+  GlTexture* PictureTexture(const Sprite& sprite);
+  // One draw of each program at start-up, so that drivers that compile a
+  // program at its first draw (Mesa's software rasteriser does) do it before
+  // the first frame rather than in it.
+  void WarmPrograms();
 
   std::shared_ptr<GlReleaseQueue> queue_;
   GlPrograms programs_;
@@ -82,6 +97,10 @@ class GlRenderer final : public RenderDevice {
   std::unique_ptr<TextCache> text_;
   std::shared_ptr<GlTexture> shapes_;  // white disc: plain and rounded rectangles
   bool ready_ = false;
+  double uploadBudgetMs_ = 0;
+  bool spreading_ = false;   // inside DrawFrame, with a budget
+  double uploadMs_ = 0;      // spent on uploads in this frame
+  int uploadsBehind_ = 0;    // pictures the last frame left for later
   int drawableWidth_ = 0, drawableHeight_ = 0;
   Rect viewportPx_;  // canvas rectangle in GL pixels (y up)
   float canvasScale_ = 1;

@@ -1,5 +1,6 @@
 #include "engine/render/GlTexture.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/core/Log.h"
@@ -59,6 +60,23 @@ bool NpotMipmaps() {
   return has;
 }
 
+// The next mipmap level: each pixel the mean of the (up to) four below it,
+// sizes halved and rounded down, as GL sizes its levels.
+Image HalfLevel(const Image& src) {
+  const int w = std::max(1, src.width / 2), h = std::max(1, src.height / 2);
+  Image dst = Image::Make(w, h);
+  for (int y = 0; y < h; ++y) {
+    const int y0 = std::min(2 * y, src.height - 1), y1 = std::min(2 * y + 1, src.height - 1);
+    for (int x = 0; x < w; ++x) {
+      const int x0 = std::min(2 * x, src.width - 1), x1 = std::min(2 * x + 1, src.width - 1);
+      const std::uint8_t *a = src.At(x0, y0), *b = src.At(x1, y0), *c = src.At(x0, y1), *d = src.At(x1, y1);
+      std::uint8_t* out = dst.At(x, y);
+      for (int k = 0; k < 4; ++k) out[k] = static_cast<std::uint8_t>((a[k] + b[k] + c[k] + d[k] + 2) / 4);
+    }
+  }
+  return dst;
+}
+
 }  // namespace
 
 std::shared_ptr<GlTexture> UploadImage(const Image& image, const std::shared_ptr<GlReleaseQueue>& queue,
@@ -73,7 +91,18 @@ std::shared_ptr<GlTexture> UploadImage(const Image& image, const std::shared_ptr
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                image.pixels.data());
   if (mipmaps && ((PowerOfTwo(image.width) && PowerOfTwo(image.height)) || NpotMipmaps())) {
-    glGenerateMipmap(GL_TEXTURE_2D);
+    // Made here rather than by glGenerateMipmap: a software rasteriser draws
+    // those levels on its render threads, which wait behind the decoding
+    // workers and can hold one upload for tens of milliseconds.
+    if (image.width > 1 || image.height > 1) {
+      Image level = HalfLevel(image);
+      for (GLint n = 1;; ++n) {
+        glTexImage2D(GL_TEXTURE_2D, n, GL_RGBA, level.width, level.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     level.pixels.data());
+        if (level.width == 1 && level.height == 1) break;
+        level = HalfLevel(level);
+      }
+    }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     t->mipmapped = true;
   }

@@ -25,10 +25,17 @@ class RenderDevice {
   // Reads a render texture's pixels (RGBA8, rows top to bottom).
   // \returns false when the texture has never been drawn into.
   virtual bool ReadPixels(const Texture& renderTarget, Image& out) = 0;
+  // Whether the last frame left pictures for a later frame's upload (their
+  // sprites and images were not drawn yet).
+  virtual bool UploadsBehind() const { return false; }
+  // Whether uploads are spread over frames at all (a budget is set).
+  virtual bool SpreadsUploads() const { return false; }
 
   // The installed device, or null. The installer keeps it alive while installed.
   static RenderDevice* Current();
   static void SetCurrent(RenderDevice* device);
+  // True without a device, or when the device has uploaded everything drawn so far.
+  static bool CaughtUp() { return !Current() || !Current()->UploadsBehind(); }
 };
 
 // A new render target of the given size (drawn into by a camera).

@@ -65,16 +65,29 @@ TEST_F(PlaySceneTest, FirstVisitOffersTheDownloadFetchesEveryBundleAndBuildsTheS
   // Every frame until the stage is handed over: the counter and, while a
   // bundle downloads, its percentage; the version only after the last bundle.
   std::set<std::string> seen;
+  Strings shown;  // in the order shown
   bool versionEarly = false;
   ASSERT_TRUE(m.net.RunUntil([&] {
     seen.insert(m.Detail());
+    if (shown.empty() || shown.back() != m.Detail()) shown.push_back(m.Detail());
     if (!m.net.log().Contains("GetReady") && m.net.prefs().HasKey("forest_version")) versionEarly = true;
     return m.net.log().Contains("CallDrawStage");
   }));
   EXPECT_FALSE(versionEarly);
   EXPECT_EQ(m.net.prefs().GetInt("forest_version"), 3);
   EXPECT_TRUE(seen.count("Download Stage Assets (0/11)"));
-  EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](auto& t) { return t.rfind("Download Stage Assets (10/11)", 0) == 0; }));
+  // Bundles that arrive together are taken in one frame, so a frame may show
+  // any later counter; each shows only after the ones before it.
+  int last = -1;
+  bool ordered = true;
+  for (auto& t : shown) {
+    if (t.rfind("Download Stage Assets (", 0) != 0) continue;
+    int counter = std::stoi(t.substr(std::string("Download Stage Assets (").size()));
+    ordered = ordered && counter >= last;
+    last = counter;
+  }
+  EXPECT_TRUE(ordered) << ::testing::PrintToString(shown);
+  EXPECT_GE(last, 1) << ::testing::PrintToString(shown);
   bool percent = false;
   for (auto& s : seen) percent = percent || (s.rfind("Download Stage Assets (", 0) == 0 && s.find(".") != std::string::npos && s.back() == '%');
   EXPECT_TRUE(percent) << "a percentage with two decimals";
@@ -82,10 +95,16 @@ TEST_F(PlaySceneTest, FirstVisitOffersTheDownloadFetchesEveryBundleAndBuildsTheS
   Strings manifests = m.Logged("CallManifests ");
   ASSERT_EQ(manifests.size(), 11u);
   EXPECT_EQ(manifests[7], "CallManifests forest_dress");
+  for (std::size_t i = 0; i < manifests.size(); ++i)
+    EXPECT_EQ(manifests[i], "CallManifests " + kForestBundles[i]) << "in the list's order";
   EXPECT_EQ(m.net.log().Count("CallDownloadAssets"), 10u);
-  // The stage is being built now; the last progress line is not written over.
-  m.net.headless().Step(2);
+  // The stage is being built now; the last progress line is not written over
+  // for as long as the screen shows.
   EXPECT_EQ(m.Detail(), "Download complete");
+  for (int frame = 0; frame < 2 && m.Screen(); ++frame) {
+    m.net.headless().Step(1);
+    if (m.Screen()) EXPECT_EQ(m.Detail(), "Download complete");
+  }
 
   ASSERT_TRUE(m.Built());
   EXPECT_FALSE(m.Find("EnterPanel")) << "the screen is closed";
@@ -208,7 +227,7 @@ TEST_F(PlaySceneTest, LaterVisitsAskToResetAndYesRunsTheListOneActionPerFrameUnd
   bool offered = false;
   ASSERT_TRUE(m.net.RunUntil([&] {
     offered = offered || m.Find("DownloadPanel") || m.Find("LoadingBar");
-    return m.DialogShows("Would you like to [RESET] character ?");
+    return m.ResetAsked();
   }));
   EXPECT_FALSE(offered) << "no panel and no bar";
   EXPECT_FALSE(m.net.log().Contains("CallManifests forest_hair"));
@@ -222,7 +241,7 @@ TEST_F(PlaySceneTest, LaterVisitsAskToResetAndYesRunsTheListOneActionPerFrameUnd
   m.Leave();
 
   m.EnterStage("forest");
-  ASSERT_TRUE(m.net.RunUntil([&] { return m.DialogShows("Would you like to [RESET] character ?"); }));
+  ASSERT_TRUE(m.net.RunUntil([&] { return m.ResetAsked(); }));
   m.controls->ran.clear();
   auto yesFrame = m.net.world().time().frameCount;
   double yesTime = m.net.world().time().time;
@@ -257,7 +276,7 @@ TEST_F(PlaySceneTest, OnlyMissingOrChangedBundlesAreDownloaded) {
   ASSERT_TRUE(m.net.RunUntil([&] { return m.PanelShown(); }));
   EXPECT_EQ(m.Screen()->assetList, Strings{"forest_hair"});
   m.Tap("Download");
-  ASSERT_TRUE(m.net.RunUntil([&] { return m.DialogShows("Would you like to [RESET] character ?"); }));
+  ASSERT_TRUE(m.net.RunUntil([&] { return m.ResetAsked(); }));
   EXPECT_EQ(m.Requests("forest/forest_hair"), 1u);
   EXPECT_EQ(m.Requests("forest/forest_dress"), 0u);
   m.TapAndStep("No");
@@ -271,7 +290,7 @@ TEST_F(PlaySceneTest, OnlyMissingOrChangedBundlesAreDownloaded) {
   EXPECT_EQ(m.Screen()->buttonText->text, "Update");
   EXPECT_EQ(m.Screen()->assetList, kForestBundles);
   m.Tap("Download");
-  ASSERT_TRUE(m.net.RunUntil([&] { return m.DialogShows("Would you like to [RESET] character ?"); }));
+  ASSERT_TRUE(m.net.RunUntil([&] { return m.ResetAsked(); }));
   EXPECT_EQ(m.Requests("forest/forest_hair.manifest"), 1u);
   for (auto& b : kForestBundles) EXPECT_EQ(m.Requests("forest/" + b), 0u) << b;
   EXPECT_EQ(m.net.prefs().GetInt("forest_version"), 4);

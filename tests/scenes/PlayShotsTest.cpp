@@ -71,7 +71,7 @@ TEST_F(PlayShotsTest, DownloadCustomColourAndReset) {
 
   m.Leave();
   Play();
-  ASSERT_TRUE(m.net.RunUntil([&] { return m.DialogShows("Would you like to [RESET] character ?"); }, 60));
+  ASSERT_TRUE(m.net.RunUntil([&] { return m.ResetAsked(); }, 60));
   Shoot("play_reset_question.png", 20);
   m.TapAndStep("No");
 }

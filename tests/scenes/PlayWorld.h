@@ -115,6 +115,9 @@ class PlayWorld : public MenuWorld {
     UpdateStage* s = Screen();
     return s && s->loadingBar ? s->loadingBar->loadDetail->text : "";
   }
+  // The reset question, with the transition cover gone so that it can be
+  // answered (a cached stage may be built before the cover has faded).
+  bool ResetAsked() { return DialogShows("Would you like to [RESET] character ?") && Uncovered(); }
   bool DialogShows(const std::string& text) {
     return Warning::Instance && Warning::Instance->warningPanel->activeSelf() && Warning::Instance->description->text == text;
   }

@@ -104,11 +104,19 @@ TEST_F(StartSceneTest, FirstRunDownloadsEverythingAfterOneQuestion) {
       if (titles[i].rfind(prefix, 0) == 0) return static_cast<int>(i);
     return -1;
   };
-  std::vector<int> order = {at("Download cover assets (0/2)"), at("Download cover assets (1/2)"),
-                            at("Download BG Assets (0/3)"), at("Download BG Assets (1/3)"),
-                            at("Download BG Assets (2/3)")};
-  for (int i : order) EXPECT_GE(i, 0) << ::testing::PrintToString(titles);
-  EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+  // Bundles that arrive together are taken in one frame, so a counter may be
+  // passed over between two frames; those shown come in order, each kind too.
+  std::vector<int> order;
+  for (const char* counter : {"Download cover assets (0/2)", "Download cover assets (1/2)", "Download BG Assets (0/3)",
+                              "Download BG Assets (1/3)", "Download BG Assets (2/3)"})
+    if (int i = at(counter); i >= 0) order.push_back(i);
+  EXPECT_TRUE(std::is_sorted(order.begin(), order.end())) << ::testing::PrintToString(titles);
+  EXPECT_GE(at("Download cover assets ("), 0) << ::testing::PrintToString(titles);
+  EXPECT_GE(at("Download BG Assets ("), 0) << ::testing::PrintToString(titles);
+  EXPECT_LT(at("Download cover assets ("), at("Download BG Assets (")) << ::testing::PrintToString(titles);
+  ASSERT_FALSE(order.empty());
+  EXPECT_EQ(net.log().Count("UpdateCoverProgress()"), 2u) << "a progress routine per cover, none passed over";
+  EXPECT_EQ(net.log().Count("UpdateBGProgress()"), 3u);
   int downloaded = at("Downloaded GameSetting");
   EXPECT_GT(downloaded, 0) << ::testing::PrintToString(titles);
   EXPECT_LT(downloaded, order.front()) << "shown until the first cover's download";

@@ -40,6 +40,15 @@ class Walker : public Component {
     co_await WaitUntil([flag] { return *flag; });
     j_->Add("condition held at frame " + std::to_string(world().time().frameCount));
   }
+  // One step of a chain: waits for its result, logs, and starts the next step.
+  Routine Link(int step, int last, bool* result) {
+    co_await WaitReady([result] { return *result; });
+    j_->Add("link" + std::to_string(step) + " at frame " + std::to_string(world().time().frameCount));
+    if (step < last) {
+      StartRoutine(Link(step + 1, last, result));
+      j_->Add("after starting link" + std::to_string(step + 1));
+    }
+  }
   Routine Parent() {
     j_->Add("parent.begin");
     co_await Steps("child", 2);
@@ -124,6 +133,39 @@ TEST(Routine, WaitSecondsAndWaitUntil) {
   flag = true;
   w.Step(5);
   EXPECT_EQ(j.lines, (std::vector<std::string>{"condition held at frame 4", "woke at frame 5"}));
+}
+
+// Steps whose results are already there all run in one frame, in the order a
+// frame per step would run them; the code after StartRoutine always runs
+// before the step it began. Nothing else is resumed twice in that frame.
+TEST(Routine, WaitReadyTakesEveryReadyStepInOneFrame) {
+  Fixture f;
+  f.walker->enabled = false;  // keep the journal to routine lines
+  bool result = true;
+  f.walker->StartRoutine(f.walker->Steps("tick", 3));
+  f.walker->StartRoutine(f.walker->Link(1, 3, &result));
+  f.j.Add("after starting link1");
+  f.w.Step(1);
+  EXPECT_EQ(f.j.lines, (std::vector<std::string>{"tick0", "after starting link1", "tick1", "link1 at frame 1",
+                                                 "after starting link2", "link2 at frame 1", "after starting link3",
+                                                 "link3 at frame 1"}));
+  f.w.Step(1);
+  EXPECT_EQ(f.j.lines.back(), "tick2") << "a frame wait still takes a frame";
+}
+
+// A result that is not there yet is waited for as WaitUntil waits, and the
+// chain goes on in the frame it arrives.
+TEST(Routine, WaitReadyGoesOnInTheFrameItsResultArrives) {
+  Fixture f;
+  f.walker->enabled = false;
+  bool result = false;
+  f.walker->StartRoutine(f.walker->Link(1, 2, &result));
+  f.w.Step(3);
+  EXPECT_TRUE(f.j.lines.empty());
+  result = true;
+  f.w.Step(1);
+  EXPECT_EQ(f.j.lines,
+            (std::vector<std::string>{"link1 at frame 4", "after starting link2", "link2 at frame 4"}));
 }
 
 TEST(Routine, AwaitingARoutineRunsItAsAChild) {

@@ -6,12 +6,14 @@
 
 #include <chrono>
 #include <fstream>
+#include <future>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/io/WorkerPool.h"
 #include "tests/testkit/TempDir.h"
 
 namespace plumora {
@@ -132,6 +134,26 @@ TEST_F(BundleTest, ReadsRecordsWithTheirPictures) {
   auto logo = b->LoadSprite("Logo");
   ASSERT_TRUE(logo) << logo.error();
   EXPECT_EQ(logo.value()->Width(), 3);
+}
+
+// The stage build waits for a bundle's pictures to be decoded before it reads
+// its records, so that the main thread never waits on the workers.
+TEST_F(BundleTest, DecodedAheadHoldsOnceEveryPictureDecodingAheadIsDone) {
+  auto b = Bundle::Open(Good(), "posters").value();
+  EXPECT_TRUE(b->DecodedAhead()) << "nothing decoding ahead: nothing to wait for";
+  // Every worker busy: the pictures stay queued until they are let go.
+  WorkerPool& pool = WorkerPool::Shared();
+  std::promise<void> release;
+  std::shared_future<void> go = release.get_future().share();
+  for (std::size_t i = 0; i < pool.Size(); ++i) pool.Post([go] { go.wait(); });
+  b->DecodeAhead();
+  EXPECT_FALSE(b->DecodedAhead());
+  release.set_value();
+  for (int i = 0; i < 500 && !b->DecodedAhead(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(b->DecodedAhead());
+  auto front = b->LoadRecord<Poster>("Front");
+  ASSERT_TRUE(front) << front.error();
+  EXPECT_EQ((*front)->picture->Width(), 6);
 }
 
 TEST_F(BundleTest, OpensFromMemoryToo) {

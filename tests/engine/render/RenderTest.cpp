@@ -5,6 +5,7 @@
 #include "engine/io/Png.h"
 #include "engine/render/Camera.h"
 #include "engine/render/DrawOrder.h"
+#include "engine/render/GlRenderer.h"
 #include "engine/render/RenderDevice.h"
 #include "engine/render/SpriteRenderer.h"
 #include "tests/engine/render/OffscreenFixture.h"
@@ -282,6 +283,53 @@ TEST_F(PixelTest, ReplacedSpritePixelsAreUploadedAgain) {
   Rgb got = PixelAt(Capture(), 135, 240);
   EXPECT_EQ(got.r, 0);
   EXPECT_EQ(got.b, 255);
+}
+
+// With an upload budget, pictures appearing at once are uploaded over several
+// frames (each frame at least one); a sprite waits undrawn for its picture,
+// and the renderer says so until it has caught up.
+TEST_F(PixelTest, AnUploadBudgetSpreadsNewPicturesOverFramesUntilAllAreDrawn) {
+  platform_->renderer()->SetUploadBudget(1e-6);  // one picture a frame
+  EXPECT_TRUE(platform_->renderer()->SpreadsUploads());
+  AddCamera(world_.world(), 240);
+  const int xs[] = {-60, 0, 60};
+  for (int x : xs) AddSprite(world_.world(), "Square", MakeSprite(Solid(20, 20, 255, 0, 0)), {float(x), 0, 0});
+  auto drawn = [&](const Image& frame) {
+    int n = 0;
+    for (int x : xs) n += PixelAt(frame, 135 + x, 240).r == 255;
+    return n;
+  };
+  EXPECT_EQ(drawn(Capture()), 1);
+  EXPECT_TRUE(platform_->renderer()->UploadsBehind());
+  EXPECT_FALSE(RenderDevice::CaughtUp());
+  EXPECT_EQ(drawn(Capture()), 2);
+  EXPECT_EQ(drawn(Capture()), 3);
+  EXPECT_FALSE(platform_->renderer()->UploadsBehind());
+  EXPECT_TRUE(RenderDevice::CaughtUp());
+
+  // A camera render (a capture) always draws everything at once.
+  for (int x : xs) AddSprite(world_.world(), "Blue", MakeSprite(Solid(20, 20, 0, 0, 255)), {float(x), 40, 0});
+  TextureRef target = MakeRenderTexture(270, 480);
+  Camera* capture = AddCamera(world_.world(), 240);
+  capture->targetTexture = target;
+  RenderDevice::Current()->RenderCamera(*capture);
+  TextureRef shot = ReadPixels(*target);
+  int blue = 0;
+  for (int x : xs) blue += shot->image->At(135 + x, 200)[2] == 255;
+  EXPECT_EQ(blue, 3);
+}
+
+// A frame that left pictures for later is drawn again even when nothing else
+// changed, so that they do come.
+TEST_F(PixelTest, FramesLeftBehindAreDrawnEvenWhenNothingChanges) {
+  TearDown();
+  Open(270, 480, /*skipUnchangedFrames=*/true);
+  platform_->renderer()->SetUploadBudget(1e-6);
+  AddCamera(world_.world(), 240);
+  for (int x : {-60, 0, 60}) AddSprite(world_.world(), "Square", MakeSprite(Solid(20, 20, 255, 0, 0)), {float(x), 0, 0});
+  world_.Step(6);
+  EXPECT_EQ(platform_->framesDrawn(), 3u) << "one picture a frame, then nothing to draw";
+  EXPECT_FALSE(platform_->renderer()->UploadsBehind());
 }
 
 TEST(RenderHeadless, ReadPixelsWithoutRendererGivesBlankPictureOfTheTargetSize) {
