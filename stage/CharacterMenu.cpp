@@ -305,6 +305,8 @@ void CharacterMenu::FinishCategories() {
   if (!group) return;
   if (TabBtn* tabTemplate = group->selectedTab.get()) world().Destroy(&tabTemplate->object());
   group->selectedTab = group->tabButtons.empty() ? Handle<TabBtn>() : group->tabButtons.front();
+  // Its entries are the ones open when the menu first shows: the tab looks chosen.
+  if (TabBtn* first = group->selectedTab.get()) first->GetSelectState();
 }
 
 }  // namespace plumora

@@ -210,11 +210,18 @@ void ColorControl::ActiveRandomColor(Action randomAction) {
 }
 
 void ColorControl::RandomItemColor() {
+  // The player stays in the mode they were in.
   if (randomColorAction) {
     Action action = randomColorAction;  // the action may replace itself
     action();
   }
-  if (StageControl* stage = StageControl::Get()) stage->GoToCustom();
+}
+
+MaterialRef ColorControl::GetSwatch(const std::string& color) const {
+  auto found = Find(color);
+  if (!found) return GetColor(color);
+  const CustomColor& tones = found->first->colorList[static_cast<std::size_t>(found->second)];
+  return MakeColorMaterial(colorShader, {tones.baseColor, tones.baseColor, tones.baseColor, tones.baseColor});
 }
 
 LookStore::Colors ColorControl::ShuffleColors() const {

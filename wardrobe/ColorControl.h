@@ -73,8 +73,11 @@ class ColorControl : public SceneSingleton<ColorControl> {
   void RefreshPanel();
   // Shows the random-colour button bound to the action, or hides it.
   void ActiveRandomColor(Action randomAction);
-  // The random-colour button: runs the action and leaves colour mode.
+  // The random-colour button: runs the action; the mode stays as it was.
   void RandomItemColor();
+  // A flat material in the colour's base tone, whatever the picture's tones:
+  // a swatch that shows the colour a part will mostly be painted in.
+  MaterialRef GetSwatch(const std::string& color) const;
   // What may be drawn at random: the palettes of the buttons but the last,
   // each palette's colours but its last (the same rule as RandomColor).
   LookStore::Colors ShuffleColors() const;

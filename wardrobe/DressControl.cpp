@@ -198,7 +198,15 @@ void DressControl::RandomColors() {
   }
   if (colors.size() != selected->colorLayers.size()) colors = ColorsForLayers("", selected->colorLayers.size());
   if (LookStore* store = Store()) store->PaintLayers(part_, colors);
-  Relist();
+  // Dressing shows the list in the new colours; colouring keeps its open
+  // slot, whose swatch takes the new colour (the list follows when the
+  // player goes back to dressing).
+  StageControl* stage = StageControl::Get();
+  ColorControl* service = ColorControl::Get();
+  if (stage && stage->isColorMode && service)
+    service->RefreshPanel();
+  else
+    Relist();
 }
 
 void DressControl::DescribeChoices(const std::vector<Item>& items, bool removable,

@@ -83,7 +83,7 @@ void SkinControl::ShowList() {
     Object* button = stage->CreateItemBtn();
     if (!button) return;
     std::string color = "Skin+" + std::to_string(i);
-    if (auto* image = button->GetComponent<ImgBtn>()) image->AddColor(service->GetColor(color));
+    if (auto* image = button->GetComponent<ImgBtn>()) image->AddColor(service->GetSwatch(color));
     TabBtn* tab = button->GetComponent<TabBtn>();
     if (!tab) continue;
     tab->onTabSelected.AddListener(BindTo(this, [color](SkinControl& c) { c.PaintSkin(color); }));

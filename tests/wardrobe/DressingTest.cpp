@@ -304,7 +304,7 @@ TEST(DressingTest, ASlotWhosePaletteHasNoButtonKeepsTheOpenPaletteOrOpensWhite) 
   EXPECT_EQ(StageWorld::Base(w.Layer("Skin", "skin")->material), "#ff4040");
 }
 
-TEST(DressingTest, TheRandomColourButtonRecoloursTheWornItemSavesLeavesColourModeAndRelists) {
+TEST(DressingTest, TheRandomColourButtonRecoloursTheWornItemSavesAndKeepsColourModeWithItsSlot) {
   StageWorld w;
   w.prefs().SetInt("plumora4", 0);
   w.prefs().SetString("forest_Top_selected", "tee");
@@ -317,15 +317,20 @@ TEST(DressingTest, TheRandomColourButtonRecoloursTheWornItemSavesLeavesColourMod
   ASSERT_TRUE(w.stage().isColorMode);
 
   w.TapRandom();
-  EXPECT_FALSE(w.stage().isColorMode);
+  EXPECT_TRUE(w.stage().isColorMode) << "the player stays in colour mode";
   auto colors = w.Item("Top").selectedColors();
   ASSERT_EQ(colors.size(), 2u);
   for (auto& c : colors) EXPECT_TRUE(Drawable(c)) << c;
   EXPECT_EQ(Split(w.Saved("forest_Top_colors")), colors);
   EXPECT_EQ(StageWorld::Base(w.Layer("Top", "collar")->material), StageWorld::Base(w.colors().GetColor(colors[1])));
+  EXPECT_EQ(w.SlotColors(), colors) << "the slots show the new colours";
+  ASSERT_EQ(w.Slots().size(), 2u);
+  EXPECT_EQ(w.colors().paintSlotBox->selectedTab.get(), w.Slots()[1]) << "the slot being coloured stays open";
+
+  // Back to dressing, the list shows the new colours.
+  w.OpenEntry(kClothes, kTopEntry);
   EXPECT_FALSE(oldButton.get());  // the list was made anew
   ASSERT_EQ(w.ItemButtons().size(), 3u);
-  EXPECT_EQ(w.SlotColors(), colors);
 }
 
 TEST(DressingTest, OnlyRemovableCategoriesTakeOff) {

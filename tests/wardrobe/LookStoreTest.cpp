@@ -296,6 +296,20 @@ TEST(LookStoreTest, TheDiceInDressingModeRelistsTheItemsInTheirNewColours) {
   EXPECT_NE(std::find(after.begin(), after.end(), StageWorld::Base(w.colors().GetColor(worn[0]))), after.end());
 }
 
+TEST(LookStoreTest, EnteringShowsTheOpenCategoryChosenAndSkinSwatchesInTheirColour) {
+  StageWorld w;
+  w.FirstVisit();
+  TabBtn* first = w.stage().characterMenu->categoryBox->tabButtons.front().get();
+  EXPECT_EQ(first->object().GetComponent<Animator>()->lastPlayed(), "Selected") << "the open category's tab looks chosen";
+  // A skin swatch shows the base tone the body takes.
+  w.OpenEntry(kBody, kSkinEntry);
+  w.TapItem(3);
+  UiImage* swatch = w.ItemButtons().at(3)->object().GetComponent<ImgBtn>()->img.get();
+  ASSERT_NE(swatch, nullptr);
+  for (const char* tone : {"_BaseColor", "_ShadeColor", "_DarkColor", "_LightColor"})
+    EXPECT_EQ(swatch->material->GetColor(tone), w.colors().GetColor("Skin+3")->GetColor("_BaseColor")) << tone;
+}
+
 TEST(LookStoreTest, TheResetRepaintsTheBodyInTheResetSkinColour) {
   StageWorld w;
   w.FirstVisit();
@@ -309,6 +323,9 @@ TEST(LookStoreTest, TheResetRepaintsTheBodyInTheResetSkinColour) {
   SpriteRenderer* body = w.Layer("Skin", "skin");
   ASSERT_NE(body, nullptr);
   EXPECT_EQ(StageWorld::Base(body->material), StageWorld::Base(w.colors().GetColor(skin)));
+  // The pointer is back as soon as the reset's cover is gone.
+  w.TapCharacter(1);
+  EXPECT_NE(w.stage().characterMenu.get(), w.Menu("Girl"));
 }
 
 }  // namespace
