@@ -14,6 +14,7 @@
 #include "engine/render/Camera.h"
 #include "tests/scenes/Shots.h"
 #include "tests/wardrobe/StageWorld.h"
+#include "wardrobe/look/LookDice.h"
 
 namespace plumora::testkit {
 namespace {
@@ -63,6 +64,29 @@ class StageShotsTest : public ShotWindow {
   }
   static void ExpectNear(std::array<int, 3> got, std::array<int, 3> want, const std::string& what) {
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[i], 3) << what << " channel " << i;
+  }
+
+  // The shots at half size in rows of `columns`, on the ink colour.
+  static Image Sheet(const std::vector<Image>& shots, int columns) {
+    constexpr int kCell = 2, kGap = 12;
+    const int cellW = shots[0].width / kCell, cellH = shots[0].height / kCell;
+    const int rows = (static_cast<int>(shots.size()) + columns - 1) / columns;
+    Image sheet = SolidImage(columns * cellW + (columns + 1) * kGap, rows * cellH + (rows + 1) * kGap, 0x3b, 0x2a, 0x3f);
+    for (std::size_t k = 0; k < shots.size(); ++k) {
+      const int left = kGap + static_cast<int>(k % columns) * (cellW + kGap);
+      const int top = kGap + static_cast<int>(k / columns) * (cellH + kGap);
+      for (int y = 0; y < cellH; ++y)
+        for (int x = 0; x < cellW; ++x) {
+          int sum[3] = {0, 0, 0};
+          for (int dy = 0; dy < kCell; ++dy)
+            for (int dx = 0; dx < kCell; ++dx)
+              for (int c = 0; c < 3; ++c) sum[c] += shots[k].At(x * kCell + dx, y * kCell + dy)[c];
+          std::uint8_t* out = sheet.At(left + x, top + y);
+          for (int c = 0; c < 3; ++c) out[c] = static_cast<std::uint8_t>(sum[c] / (kCell * kCell));
+          out[3] = 255;
+        }
+    }
+    return sheet;
   }
 
   std::unique_ptr<StageWorld> w;
@@ -120,7 +144,7 @@ TEST_F(StageShotsTest, EveryDemoStageDressedAndFurnishedOnOneContactSheet) {
   Start();
   w->net.world().SetPlatform(nullptr);
   drawOnlyShots = true;
-  constexpr int kColumns = 3, kCell = 2, kGap = 12;  // each shot at half size
+  constexpr int kColumns = 3;  // each shot at half size
   std::vector<Image> shots;
   const std::size_t stages = w->menu().stageList.size();
   ASSERT_GE(stages, 9u);
@@ -150,24 +174,31 @@ TEST_F(StageShotsTest, EveryDemoStageDressedAndFurnishedOnOneContactSheet) {
     ASSERT_FALSE(shots.back().Empty());
     w->Leave();
   }
-  const int cellW = shots[0].width / kCell, cellH = shots[0].height / kCell;
-  const int rows = (static_cast<int>(shots.size()) + kColumns - 1) / kColumns;
-  Image sheet = SolidImage(kColumns * cellW + (kColumns + 1) * kGap, rows * cellH + (rows + 1) * kGap, 0x3b, 0x2a, 0x3f);
-  for (std::size_t k = 0; k < shots.size(); ++k) {
-    const int left = kGap + static_cast<int>(k % kColumns) * (cellW + kGap);
-    const int top = kGap + static_cast<int>(k / kColumns) * (cellH + kGap);
-    for (int y = 0; y < cellH; ++y)
-      for (int x = 0; x < cellW; ++x) {
-        int sum[3] = {0, 0, 0};
-        for (int dy = 0; dy < kCell; ++dy)
-          for (int dx = 0; dx < kCell; ++dx)
-            for (int c = 0; c < 3; ++c) sum[c] += shots[k].At(x * kCell + dx, y * kCell + dy)[c];
-        std::uint8_t* out = sheet.At(left + x, top + y);
-        for (int c = 0; c < 3; ++c) out[c] = static_cast<std::uint8_t>(sum[c] / (kCell * kCell));
-        out[3] = 255;
-      }
+  Keep("stages_sheet.png", Sheet(shots, kColumns));
+}
+
+// A dozen shuffles of the first demo stage's girl, seeds 1 to 12: the
+// contact sheet of the README (<build>/screenshots/shuffle_sheet.png).
+TEST_F(StageShotsTest, TwelveShufflesOfADemoStageOnOneContactSheet) {
+  if (!std::filesystem::exists(BinaryDir() / "served/plumora-4/gamesetting"))
+    GTEST_SKIP() << "the build has not packed the demo content";
+  w = std::make_unique<StageWorld>(ContentWorld::Packed{BinaryDir() / "served", SourceDir() / "resources"});
+  Start();
+  w->net.world().SetPlatform(nullptr);
+  drawOnlyShots = true;
+  w->Enter();
+  std::vector<Image> shots;
+  for (std::uint64_t seed = 1; seed <= 12; ++seed) {
+    LookDice::SetFirstSeed(seed);
+    w->Tap("Shuffle");
+    w->net.headless().Step();
+    shots.push_back(Stage());
+    ASSERT_FALSE(shots.back().Empty());
   }
-  Keep("stages_sheet.png", sheet);
+  for (std::size_t a = 0; a < shots.size(); ++a)
+    for (std::size_t b = a + 1; b < shots.size(); ++b)
+      EXPECT_NE(shots[a].pixels, shots[b].pixels) << "seeds " << a + 1 << " and " << b + 1 << " look alike";
+  Keep("shuffle_sheet.png", Sheet(shots, 4));
 }
 
 }  // namespace
