@@ -8,7 +8,10 @@
 //       destroys. The dressing goes the way a tap goes: a command to the
 //       look store, which writes the keys and has the view redraw;
 //   (c) undoing such a dressing (the look store puts the earlier item back),
-//       against the dressing itself: an undo should cost no more.
+//       against the dressing itself: an undo should cost no more;
+//   (d) a shuffle of a whole character (12 categories of 4 items of 6
+//       layers), against dressing the same items in the same colours one
+//       category after another through the store (the two looks alternate).
 // Headless: no window, no drawing. Prints the median time per operation of
 // several rounds and the ratios.
 //
@@ -153,6 +156,63 @@ DressTimes Dressing() {
           std::chrono::duration<double, std::micro>(undo).count() / (kDressings / 2)};
 }
 
+struct ShuffleTimes {
+  double shuffle;
+  double oneByOne;
+};
+
+ShuffleTimes Shuffling() {
+  constexpr int kCategories = 12, kRounds = 400;
+  World world;
+  ColorControl* colors = Palettes(world);
+  auto* store = world.CreateObject("LookStore")->AddComponent<LookStore>();
+  std::vector<LookStore::Slot> parts;
+  for (int c = 0; c < kCategories; ++c) {
+    auto custom = std::make_shared<CustomItem>();
+    for (int k = 0; k < 4; ++k) custom->items.push_back(SixLayers("item" + std::to_string(k), 0.1f * k));
+    const std::string title = "Part" + std::to_string(c);
+    auto* control = world.CreateObject(title)->AddComponent<ItemControl>();
+    control->CreateItem(nullptr, AssetRef<CustomItem>(custom, nullptr), {}, title);
+    parts.push_back(store->PartSlot(title));
+  }
+  world.Frame();
+  const LookStore::Colors palette = colors->ShuffleColors();
+  // The two looks the shuffles make, as parts to wear one by one.
+  std::vector<PartLook> looks[2];
+  for (int s = 0; s < 2; ++s) {
+    store->Shuffle("", 1 + s, palette);
+    for (LookStore::Slot p : parts) looks[s].push_back(store->Part(p));
+  }
+  Wall::duration shuffle{}, byOne{};
+  for (int r = 0; r < kRounds; ++r) {
+    auto t0 = Wall::now();
+    store->Shuffle("", 1 + (r & 1), palette);
+    world.Frame();
+    auto t1 = Wall::now();
+    shuffle += t1 - t0;
+  }
+  for (int r = 0; r < kRounds; ++r) {
+    auto t0 = Wall::now();
+    const std::vector<PartLook>& look = looks[r & 1];
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      std::vector<std::string> paints;
+      std::string list = look[i].colors.value_or("");
+      for (std::size_t at = 0; !list.empty();) {
+        std::size_t comma = list.find(',', at);
+        paints.push_back(list.substr(at, comma - at));
+        if (comma == std::string::npos) break;
+        at = comma + 1;
+      }
+      store->Wear(parts[i], look[i].worn(), paints);
+    }
+    world.Frame();
+    auto t1 = Wall::now();
+    byOne += t1 - t0;
+  }
+  return {std::chrono::duration<double, std::micro>(shuffle).count() / kRounds,
+          std::chrono::duration<double, std::micro>(byOne).count() / kRounds};
+}
+
 double BareDressing() {
   World world;
   ColorControl* colors = Palettes(world);
@@ -195,7 +255,7 @@ int main(int argc, char** argv) {
   {
     Preferences prefs(data / "preferences.json");
     IoServices::Install({&prefs, nullptr, nullptr, nullptr, nullptr});
-    std::vector<double> paint, barePaint, dress, undo, bareDress;
+    std::vector<double> paint, barePaint, dress, undo, bareDress, shuffle, byOne;
     for (int r = 0; r < rounds; ++r) {
       paint.push_back(LinkedPaint());
       barePaint.push_back(BarePaint());
@@ -203,6 +263,9 @@ int main(int argc, char** argv) {
       dress.push_back(times.dress);
       undo.push_back(times.undo);
       bareDress.push_back(BareDressing());
+      ShuffleTimes times2 = Shuffling();
+      shuffle.push_back(times2.shuffle);
+      byOne.push_back(times2.oneByOne);
     }
     IoServices::Uninstall();
     double p = Median(paint), bp = Median(barePaint), d = Median(dress), u = Median(undo), bd = Median(bareDress);
@@ -213,6 +276,9 @@ int main(int argc, char** argv) {
                 bd, d / bd);
     std::printf("(c) undo that dressing (with a frame): %.3f us; the dressing: %.3f us; ratio %.2f (goal <= 1.0)\n", u,
                 d, u / d);
+    std::printf("(d) shuffle a character of 12 categories (with a frame): %.3f us; the same items dressed one by one: "
+                "%.3f us; ratio %.2f (goal <= 1.2)\n",
+                Median(shuffle), Median(byOne), Median(shuffle) / Median(byOne));
   }
   fs::remove_all(data);
   return 0;
