@@ -164,8 +164,10 @@ void StageControl::RemoveSelected() {
   if (TabGroup* box = itemBox.get()) box->ResetSelected();
 }
 
-void StageControl::ActiveTakeOff(Action action) {
-  Button* button = removeBtn.get();
+namespace {
+
+// A button of the item box that runs `action`, shown only while it has one.
+void Offer(Button* button, Action action) {
   if (!button) return;
   button->onClick.RemoveAllListeners();
   bool shown = static_cast<bool>(action);
@@ -173,13 +175,12 @@ void StageControl::ActiveTakeOff(Action action) {
   button->object().SetActive(shown);
 }
 
+}  // namespace
+
+void StageControl::ActiveTakeOff(Action action) { Offer(removeBtn.get(), std::move(action)); }
+
 void StageControl::ActiveLock(Action toggle, bool locked) {
-  Button* button = lockBtn.get();
-  if (!button) return;
-  button->onClick.RemoveAllListeners();
-  bool shown = static_cast<bool>(toggle);
-  if (shown) button->onClick.AddListener(std::move(toggle));
-  button->object().SetActive(shown);
+  Offer(lockBtn.get(), std::move(toggle));
   ShowLocked(locked);
 }
 

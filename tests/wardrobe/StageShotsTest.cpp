@@ -66,6 +66,15 @@ class StageShotsTest : public ShotWindow {
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[i], 3) << what << " channel " << i;
   }
 
+  static bool DemoPacked() { return std::filesystem::exists(BinaryDir() / "served/plumora-4/gamesetting"); }
+  // The real game on the packed demo content, drawing only for the shots.
+  void StartDemo() {
+    w = std::make_unique<StageWorld>(ContentWorld::Packed{BinaryDir() / "served", SourceDir() / "resources"});
+    Start();
+    w->net.world().SetPlatform(nullptr);
+    drawOnlyShots = true;
+  }
+
   // The shots at half size in rows of `columns`, on the ink colour.
   static Image Sheet(const std::vector<Image>& shots, int columns) {
     constexpr int kCell = 2, kGap = 12;
@@ -138,12 +147,8 @@ const std::map<std::string, std::array<std::string, 3>> kFurnishing = {
 // shoes) with a background, props and effects chosen, the stage's own items
 // where it has them. The sheet goes into the README.
 TEST_F(StageShotsTest, EveryDemoStageDressedAndFurnishedOnOneContactSheet) {
-  if (!std::filesystem::exists(BinaryDir() / "served/plumora-4/gamesetting"))
-    GTEST_SKIP() << "the build has not packed the demo content";
-  w = std::make_unique<StageWorld>(ContentWorld::Packed{BinaryDir() / "served", SourceDir() / "resources"});
-  Start();
-  w->net.world().SetPlatform(nullptr);
-  drawOnlyShots = true;
+  if (!DemoPacked()) GTEST_SKIP() << "the build has not packed the demo content";
+  StartDemo();
   constexpr int kColumns = 3;  // each shot at half size
   std::vector<Image> shots;
   const std::size_t stages = w->menu().stageList.size();
@@ -180,12 +185,8 @@ TEST_F(StageShotsTest, EveryDemoStageDressedAndFurnishedOnOneContactSheet) {
 // A dozen shuffles of the first demo stage's girl, seeds 1 to 12: the
 // contact sheet of the README (<build>/screenshots/shuffle_sheet.png).
 TEST_F(StageShotsTest, TwelveShufflesOfADemoStageOnOneContactSheet) {
-  if (!std::filesystem::exists(BinaryDir() / "served/plumora-4/gamesetting"))
-    GTEST_SKIP() << "the build has not packed the demo content";
-  w = std::make_unique<StageWorld>(ContentWorld::Packed{BinaryDir() / "served", SourceDir() / "resources"});
-  Start();
-  w->net.world().SetPlatform(nullptr);
-  drawOnlyShots = true;
+  if (!DemoPacked()) GTEST_SKIP() << "the build has not packed the demo content";
+  StartDemo();
   w->Enter();
   std::vector<Image> shots;
   for (std::uint64_t seed = 1; seed <= 12; ++seed) {
