@@ -11,6 +11,7 @@
 #include "engine/io/BundleCache.h"
 #include "engine/io/HttpClient.h"
 #include "engine/io/IoServices.h"
+#include "records/ContentLimits.h"
 #include "widgets/Warning.h"
 
 namespace plumora {
@@ -117,16 +118,7 @@ void DataStorage::ApplyManifest(AssetConfig& config, const ManifestLines& manife
   if (config.crc != 0) IoServices::Cache().RemoveAll(name);
 }
 
-BundleLimits DataStorage::LimitsFor(const std::string& name) {
-  BundleLimits limits;
-  const bool small = name == "gamesetting" || (name.size() >= 6 && name.compare(name.size() - 6, 6, "_cover") == 0);
-  const std::uint32_t side = small ? 2048 : 4096;
-  limits.png.maxWidth = side;
-  limits.png.maxHeight = side;
-  limits.png.maxDecodedBytes = std::size_t{side} * side * 4;
-  limits.maxDecodedBytes = small ? std::uint64_t{64} << 20 : std::uint64_t{512} << 20;
-  return limits;
-}
+BundleLimits DataStorage::LimitsFor(const std::string& name) { return content_limits::ForBundle(name); }
 
 // ---------------------------------------------------------------------- load
 

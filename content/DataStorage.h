@@ -141,9 +141,8 @@ class DataStorage : public SceneSingleton<DataStorage> {
   void ApplyManifest(AssetConfig& config, const ManifestLines& manifest);
 
  public:
-  // Bounds for the pictures of one bundle by their use: covers and the
-  // catalogue at most 2048 on a side, everything else at most 4096, each with
-  // a budget of decoded bytes for the whole bundle.
+  // Bounds for one bundle by its use (records/ContentLimits.h, which the
+  // packer applies too).
   static BundleLimits LimitsFor(const std::string& name);
 
  private:

@@ -595,9 +595,10 @@ STAGE_BG = {
     "garden": {"subprop": ["flowerpot_big", "cupcake"]},
     "winter": {"subeffect": ["snow"]},
     "party": {"subprop": ["cake", "cupcake"]},
-    # Every stage slot of its own; its "lamp" shares the name of the shared lamp
-    # (a saved "lamp" finds the shared one first).
-    "starlight": {"subbg": ["night"], "subprop": ["moonlamp", ("lamp", "starlamp")], "subeffect": ["stardust", "confetti"]},
+    # Every stage slot of its own. Its lamp has a name of its own: the slot
+    # lists the shared "lamp" first, so a stage lamp of that name could be
+    # chosen but would never be found again.
+    "starlight": {"subbg": ["night"], "subprop": ["moonlamp", "starlamp"], "subeffect": ["stardust", "confetti"]},
     "picnic": {"subprop": ["basket", "flowerpot_big"]},
 }
 MAKERS = {"subbg": bg_item, "subprop": prop_item, "subeffect": effect_item,

@@ -139,7 +139,7 @@ const std::map<std::string, std::array<std::string, 3>> kFurnishing = {
     {"sweetie", {"dots", "balloons", "hearts"}},   {"school", {"room", "plant", "sparkles"}},
     {"garden", {"meadow", "flowerpot_big", "petals"}}, {"summer", {"beach", "parasol", "bubbles"}},
     {"pajama", {"hearts", "teddy", "sparkles"}},   {"winter", {"room", "lamp", "snow"}},
-    {"party", {"curtain", "cake", "sparkles"}},    {"starlight", {"night", "lamp", "stardust"}},
+    {"party", {"curtain", "cake", "sparkles"}},    {"starlight", {"night", "starlamp", "stardust"}},
     {"picnic", {"meadow", "basket", "petals"}},
 };
 
@@ -169,7 +169,7 @@ TEST_F(StageShotsTest, EveryDemoStageDressedAndFurnishedOnOneContactSheet) {
     ASSERT_TRUE(kFurnishing.count(name)) << name;
     for (std::size_t slot = 0; slot < 3; ++slot) {
       w->OpenEntry(0, slot);
-      // The last item of that name: a stage's own item comes after a shared one of the same name.
+      // The last item of that name (names are unique in a slot; a stage's own item comes after the shared ones).
       auto listed = w->Listed();
       auto at = std::find(listed.rbegin(), listed.rend(), kFurnishing.at(name)[slot]);
       ASSERT_NE(at, listed.rend()) << kFurnishing.at(name)[slot];

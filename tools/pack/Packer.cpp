@@ -4,14 +4,13 @@
 #include <stdio.h>
 
 #include <algorithm>
-#include <atomic>
-#include <exception>
-#include <mutex>
-#include <cerrno>
-#include <cstring>
-#include <thread>
 #include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <exception>
 #include <fstream>
+#include <future>
 #include <map>
 #include <optional>
 #include <set>
@@ -23,10 +22,13 @@
 #include "engine/io/Bundle.h"
 #include "engine/io/Png.h"
 #include "engine/io/Resources.h"
+#include "engine/io/WorkerPool.h"
+#include "records/ContentLimits.h"
 #include "records/StageNames.h"
 #include "records/StageRecords.h"
 #include "tools/pack/Manifest.h"
 #include "tools/pack/RasterCache.h"
+#include "tools/pack/SvgDeclaredSize.h"
 #include "tools/pack/SvgRasterizer.h"
 #include "tools/pack/ZipWriter.h"
 
@@ -37,6 +39,9 @@ using json = nlohmann::json;
 namespace {
 
 constexpr const char* kPictureSettingsFile = "pictures.json";
+constexpr const char* kSavedByName =
+    "the game saves the chosen item by name and finds the first item of that name, so a player who chose "
+    "this one would find the other at the next visit";
 // Names become file names on the server and in the game's cache (with
 // ".manifest" and temporary suffixes added), so they stay well inside the
 // 255 bytes most file systems allow.
@@ -66,6 +71,88 @@ bool SafeRelative(const std::string& path) {
     start = end + 1;
   }
   return true;
+}
+
+// The names a list holds, each with the field it is written in.
+struct NamedField {
+  std::string name;
+  std::string field;
+};
+
+// The second and later uses of one name in `names`, each naming the first.
+// The game finds a saved name by the first of the list that has it, so a
+// later one could be chosen but never found again.
+std::vector<std::pair<const NamedField*, const NamedField*>> Repeats(const std::vector<NamedField>& names) {
+  std::map<std::string, const NamedField*> first;
+  std::vector<std::pair<const NamedField*, const NamedField*>> out;
+  for (const NamedField& n : names)
+    if (auto [it, fresh] = first.emplace(n.name, &n); !fresh) out.emplace_back(&n, it->second);
+  return out;
+}
+
+// Levenshtein distance, for the names a typo may have meant (short names only).
+std::size_t EditDistance(const std::string& a, const std::string& b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      std::size_t up = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = up;
+    }
+  }
+  return row[b.size()];
+}
+
+// The value at a reader's error path ("characters[0].categories[1].title").
+const json* ValueAt(const json& root, const std::string& path) {
+  const json* at = &root;
+  std::size_t i = 0;
+  while (i < path.size()) {
+    if (path[i] == '.') ++i;
+    if (i < path.size() && path[i] == '[') {
+      std::size_t close = path.find(']', i);
+      if (close == std::string::npos || !at->is_array()) return nullptr;
+      std::size_t index = 0;
+      for (std::size_t k = i + 1; k < close; ++k) {
+        if (!std::isdigit(static_cast<unsigned char>(path[k]))) return nullptr;
+        index = index * 10 + static_cast<std::size_t>(path[k] - '0');
+        if (index > (1u << 24)) return nullptr;
+      }
+      if (index >= at->size()) return nullptr;
+      at = &(*at)[index];
+      i = close + 1;
+      continue;
+    }
+    std::size_t end = path.find_first_of(".[", i);
+    if (end == std::string::npos) end = path.size();
+    if (!at->is_object()) return nullptr;
+    auto it = at->find(path.substr(i, end - i));
+    if (it == at->end()) return nullptr;
+    at = &*it;
+    i = end;
+  }
+  return at;
+}
+
+// A type error says what was written: "removable: expected true or false, got "yes"".
+std::string WithValue(const json& doc, const std::string& error) {
+  std::size_t colon = error.find(": expected ");
+  if (colon == std::string::npos) return error;
+  const json* value = ValueAt(doc, error.substr(0, colon));
+  if (!value) return error;
+  std::string shown = value->dump();
+  if (shown.size() > 40) shown = shown.substr(0, 37) + "...";
+  return error + ", got " + shown;
+}
+
+std::vector<NamedField> ItemNames(const std::vector<Item>& items, const std::string& prefix = "") {
+  std::vector<NamedField> names;
+  for (std::size_t k = 0; k < items.size(); ++k)
+    names.push_back({items[k].name, prefix + "items[" + std::to_string(k) + "].name"});
+  return names;
 }
 
 std::optional<std::string> ReadText(const fs::path& file) {
@@ -107,6 +194,7 @@ struct SourceRecord {
 struct Picture {
   PictureSettings settings;
   std::vector<std::uint8_t> png;
+  std::uint32_t width = 0, height = 0;  // decoded
 };
 
 struct SourceBundle;
@@ -123,6 +211,8 @@ struct PictureJob {
   Picture picture;
   std::string error;
   bool cached = false;
+  bool skipped = false;  // an SVG left alone: the rasteriser cannot run (reported once)
+  std::optional<Hash128> cacheKey;  // an SVG's raster cache entry
 };
 
 enum class Role { Catalogue, Background, Cover, StageSetting, Category, StageBackground };
@@ -137,13 +227,17 @@ struct SourceBundle {
   std::vector<PictureUse> uses;
   std::map<std::string, Picture> pictures;  // by ref, filled after checking
   json pictureSettings = json::object();
+  bool outside = false;  // the folder is a link out of the tree: reported once, nothing read from it
 };
 
 class Packing {
  public:
   Packing(const PackOptions& options, const PackProgress& progress, PackReport& report)
       : options_(options), progress_(progress), report_(report), resources_(options.resources),
-        rasterCache_(options.rasterCache) {}
+        rasterCache_(options.rasterCache) {
+    std::error_code ec;
+    contentRoot_ = fs::canonical(options.content, ec);
+  }
   // Whatever stopped the run, a staging folder does not outlive it.
   ~Packing() {
     std::error_code ec;
@@ -164,10 +258,34 @@ class Packing {
     if (progress_.stage) progress_.stage(line);
   }
 
-  std::string Rel(const fs::path& p) const {
+  // Where `p` really is when that is outside the content tree (a symbolic
+  // link, of the file or of a folder on its way, pointing elsewhere): a tree
+  // is packed from what it holds, never from whatever a link reaches.
+  std::optional<fs::path> Outside(const fs::path& p) const {
     std::error_code ec;
-    auto r = fs::relative(p, options_.content, ec);
-    return ec ? p.string() : r.generic_string();
+    fs::path real = fs::weakly_canonical(p, ec);
+    if (ec || contentRoot_.empty()) return std::nullopt;
+    auto [root, at] = std::mismatch(contentRoot_.begin(), contentRoot_.end(), real.begin(), real.end());
+    if (root == contentRoot_.end()) return std::nullopt;
+    return real;
+  }
+  // A file of the tree, read only when it lies inside it; `rel` names it in
+  // the problem line of one that does not.
+  std::optional<std::string> ReadSource(const fs::path& file, const std::string& rel) {
+    if (auto real = Outside(file)) {
+      OutsideProblem(rel, *real);
+      return std::nullopt;
+    }
+    return ReadText(file);
+  }
+  void OutsideProblem(const std::string& rel, const fs::path& real) {
+    Problem(rel, "", "is a symbolic link to " + real.string() + ", outside the content tree; refused");
+  }
+
+  // Lexically, so a folder that is a link is named where it is written.
+  std::string Rel(const fs::path& p) const {
+    fs::path r = p.lexically_normal().lexically_relative(options_.content.lexically_normal());
+    return r.empty() ? p.string() : r.generic_string();
   }
 
   SourceBundle& AddBundle(std::string name, std::string path, const fs::path& folder, Role role);
@@ -177,9 +295,20 @@ class Packing {
   void ReadStage(const Stage& stage);
   void CheckCharacter(const std::string& stageFile, const std::string& field, const CharacterSetting& character,
                       const std::map<std::string, std::pair<std::string, CustomItem>>& entries);
-  void CheckResource(const std::string& file, const std::string& field, const std::string& path, bool oddEye);
+  // \returns whether the built-in record exists; a missing one is a problem
+  // line the first time it is asked for (`hint` is added to that line).
+  bool CheckResource(const std::string& file, const std::string& field, const std::string& path, bool oddEye,
+                     const std::string& hint = "");
+  // Refuses a name used twice in one list, naming both places.
+  void RefuseRepeats(const std::string& file, const std::vector<NamedField>& names, const std::string& what,
+                     const std::string& why);
+  void CheckPalettes();
   void PlanPictures(SourceBundle& bundle);
-  void RunPictureJob(PictureJob& job) const;
+  // Reads a picture, checks it against its bundle's limits and takes an SVG's
+  // raster from the raster cache; then the SVGs left are rasterised.
+  // \threadsafety any thread, one job each.
+  void PreparePictureJob(PictureJob& job) const;
+  void RasterisePictureJob(PictureJob& job) const;
   void TakePicture(PictureJob& job);
   void ReadPictures();
   void Write();
@@ -187,6 +316,12 @@ class Packing {
   // is added to `problems`. \threadsafety any thread.
   bool WriteIfChanged(const std::string& rel, const std::vector<std::uint8_t>& bytes,
                       std::vector<std::string>& problems) const;
+  // Keeps the bundle at `rel` also under "<rel>.<hash>", a name whose bytes
+  // never change: a cache key for that hash can only ever hold them. Older
+  // releases' names stay (the staging folder starts from the old output).
+  // \threadsafety any thread.
+  void WriteContentAddressed(const std::string& rel, const Hash128& hash, const std::vector<std::uint8_t>& bytes,
+                             std::vector<std::string>& problems) const;
   bool StageExistingOutput();
   void MoveStagingIntoPlace();
   std::vector<std::uint8_t> BuildArchive(const SourceBundle& bundle) const;
@@ -198,8 +333,10 @@ class Packing {
   RasterCache rasterCache_;
   std::vector<SourceBundle> bundles_;
   std::map<std::string, std::int64_t> versions_;  // stage folder -> content version
-  std::set<std::string> checkedResources_;
+  std::map<std::string, bool> checkedResources_;  // built-in record path -> found
   std::vector<PictureJob> pictureJobs_;  // while the pictures are read
+  fs::path contentRoot_;  // the tree's real path, for Outside
+  std::map<std::string, std::vector<NamedField>> sharedBGNames_;  // by slot
   fs::path staging_;  // beside the output; swapped in only when every write succeeded
 };
 
@@ -210,7 +347,10 @@ SourceBundle& Packing::AddBundle(std::string name, std::string path, const fs::p
   b.folder = folder;
   b.folderRel = Rel(folder);
   b.role = role;
-  if (auto text = ReadText(folder / kPictureSettingsFile)) {
+  if (auto real = Outside(folder)) {
+    OutsideProblem(b.folderRel, *real);
+    b.outside = true;
+  } else if (auto text = ReadSource(folder / kPictureSettingsFile, b.folderRel + "/" + kPictureSettingsFile)) {
     auto doc = ParseBoundedJson(*text);
     if (!doc || !doc->is_object())
       Problem(b.folderRel + "/" + kPictureSettingsFile, "", doc ? "must be a JSON object" : doc.error());
@@ -225,6 +365,11 @@ template <class T>
 std::optional<T> Packing::ReadRecord(SourceBundle& bundle, const std::string& recordName, bool required) {
   fs::path file = bundle.folder / (recordName + ".json");
   std::string rel = bundle.folderRel + "/" + recordName + ".json";
+  if (bundle.outside) return std::nullopt;
+  if (auto real = Outside(file)) {
+    OutsideProblem(rel, *real);
+    return std::nullopt;
+  }
   auto text = ReadText(file);
   if (!text) {
     if (required) Problem(rel, "", "missing (the bundle " + bundle.name + " needs its \"" + recordName + "\" record)");
@@ -249,7 +394,7 @@ std::optional<T> Packing::ReadRecord(SourceBundle& bundle, const std::string& re
   current = &reader;
   reader.KeepGoing();  // every wrong field of the file in one run
   if (!reader.ReadRoot(record)) {
-    for (const std::string& error : reader.errors()) Problem(rel, "", error);
+    for (const std::string& error : reader.errors()) Problem(rel, "", WithValue(doc.value(), error));
     return std::nullopt;
   }
   record.name = recordName;
@@ -258,13 +403,39 @@ std::optional<T> Packing::ReadRecord(SourceBundle& bundle, const std::string& re
   return record;
 }
 
-void Packing::CheckResource(const std::string& file, const std::string& field, const std::string& path, bool oddEye) {
-  if (!checkedResources_.insert(path).second) return;
+void Packing::RefuseRepeats(const std::string& file, const std::vector<NamedField>& names, const std::string& what,
+                            const std::string& why) {
+  for (auto [again, first] : Repeats(names))
+    Problem(file, again->field, what + " \"" + again->name + "\" is also the name of " + first->field + "; " + why);
+}
+
+// Colours are saved as palette name + "+" + index: two palettes of one name
+// would make one of them unreachable.
+void Packing::CheckPalettes() {
+  const fs::path file = options_.resources / "Palettes.json";
+  auto text = ReadText(file);
+  if (!text) return;  // the game says so at start; no content of the tree depends on it
+  auto doc = ParseBoundedJson(*text);
+  if (!doc || !doc->is_object() || !doc->contains("palettes") || !(*doc)["palettes"].is_array()) return;
+  std::vector<NamedField> names;
+  const json& palettes = (*doc)["palettes"];
+  for (std::size_t i = 0; i < palettes.size(); ++i)
+    if (palettes[i].is_object() && palettes[i].contains("name") && palettes[i]["name"].is_string())
+      names.push_back({palettes[i]["name"].get<std::string>(), "palettes[" + std::to_string(i) + "].name"});
+  RefuseRepeats(file.string(), names, "palette",
+                "saved colours name their palette, so one of the two could never be found");
+}
+
+bool Packing::CheckResource(const std::string& file, const std::string& field, const std::string& path, bool oddEye,
+                            const std::string& hint) {
+  if (auto it = checkedResources_.find(path); it != checkedResources_.end()) return it->second;
   bool ok = oddEye ? static_cast<bool>(resources_.Load<OddEye>(path)) : static_cast<bool>(resources_.Load<LinkColor>(path));
+  checkedResources_[path] = ok;
   if (!ok)
     Problem(file, field,
             "needs the built-in record " + path + " (" + (options_.resources / (path + ".json")).string() +
-                " is missing or unreadable)");
+                " is missing or unreadable)" + hint);
+  return ok;
 }
 
 void Packing::CheckCharacter(const std::string& stageFile, const std::string& field,
@@ -274,6 +445,24 @@ void Packing::CheckCharacter(const std::string& stageFile, const std::string& fi
   // link layers that follow it are checked as if it were spelt right.
   std::set<std::string> links;
   for (const std::string& link : character.linkColors) links.insert(ToLower(link));
+  // The names this character's entries need, to tell what a misspelt name meant.
+  std::set<std::string> needed;
+  for (const auto& category : character.categories)
+    for (const auto& entry : category.customItems) {
+      auto it = entries.find(ToLower(entry.title));
+      if (it == entries.end()) continue;
+      const CustomItem& custom = it->second.second;
+      using Type = CustomItem::Type;
+      if (custom.type == Type::Skin) needed.insert("skin");
+      if (custom.type == Type::Hair) needed.insert("hair");
+      if (custom.type == Type::Eyebrow) needed.insert("eyebrow");
+      if (custom.type == Type::Eyes) needed.insert(std::begin(kEyeLinkColors), std::end(kEyeLinkColors));
+      auto addLayers = [&](const Item& item) {
+        for (const Layer& layer : item.linkLayer) needed.insert(ToLower(layer.name));
+      };
+      if (custom.defaultItem) addLayers(*custom.defaultItem);
+      for (const Item& item : custom.items) addLayers(item);
+    }
   for (std::size_t i = 0; i < character.linkColors.size(); ++i) {
     const std::string& link = character.linkColors[i];
     std::string f = field + ".linkColors[" + std::to_string(i) + "]";
@@ -285,7 +474,18 @@ void Packing::CheckCharacter(const std::string& stageFile, const std::string& fi
       Problem(stageFile, f, "\"" + link + "\" is not a linked-colour name");
       continue;
     }
-    CheckResource(stageFile, f, "LinkColor/" + link, false);
+    // The needed name a typo most likely meant: one that is missing and at
+    // most two edits away. Its entries and layers are then checked as if it
+    // were written, so the typo gives one line, not one per follow-on.
+    std::string meant;
+    std::size_t best = 3;
+    for (const std::string& n : needed)
+      if (!links.count(n))
+        if (std::size_t d = EditDistance(link, n); d < best) best = d, meant = n;
+    if (!CheckResource(stageFile, f, "LinkColor/" + link, false,
+                       meant.empty() ? "" : "; did you mean \"" + meant + "\"?") &&
+        !meant.empty())
+      links.insert(meant);
   }
   if (character.categories.empty()) Problem(stageFile, field + ".categories", "a character needs at least one category");
   auto need = [&](const std::string& link, const std::string& f, const std::string& why) {
@@ -351,6 +551,8 @@ void Packing::ReadBackgrounds() {
     }
     auto& bundle = AddBundle(name, name, folder, Role::Background);
     if (auto bg = ReadRecord<CustomBG>(bundle, std::string(stage_records::kCustomRecord), true)) {
+      RefuseRepeats(bundle.folderRel + "/Custom.json", ItemNames(bg->items), "item", kSavedByName);
+      sharedBGNames_[name] = ItemNames(bg->items);
       for (std::size_t k = 0; k < bg->items.size(); ++k)
         if (!bg->items[k].linkLayer.empty())
           Problem(bundle.folderRel + "/Custom.json", "items[" + std::to_string(k) + "].linkLayer",
@@ -369,7 +571,13 @@ void Packing::ReadStage(const Stage& stage) {
   }
 
   // Content version for the version file.
-  if (auto text = ReadText(folder / "stage.json")) {
+  if (auto real = Outside(folder)) {
+    OutsideProblem(rel, *real);
+    return;
+  }
+  if (auto real = Outside(folder / "stage.json")) {
+    OutsideProblem(rel + "/stage.json", *real);
+  } else if (auto text = ReadText(folder / "stage.json")) {
     auto doc = ParseBoundedJson(*text);
     if (!doc || !doc->is_object() || !doc->contains("version") || !(*doc)["version"].is_number_integer() ||
         (*doc)["version"].get<std::int64_t>() < 0 || (*doc)["version"].get<std::int64_t>() > 0x7fffffff)
@@ -404,6 +612,37 @@ void Packing::ReadStage(const Stage& stage) {
   std::string stageFile = settingsBundle.folderRel + "/Stage.json";
   auto setting = ReadRecord<StageSetting>(settingsBundle, std::string(stage_records::kStageRecord), true);
   if (!setting) return;
+
+  // A character's name names its menu object and its saved linked colours.
+  std::vector<NamedField> characterNames;
+  for (std::size_t c = 0; c < setting->characters.size(); ++c)
+    characterNames.push_back({setting->characters[c].name, "characters[" + std::to_string(c) + "].name"});
+  RefuseRepeats(stageFile, characterNames, "character",
+                "a character's name names its menu and its saved linked colours, so the two would share them");
+  // One title is one category bundle, one category object and one set of
+  // saved keys: the same title in two characters shares them (as intended),
+  // but twice in one character it makes two tabs of one category object, and
+  // two spellings of one lower-cased title share a bundle but not the keys.
+  std::map<std::string, NamedField> spelling;  // titlelc -> first title
+  for (std::size_t c = 0; c < setting->characters.size(); ++c) {
+    std::vector<NamedField> titles;
+    const auto& character = setting->characters[c];
+    for (std::size_t g = 0; g < character.categories.size(); ++g)
+      for (std::size_t e = 0; e < character.categories[g].customItems.size(); ++e) {
+        const std::string& title = character.categories[g].customItems[e].title;
+        std::string field = "characters[" + std::to_string(c) + "].categories[" + std::to_string(g) +
+                            "].customItems[" + std::to_string(e) + "].title";
+        titles.push_back({title, field});
+        auto [it, fresh] = spelling.emplace(ToLower(title), NamedField{title, field});
+        if (!fresh && it->second.name != title)
+          Problem(stageFile, field, "title \"" + title + "\" differs from \"" + it->second.name + "\" (" +
+                                        it->second.field + ") only in case: both would load the bundle " +
+                                        stage_names::CategoryBundle(s, title) +
+                                        " but save under different keys; write them alike");
+      }
+    RefuseRepeats(stageFile, titles, "title",
+                  "one character cannot have two entries of one title (they would share one category object)");
+  }
 
   // One category bundle per distinct lower-cased entry title.
   std::map<std::string, std::pair<std::string, CustomItem>> entries;
@@ -456,6 +695,7 @@ void Packing::ReadStage(const Stage& stage) {
         if ((custom->type == Type::Skin || custom->type == Type::Eyes) && !custom->defaultItem)
           Problem(customFile, "defaultItem",
                   std::string("a ") + std::string(CustomItem::TypeName(custom->type)) + " entry needs a defaultItem");
+        RefuseRepeats(customFile, ItemNames(custom->items), "item", kSavedByName);
         entries.emplace(t, std::make_pair(customFile, std::move(*custom)));
       }
     }
@@ -479,7 +719,21 @@ void Packing::ReadStage(const Stage& stage) {
     }
     const std::string bundleName = slot.StageBundle(s);
     auto& bundle = AddBundle(bundleName, s + "/" + bundleName, subFolder, Role::StageBackground);
-    if (auto bg = ReadRecord<CustomBG>(bundle, std::string(stage_records::kCustomRecord), true))
+    auto bg = ReadRecord<CustomBG>(bundle, std::string(stage_records::kCustomRecord), true);
+    if (bg) {
+      const std::string customFile = bundle.folderRel + "/Custom.json";
+      RefuseRepeats(customFile, ItemNames(bg->items), "item", kSavedByName);
+      // The slot lists the shared items first: a stage item of a shared
+      // item's name can be chosen but is not found again.
+      std::map<std::string, std::string> shared;
+      for (const NamedField& n : sharedBGNames_[flag]) shared.emplace(n.name, n.field);
+      for (const NamedField& n : ItemNames(bg->items))
+        if (auto it = shared.find(n.name); it != shared.end())
+          Warning(customFile + ": " + n.field + ": item \"" + n.name + "\" has the name of " + flag + "/Custom.json: " +
+                  it->second + ", which the " + flag + " slot lists first: a player who chooses this one finds the "
+                  "shared one at the next visit");
+    }
+    if (bg)
       for (std::size_t k = 0; k < bg->items.size(); ++k)
         if (!bg->items[k].linkLayer.empty())
           Problem(bundle.folderRel + "/Custom.json", "items[" + std::to_string(k) + "].linkLayer",
@@ -492,29 +746,23 @@ void Packing::ReadStage(const Stage& stage) {
       Warning(Rel(child.path()) + ": not used by the stage; not packed");
 }
 
-// Runs fn(0) .. fn(n - 1) on every core; each index once. The first exception
-// a call throws is thrown again here, once every thread has stopped.
+// Runs fn(0) .. fn(n - 1) on the engine's worker pool, each index once, and
+// waits for all of them. The first exception a call throws is thrown again
+// here, once every call has ended.
 template <class F>
 void ParallelFor(std::size_t n, F&& fn) {
-  std::atomic<std::size_t> next{0};
-  std::mutex mutex;
+  WorkerPool& pool = WorkerPool::Shared();
+  std::vector<std::future<void>> done;
+  done.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) done.push_back(pool.Submit([&fn, i] { fn(i); }));
   std::exception_ptr failure;
-  auto work = [&] {
-    for (std::size_t i = next++; i < n; i = next++) {
-      try {
-        fn(i);
-      } catch (...) {
-        std::lock_guard lock(mutex);
-        if (!failure) failure = std::current_exception();
-        next = n;
-      }
+  for (auto& f : done) {
+    try {
+      f.get();
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
     }
-  };
-  std::size_t workers = std::min<std::size_t>(n, std::max(1u, std::thread::hardware_concurrency()));
-  std::vector<std::thread> threads;
-  for (std::size_t i = 1; i < workers; ++i) threads.emplace_back(work);
-  if (workers > 0) work();
-  for (auto& t : threads) t.join();
+  }
   if (failure) std::rethrow_exception(failure);
 }
 
@@ -548,6 +796,15 @@ void Packing::PlanPictures(SourceBundle& bundle) {
     job.svg = job.png;
     job.svg.replace_extension(".svg");
     job.svgRef = use.ref.substr(0, use.ref.size() - 4) + ".svg";
+    if (bundle.outside) continue;  // reported once, for the folder
+    if (auto real = Outside(job.png); real && fs::exists(job.png)) {
+      OutsideProblem(bundle.folderRel + "/" + job.ref, *real);
+      continue;
+    }
+    if (auto real = Outside(job.svg); real && fs::exists(job.svg) && !fs::exists(job.png)) {
+      OutsideProblem(bundle.folderRel + "/" + job.svgRef, *real);
+      continue;
+    }
     if (fs::is_regular_file(job.png)) {
       job.kind = PictureJob::Kind::Png;
     } else if (fs::is_regular_file(job.svg)) {
@@ -561,10 +818,38 @@ void Packing::PlanPictures(SourceBundle& bundle) {
   }
 }
 
-void Packing::RunPictureJob(PictureJob& job) const {
+namespace {
+
+// The line that refuses a picture over the game's limit for its bundle.
+std::string TooLarge(const std::string& what, double width, double height, const std::string& bundle) {
+  const BundleLimits limits = content_limits::ForBundle(bundle);
+  return what + " " + std::to_string(static_cast<long long>(std::ceil(width))) + "x" +
+         std::to_string(static_cast<long long>(std::ceil(height))) + "; the game accepts at most " +
+         std::to_string(limits.png.maxWidth) + "x" + std::to_string(limits.png.maxHeight) + " in " +
+         content_limits::BundleKind(bundle) + " (" + bundle + ")";
+}
+
+bool OverLimit(double width, double height, const std::string& bundle) {
+  const BundleLimits limits = content_limits::ForBundle(bundle);
+  return std::ceil(width) > limits.png.maxWidth || std::ceil(height) > limits.png.maxHeight;
+}
+
+}  // namespace
+
+void Packing::PreparePictureJob(PictureJob& job) const {
+  const std::string& bundle = job.bundle->name;
   if (job.kind == PictureJob::Kind::Png) {
     auto bytes = ReadBytes(job.png);
-    auto image = bytes ? DecodePng(*bytes) : Result<Image>::Fail("cannot be read");
+    if (!bytes) {
+      job.error = "cannot be read";
+      return;
+    }
+    std::uint32_t w = 0, h = 0;
+    if (ReadPngSize(*bytes, w, h) && OverLimit(w, h, bundle)) {
+      job.error = TooLarge("is", w, h, bundle);
+      return;
+    }
+    auto image = DecodePng(*bytes, content_limits::ForBundle(bundle).png);
     if (!image) {
       job.error = image.error();
       return;
@@ -574,31 +859,51 @@ void Packing::RunPictureJob(PictureJob& job) const {
   }
   if (job.kind != PictureJob::Kind::Svg) return;
   auto source = ReadBytes(job.svg);
-  std::optional<Hash128> key;
-  if (source) {
-    key = RasterCache::Key(*source, job.picture.settings.svg, options_.rsvgConvert);
-    if (auto png = rasterCache_.Lookup(*key)) {
-      job.picture.png = std::move(*png);
-      job.cached = true;
+  if (!source) {
+    job.error = "cannot be read";
+    return;
+  }
+  // Refused before the rasteriser spends seconds and gigabytes on it.
+  const SvgSize& asked = job.picture.settings.svg;
+  std::string_view text(reinterpret_cast<const char*>(source->data()), source->size());
+  if (auto declared = DeclaredSvgSize(text)) {
+    PixelSize out = RasterSize(*declared, asked);
+    if (OverLimit(out.width, out.height, bundle)) {
+      job.error = TooLarge(asked.width > 0 || asked.height > 0 ? "would rasterise at" : "declares its size as",
+                           out.width, out.height, bundle) +
+                  "; give it a smaller width and height in pictures.json";
       return;
     }
+  } else if (asked.width > 0 && asked.height > 0 && OverLimit(asked.width, asked.height, bundle)) {
+    job.error = TooLarge("would rasterise at up to", asked.width, asked.height, bundle) +
+                "; give it a smaller width and height in pictures.json";
+    return;
   }
+  job.cacheKey = RasterCache::Key(*source, asked, options_.rsvgConvert);
+  if (auto png = rasterCache_.Lookup(*job.cacheKey)) {
+    job.picture.png = std::move(*png);
+    job.cached = true;
+  }
+}
+
+void Packing::RasterisePictureJob(PictureJob& job) const {
+  if (job.kind != PictureJob::Kind::Svg || job.cached || job.skipped || !job.error.empty()) return;
   std::vector<std::uint8_t> written;
   auto image = RasterizeSvg(job.svg, job.picture.settings.svg, options_.rsvgConvert, &written);
   if (!image) {
     job.error = image.error();
     return;
   }
-  if (static_cast<std::uint32_t>(image->width) > PngLimits{}.maxWidth ||
-      static_cast<std::uint32_t>(image->height) > PngLimits{}.maxHeight) {
-    job.error = "rasterises larger than 8192x8192";
+  if (OverLimit(image->width, image->height, job.bundle->name)) {
+    job.error = TooLarge("rasterises at", image->width, image->height, job.bundle->name) +
+                "; give it a smaller width and height in pictures.json";
     return;
   }
   // Stored as the rasteriser wrote it (after the decode above proved it sound):
   // re-encoding its pixels at zlib level 6 or below gave the same size on the
   // demo art, and level 9 saved 5 % for twice the packer's CPU time.
   job.picture.png = std::move(written);
-  if (key) rasterCache_.Store(*key, job.picture.png);
+  if (job.cacheKey) rasterCache_.Store(*job.cacheKey, job.picture.png);
 }
 
 void Packing::TakePicture(PictureJob& job) {
@@ -616,6 +921,7 @@ void Packing::TakePicture(PictureJob& job) {
       }
       break;
     case PictureJob::Kind::Svg:
+      if (job.skipped) return;  // the rasteriser's one line says why
       if (job.cached) {
         ++report_.fromRasterCache;
         Say("  cached " + bundle.folderRel + "/" + job.svgRef);
@@ -630,6 +936,7 @@ void Packing::TakePicture(PictureJob& job) {
       }
       break;
   }
+  ReadPngSize(job.picture.png, job.picture.width, job.picture.height);
   bundle.pictures.emplace(job.ref, std::move(job.picture));
 }
 
@@ -638,7 +945,21 @@ void Packing::ReadPictures() {
   // Every picture of every bundle on every core (SVGs are rasterised by an
   // outside program, one run per picture); the results are taken in use
   // order, so the output and the problem lines stay the same whatever the timing.
-  ParallelFor(pictureJobs_.size(), [&](std::size_t i) { RunPictureJob(pictureJobs_[i]); });
+  ParallelFor(pictureJobs_.size(), [&](std::size_t i) { PreparePictureJob(pictureJobs_[i]); });
+  std::size_t toRasterise = 0;
+  for (const PictureJob& job : pictureJobs_)
+    if (job.kind == PictureJob::Kind::Svg && !job.cached && job.error.empty()) ++toRasterise;
+  if (toRasterise > 0) {
+    if (auto why = CheckRasterizer(options_.rsvgConvert)) {
+      Problem(options_.rsvgConvert, "",
+              "the SVG rasteriser cannot be used: " + *why + "; " + std::to_string(toRasterise) +
+                  " SVG picture" + (toRasterise == 1 ? "" : "s") +
+                  " need it (install librsvg2-bin, or name it with --rsvg-convert)");
+      for (PictureJob& job : pictureJobs_)
+        if (job.kind == PictureJob::Kind::Svg && !job.cached && job.error.empty()) job.skipped = true;
+    }
+  }
+  ParallelFor(pictureJobs_.size(), [&](std::size_t i) { RasterisePictureJob(pictureJobs_[i]); });
   // Per bundle: the plain pictures' and missing pictures' lines first, then the SVGs'.
   for (std::size_t from = 0; from < pictureJobs_.size();) {
     std::size_t to = from;
@@ -711,6 +1032,19 @@ bool Packing::WriteIfChanged(const std::string& rel, const std::vector<std::uint
     return false;
   }
   return true;
+}
+
+void Packing::WriteContentAddressed(const std::string& rel, const Hash128& hash,
+                                    const std::vector<std::uint8_t>& bytes, std::vector<std::string>& problems) const {
+  const std::string named = rel + "." + hash.ToHex();
+  const fs::path file = staging_ / named;
+  if (auto old = ReadBytes(file); old && *old == bytes) return;
+  // A link to the plain name's file costs no space; where links cannot be
+  // made, a copy.
+  std::error_code ec;
+  fs::remove(file, ec);
+  fs::create_hard_link(staging_ / rel, file, ec);
+  if (ec) WriteIfChanged(named, bytes, problems);
 }
 
 // The staging folder starts as a copy of the output made of hard links, so
@@ -810,8 +1144,21 @@ void Packing::Write() {
     packed.hash = HashBytes(std::span<const std::uint8_t>(bytes));
     packed.crc = Crc32(std::span<const std::uint8_t>(bytes));
     packed.size = bytes.size();
-    if (options_.checkOnly) return;
+    // The game opens every bundle with the limits of its use; one it would
+    // refuse never leaves the packer.
+    const BundleLimits limits = content_limits::ForBundle(bundle.name);
+    if (auto opened = Bundle::OpenMemory(bytes, bundle.name, limits); !opened)
+      out.problems.push_back(bundle.folderRel + ": the game would refuse the bundle " + bundle.name + ": " +
+                             opened.error());
+    std::uint64_t decoded = 0;
+    for (const auto& [ref, picture] : bundle.pictures) decoded += std::uint64_t{picture.width} * picture.height * 4;
+    if (decoded > limits.maxDecodedBytes)
+      out.problems.push_back(bundle.folderRel + ": the pictures of the bundle " + bundle.name + " take " +
+                             std::to_string(decoded) + " bytes decoded; the game accepts at most " +
+                             std::to_string(limits.maxDecodedBytes) + " in " + content_limits::BundleKind(bundle.name));
+    if (options_.checkOnly || !out.problems.empty()) return;
     packed.written = WriteIfChanged(bundle.path, bytes, out.problems);
+    WriteContentAddressed(bundle.path, packed.hash, bytes, out.problems);
     ManifestInfo info{bundle.name, packed.crc, packed.hash, packed.size, bundle.records.size(), bundle.pictures.size()};
     std::string manifest = ManifestText(info);
     WriteIfChanged(bundle.path + ".manifest", std::vector<std::uint8_t>(manifest.begin(), manifest.end()), out.problems);
@@ -920,6 +1267,7 @@ void Packing::Run() {
 
   ReadBackgrounds();
   for (const auto& stage : stages) ReadStage(stage);
+  CheckPalettes();
 
   for (const auto& s : stages) named.insert(s.name);
   for (const auto& child : fs::directory_iterator(options_.content / "stages", ec))

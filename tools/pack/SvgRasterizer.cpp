@@ -27,6 +27,27 @@ std::vector<std::string> RasterizerArguments(const std::filesystem::path& svg, c
   return args;
 }
 
+std::optional<std::string> CheckRasterizer(const std::string& program) {
+  std::string flag = "--version";
+  char* argv[] = {const_cast<char*>(program.c_str()), flag.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return "cannot run " + program + ": " + std::strerror(rc);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status)) return program + " --version was stopped by signal " + std::to_string(WTERMSIG(status));
+  // A shell answers 127 for a program it cannot find, 126 for one it cannot start.
+  if (WEXITSTATUS(status) != 0)
+    return program + " --version failed (status " + std::to_string(WEXITSTATUS(status)) + ")";
+  return std::nullopt;
+}
+
 Result<Image> RasterizeSvg(const std::filesystem::path& svg, const SvgSize& size, const std::string& program,
                            std::vector<std::uint8_t>* written) {
   using R = Result<Image>;

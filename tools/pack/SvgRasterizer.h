@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,11 @@ struct SvgSize {
 // The command line RasterizeSvg runs (program first), PNG to standard output.
 std::vector<std::string> RasterizerArguments(const std::filesystem::path& svg, const SvgSize& size,
                                              const std::string& program);
+
+// Runs `program --version` once: a rasteriser that is missing or cannot run
+// is said once for the whole tree, not once per picture.
+// \returns why it cannot be used, or nothing when it answers.
+std::optional<std::string> CheckRasterizer(const std::string& program);
 
 // `program` is the rsvg-convert to run (looked up in PATH when it has no slash).
 // `written`, when given, receives the PNG file as the rasteriser wrote it.

@@ -40,7 +40,8 @@ TEST(PackCommand, PacksThenReportsUnchanged) {
       << first.output;
   auto second = RunPack(args + " --quiet");
   ASSERT_EQ(second.status, 0);
-  EXPECT_EQ(second.output.rfind("plumora-pack: 0 bundles written, 19 bundles unchanged, 0 bytes written", 0), 0u)
+  EXPECT_NE(second.output.find("\nplumora-pack: 0 bundles written, 19 bundles unchanged, 0 bytes written"),
+            std::string::npos)
       << second.output;
 }
 

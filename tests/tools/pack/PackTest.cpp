@@ -34,6 +34,19 @@ std::map<std::string, std::vector<std::uint8_t>> AllFiles(const fs::path& root) 
   return files;
 }
 
+// The one warning the fixture packs with: its forest stage adds a prop named
+// like the shared one, which the game's first-found rule is tested with.
+const std::vector<std::string> kFixtureWarnings = {
+    "stages/forest/subprop/Custom.json: items[0].name: item \"tree\" has the name of propasset/Custom.json: "
+    "items[0].name, which the propasset slot lists first: a player who chooses this one finds the shared one at "
+    "the next visit"};
+
+void WritePng(const fs::path& file, int width, int height) {
+  auto png = EncodePng(Image::Make(width, height));
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+}
+
 class PackTest : public ::testing::Test {
  protected:
   testkit::TempDir dir;
@@ -51,7 +64,7 @@ TEST_F(PackTest, PackedFixtureReadsBackRecordForRecord) {
   std::vector<std::string> progress;
   auto report = Pack(OptionsFor(FixtureContent(), out), [&](const std::string& l) { progress.push_back(l); });
   ASSERT_TRUE(report.ok()) << report.problems.front();
-  EXPECT_TRUE(report.warnings.empty()) << report.warnings.front();
+  EXPECT_EQ(report.warnings, kFixtureWarnings);
   EXPECT_EQ(report.written, 19u);
   EXPECT_EQ(report.unchanged, 0u);
   EXPECT_FALSE(progress.empty());
@@ -314,7 +327,7 @@ TEST_F(PackTest, BrokenContentIsRefusedWithOneLinePerProblem) {
        {"stages/forest/cover: Cover: picture \"Cover.png\" not found (no stages/forest/cover/Cover.png or Cover.svg)"}},
       {"field of the wrong type",
        [](auto& c, auto&) { EditJson(c / "stages/forest/eyes/Custom.json", [](auto& j) { j["removable"] = "yes"; }); },
-       {"stages/forest/eyes/Custom.json: removable: expected true or false"}},
+       {"stages/forest/eyes/Custom.json: removable: expected true or false, got \"yes\""}},
       {"every wrong field of one file",
        [](auto& c, auto&) {
          EditJson(c / "stages/forest/eyes/Custom.json", [](auto& j) {
@@ -322,8 +335,99 @@ TEST_F(PackTest, BrokenContentIsRefusedWithOneLinePerProblem) {
            j["underSilhouette"] = 3;
          });
        },
-       {"stages/forest/eyes/Custom.json: removable: expected true or false",
-        "stages/forest/eyes/Custom.json: underSilhouette: expected true or false"}},
+       {"stages/forest/eyes/Custom.json: removable: expected true or false, got \"yes\"",
+        "stages/forest/eyes/Custom.json: underSilhouette: expected true or false, got 3"}},
+      {"a wrong field deep in a list shows its value",
+       [](auto& c, auto&) {
+         EditJson(c / "stages/forest/dress/Custom.json", [](auto& j) { j["items"][0]["colorLayers"][1]["pos"][2] = "up"; });
+       },
+       {"stages/forest/dress/Custom.json: items[0].colorLayers[1].pos: expected a number, got [0,-1,\"up\"]"}},
+      // Names the game saves and finds by exact comparison: a second one of a
+      // name could be chosen but never found again.
+      {"two items of one name in a category",
+       [](auto& c, auto&) {
+         EditJson(c / "stages/forest/dress/Custom.json", [](auto& j) { j["items"].push_back(j["items"][0]); });
+       },
+       {"stages/forest/dress/Custom.json: items[1].name: item \"summer\" is also the name of items[0].name; the game "
+        "saves the chosen item by name and finds the first item of that name, so a player who chose this one would "
+        "find the other at the next visit"}},
+      {"two items of one name in a background bundle",
+       [](auto& c, auto&) {
+         EditJson(c / "stages/forest/subbg/Custom.json", [](auto& j) { j["items"].push_back(j["items"][0]); });
+       },
+       {"stages/forest/subbg/Custom.json: items[1].name: item \"meadow\" is also the name of items[0].name; the game "
+        "saves the chosen item by name"}},
+      {"two characters of one name",
+       [](auto& c, auto&) {
+         EditJson(c / "stages/forest/stagesetting/Stage.json", [](auto& j) { j["characters"][1]["name"] = "Girl"; });
+       },
+       {stageFile + ": characters[1].name: character \"Girl\" is also the name of characters[0].name; a character's "
+                    "name names its menu and its saved linked colours, so the two would share them"}},
+      {"one title twice in one character",
+       [](auto& c, auto&) {
+         EditJson(c / "stages/forest/stagesetting/Stage.json", [](auto& j) {
+           j["characters"][0]["categories"][2]["customItems"].push_back(j["characters"][0]["categories"][0]["customItems"][0]);
+         });
+       },
+       {stageFile + ": characters[0].categories[2].customItems[1].title: title \"Skin\" is also the name of "
+                    "characters[0].categories[0].customItems[0].title; one character cannot have two entries of one title"}},
+      {"two spellings of one title",
+       [](auto& c, auto&) {
+         EditJson(c / "stages/forest/stagesetting/Stage.json",
+                  [](auto& j) { j["characters"][1]["categories"][0]["customItems"][0]["title"] = "SKIN"; });
+         fs::remove_all(c / "stages/forest/catskin");
+       },
+       {stageFile + ": characters[1].categories[0].customItems[0].title: title \"SKIN\" differs from \"Skin\" "
+                    "(characters[0].categories[0].customItems[0].title) only in case: both would load the bundle "
+                    "forest_skin but save under different keys; write them alike"}},
+      {"two palettes of one name",
+       [](auto&, auto& r) {
+         EditJson(r / "Palettes.json", [](auto& j) { j["palettes"][2]["name"] = "Rose"; });
+       },
+       {"(...)/Palettes.json: palettes[2].name: palette \"Rose\" is also the name of palettes[0].name; saved colours "
+        "name their palette, so one of the two could never be found"}},
+      // A misspelt linked colour: one line, where it is written, with what it
+      // most likely meant; not one more per entry and layer that needed it.
+      {"misspelt linked colour",
+       [](auto& c, auto&) {
+         EditJson(c / "stages/forest/stagesetting/Stage.json", [](auto& j) { j["characters"][0]["linkColors"][1] = "hiar"; });
+       },
+       {stageFile + ": characters[0].linkColors[1]: needs the built-in record LinkColor/hiar (...)); did you mean "
+                    "\"hair\"?"}},
+      // The game's limits, by the bundle's use.
+      {"a category picture over the game's limit",
+       [](auto& c, auto&) { WritePng(c / "stages/forest/dress/ribbon.png", 4097, 1); },
+       {"stages/forest/dress/ribbon.png: is 4097x1; the game accepts at most 4096x4096 in a bundle (forest_dress)"}},
+      {"a cover picture over the covers' limit",
+       [](auto& c, auto&) { WritePng(c / "stages/forest/cover/Title.png", 16, 2049); },
+       {"stages/forest/cover/Title.png: is 16x2049; the game accepts at most 2048x2048 in a cover bundle (forest_cover)"}},
+      {"an SVG declared over the limit",
+       [](auto& c, auto&) {
+         std::ofstream(c / "stages/forest/cover/Cover.svg", std::ios::trunc)
+             << "<?xml version=\"1.0\"?>\n<!-- <svg width=\"1\"> -->\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                "width=\"12000\" height=\"24000\"><rect width=\"10\" height=\"10\"/></svg>";
+       },
+       {"stages/forest/cover/Cover.svg: declares its size as 12000x24000; the game accepts at most 2048x2048 in a cover "
+        "bundle (forest_cover); give it a smaller width and height in pictures.json"}},
+      {"an SVG asked for over the limit",
+       [](auto& c, auto&) {
+         EditJson(c / "catalogue/pictures.json", [](auto& j) { j["pictures"]["close.png"] = {{"width", 3000}}; });
+       },
+       {"catalogue/close.svg: would rasterise at 3000x3000; the game accepts at most 2048x2048 in the catalogue "
+        "(gamesetting)"}},
+      {"a picture linked from outside the tree",
+       [](auto& c, auto&) {
+         fs::copy_file(c / "stages/forest/dress/ribbon.png", c.parent_path() / "elsewhere.png");
+         fs::remove(c / "stages/forest/dress/ribbon.png");
+         fs::create_symlink(c.parent_path() / "elsewhere.png", c / "stages/forest/dress/ribbon.png");
+       },
+       {"stages/forest/dress/ribbon.png: is a symbolic link to "}},
+      {"a bundle folder linked from outside the tree",
+       [](auto& c, auto&) {
+         fs::rename(c / "stages/seaside/swimsuit", c.parent_path() / "swimsuit");
+         fs::create_directory_symlink(c.parent_path() / "swimsuit", c / "stages/seaside/swimsuit");
+       },
+       {"stages/seaside/swimsuit: is a symbolic link to "}},
       {"a catalogue field of the wrong type hides nothing else",
        [](auto& c, auto&) {
          EditJson(c / "catalogue/GameSetting.json", [](auto& j) { j["gameStages"][0]["version"] = "2"; });
@@ -371,10 +475,17 @@ TEST_F(PackTest, BrokenContentIsRefusedWithOneLinePerProblem) {
     auto report = Pack(OptionsFor(work / "content", work / "out", work / "resources"));
     EXPECT_FALSE(report.ok());
     ASSERT_EQ(report.problems.size(), c.expected.size()) << ::testing::PrintToString(report.problems);
-    for (std::size_t i = 0; i < c.expected.size(); ++i)
-      EXPECT_EQ(report.problems[i].rfind(c.expected[i], 0), 0u) << report.problems[i];
+    // Each expected line is the problem's start; "(...)" stands for a part
+    // that names a folder of this machine, and then the rest is the line's end.
+    for (std::size_t i = 0; i < c.expected.size(); ++i) {
+      const std::string& line = report.problems[i];
+      const std::string& want = c.expected[i];
+      std::size_t gap = want.find("(...)");
+      EXPECT_EQ(line.rfind(want.substr(0, gap), 0), 0u) << line;
+      if (gap != std::string::npos) EXPECT_TRUE(line.ends_with(want.substr(gap + 5))) << line;
+    }
     EXPECT_FALSE(fs::exists(work / "out")) << "nothing is written while problems remain";
-    EXPECT_TRUE(report.warnings.empty()) << "no follow-on warnings: " << ::testing::PrintToString(report.warnings);
+    EXPECT_EQ(report.warnings, kFixtureWarnings) << "no follow-on warnings";
   }
 }
 
@@ -437,7 +548,9 @@ TEST_F(PackTest, UnchangedSvgPicturesComeFromTheRasterCache) {
   auto plain = Pack(uncached);
   ASSERT_TRUE(plain.ok());
   EXPECT_EQ(plain.rasterised, 3u);
-  EXPECT_EQ(AllFiles(dir / "out2"), AllFiles(dir / "out"));
+  // (The first output also keeps the content-addressed names of the versions before.)
+  auto all = AllFiles(dir / "out");
+  for (const auto& [name, bytes] : AllFiles(dir / "out2")) EXPECT_EQ(all[name], bytes) << name;
 }
 
 // The rasteriser's PNG goes into the bundle as it wrote it, once it decodes
@@ -477,7 +590,8 @@ TEST_F(PackTest, RasterisedPicturesAreStoredAsTheRasteriserWroteThem) {
       std::ofstream out(output, std::ios::binary | std::ios::trunc);
       out.write(reinterpret_cast<const char*>(c.output.data()), static_cast<std::streamsize>(c.output.size()));
     }
-    std::ofstream(program, std::ios::trunc) << "#!/bin/sh\ncat '" << output.string() << "'\nexit " << c.status << "\n";
+    std::ofstream(program, std::ios::trunc) << "#!/bin/sh\n[ \"$1\" = --version ] && exit 0\ncat '" << output.string()
+                                            << "'\nexit " << c.status << "\n";
     fs::permissions(program, fs::perms::owner_all);
     auto options = OptionsFor(dir / "content", dir / "out");
     options.rsvgConvert = program.string();
@@ -493,6 +607,24 @@ TEST_F(PackTest, RasterisedPicturesAreStoredAsTheRasteriserWroteThem) {
     auto archive = ReadBytes(dir / "out/gamesetting");
     EXPECT_NE(std::search(archive.begin(), archive.end(), written.begin(), written.end()), archive.end());
   }
+
+  // A rasteriser that cannot run at all, or answers nothing sound: one line
+  // for the whole tree, not one per SVG picture.
+  fs::path broken = dir / "broken-rasteriser";
+  std::ofstream(broken, std::ios::trunc) << "#!/bin/sh\nexit 127\n";
+  fs::permissions(broken, fs::perms::owner_all);
+  const fs::path missing = dir / "no-such-rasteriser";
+  const std::pair<fs::path, std::string> programs[] = {
+      {missing, "cannot run " + missing.string() + ": No such file or directory"},
+      {broken, broken.string() + " --version failed (status 127)"}};
+  for (const auto& [rasteriser, why] : programs) {
+    auto options = OptionsFor(dir / "content", dir / "out-none");
+    options.rsvgConvert = rasteriser.string();
+    auto report = Pack(options);
+    ASSERT_EQ(report.problems.size(), 1u) << ::testing::PrintToString(report.problems);
+    EXPECT_EQ(report.problems[0], rasteriser.string() + ": the SVG rasteriser cannot be used: " + why +
+                                      "; 3 SVG pictures need it (install librsvg2-bin, or name it with --rsvg-convert)");
+  }
 }
 
 TEST_F(PackTest, UnusedFoldersAreWarnedAboutNotPacked) {
@@ -501,9 +633,10 @@ TEST_F(PackTest, UnusedFoldersAreWarnedAboutNotPacked) {
   fs::create_directories(dir / "content/stages/attic/cover");
   auto report = Pack(OptionsFor(dir / "content", dir / "out"));
   ASSERT_TRUE(report.ok());
-  EXPECT_EQ(report.warnings,
-            (std::vector<std::string>{"stages/forest/leftover: not used by the stage; not packed",
-                                      "stages/attic: not in the catalogue; not packed"}));
+  auto expected = kFixtureWarnings;
+  expected.push_back("stages/forest/leftover: not used by the stage; not packed");
+  expected.push_back("stages/attic: not in the catalogue; not packed");
+  EXPECT_EQ(report.warnings, expected);
 }
 
 // A type number the game has no control for is packed as it is, with a
@@ -515,7 +648,8 @@ TEST_F(PackTest, EntryTypeOutsideTheTableIsPackedWithAWarning) {
   auto report = Pack(OptionsFor(dir / "content", out));
   ASSERT_TRUE(report.ok()) << report.problems.front();
   EXPECT_EQ(report.warnings, (std::vector<std::string>{"stages/forest/oldeye/Custom.json: type 9 is no entry type of "
-                                                       "this game; entry \"OldEye\" gets no control"}));
+                                                       "this game; entry \"OldEye\" gets no control",
+                                                       kFixtureWarnings[0]}));
   auto custom = OpenBundle(out, "forest/forest_oldeye")->LoadRecord<CustomItem>("Custom");
   ASSERT_TRUE(custom) << custom.error();
   EXPECT_EQ(static_cast<int>((*custom)->type), 9);
