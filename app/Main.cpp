@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/CommandLine.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/io/BundleCache.h"
@@ -48,6 +49,7 @@ const char* kUsage =
     "  --frames N                 stop after N frames\n"
     "  --seed N                   the first seed of the shuffles and random-colour presses\n"
     "  --settings FILE            settings file (default ~/.config/plumora/settings.json)\n"
+    "  --version                  the program's version\n"
     "  --help                     this text\n"
     "\n"
     "Settings (file < environment < flags):\n";
@@ -132,6 +134,9 @@ int main(int argc, char** argv) {
   for (const std::string& a : args)
     if (a == "--help" || a == "-h") {
       std::cout << kUsage << Settings::Help();
+      return 0;
+    } else if (a == "--version") {
+      std::cout << "plumora " << ProgramVersion() << "\n";
       return 0;
     }
   Flags flags;

@@ -64,7 +64,9 @@ Routine DataStorage::ManifestRoutine(std::string name, std::function<void(bool)>
   co_await WaitReady([request] { return request->done(); });
 
   if (!request->ok()) {
-    Log::Info("Failed to download manifest file for " + name + " from URL '" + url + "' :\n\t" + request->error());
+    // A plain line (the store's own level for it) that the terminal shows as
+    // well: it ends the step, and the player sees only a retry dialog.
+    Log::Notice("Failed to download manifest file for " + name + " from URL '" + url + "' :\n\t" + request->error());
     FailureReported();
     if (failure) failure();
     co_return;
@@ -203,7 +205,8 @@ Routine DataStorage::LoadRoutine(std::string name, BundleAction completion, Acti
     if (!bundle && request->cached()) IoServices::Cache().Remove(name, hash);
   }
   if (!bundle) {
-    Log::Error("Failed to download bundle " + name + " from URL" + url + " :\n\t" + error);
+    // The address as requested (with its ?h=): the key a cache on the way keeps it under.
+    Log::Error("Failed to download bundle " + name + " from URL" + VersionedAddress(url, hash) + " :\n\t" + error);
     FailureReported();
     if (failure) failure();
     co_return;
@@ -393,7 +396,7 @@ Routine DataStorage::VersionRoutine(std::function<void(int)> completion) {
     if (DataStorage* s = self.get()) s->CallCheckCurrentVersion(completion);
   };
   if (!request->ok()) {
-    Log::Info("FAILED TO CHECK VERSION FROM URL " + url + "' :\n\t" + request->error());
+    Log::Notice("FAILED TO CHECK VERSION FROM URL " + url + "' :\n\t" + request->error());
     if (Warning* dialog = Warning::Get()) dialog->CallRetry("cannot check for update : " + request->error(), retry);
     co_return;
   }

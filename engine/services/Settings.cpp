@@ -25,6 +25,31 @@ std::filesystem::path XdgOr(const char* var, const char* fallback) {
   return Home() / fallback;
 }
 
+// The desktop's pictures folder: XDG_PICTURES_DIR from the environment, or
+// from user-dirs.dirs (where desktops keep it, "$HOME/..." or absolute; it
+// is localised, "Bilder", "Images"), else ~/Pictures.
+std::filesystem::path PicturesDefault() {
+  if (const char* v = std::getenv("XDG_PICTURES_DIR"); v && *v) return v;
+  std::ifstream dirs(XdgOr("XDG_CONFIG_HOME", ".config") / "user-dirs.dirs");
+  const std::string key = "XDG_PICTURES_DIR=";
+  for (std::string line; std::getline(dirs, line);) {
+    std::size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line.compare(start, key.size(), key) != 0) continue;
+    std::string value = line.substr(start + key.size());
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r')) value.pop_back();
+    if (value.size() < 2 || value.front() != '"' || value.back() != '"') continue;
+    value = value.substr(1, value.size() - 2);
+    if (value.rfind("$HOME", 0) == 0) {
+      std::string rest = value.substr(5);
+      if (!rest.empty() && rest.front() != '/') continue;
+      while (!rest.empty() && rest.front() == '/') rest.erase(0, 1);
+      return rest.empty() ? Home() : Home() / rest;
+    }
+    if (!value.empty() && value.front() == '/') return value;
+  }
+  return Home() / "Pictures";
+}
+
 struct Field {
   const char* name;  // the file's key; the flag is "--" + name with "_" -> "-"
   const char* help;
@@ -138,7 +163,7 @@ std::optional<std::string> Settings::Load(const std::filesystem::path& file, con
                                           std::vector<std::string>* rest, bool fileRequired) {
   dataFolder = XdgOr("XDG_DATA_HOME", ".local/share") / "plumora";
   cacheFolder = XdgOr("XDG_CACHE_HOME", ".cache") / "plumora";
-  picturesFolder = Home() / "Pictures";
+  picturesFolder = PicturesDefault();
 
   std::error_code ec;
   auto status = file.empty() ? std::filesystem::file_status(std::filesystem::file_type::not_found)

@@ -57,5 +57,30 @@ TEST(CommandLine, BadValuesAreRefusedWithOneLine) {
   EXPECT_FALSE(std::filesystem::exists(dir / "data")) << "nothing started";
 }
 
+TEST(CommandLine, VersionIsOneLine) {
+  auto run = RunPlumora("", "--version");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, "plumora 0.1.0\n");
+}
+
+// A request that ends a step of the start-up (here: nothing listens at the
+// content address) reaches the terminal, not only the log file; the player
+// sees only the retry dialog.
+TEST(CommandLine, AFailedStartUpRequestReachesTheTerminal) {
+  testkit::TempDir dir;
+  std::ofstream(dir / "settings.json") << "{}";
+  auto run = RunPlumora("HOME='" + dir.path().string() + "' SDL_VIDEODRIVER=offscreen",
+                        "--headless --frames 300 --settings '" + (dir / "settings.json").string() + "' --data-folder '" +
+                            (dir / "data").string() + "' --cache-folder '" + (dir / "cache").string() +
+                            "' --content-address http://127.0.0.1:1/plumora-4 --connect-timeout 1");
+  EXPECT_NE(run.output.find("Failed to download manifest file for gamesetting from URL "
+                            "'http://127.0.0.1:1/plumora-4/gamesetting.manifest' :\n\t"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find("Bundle gamesetting"), std::string::npos) << "plain lines stay in the log file";
+  EXPECT_NE(testkit::RunCommand("cat '" + (dir / "data/plumora.log").string() + "'").output.find("Failed to download manifest file for gamesetting"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace plumora

@@ -313,7 +313,11 @@ TEST_F(StoreTest, BundleFailuresCacheNothingAndARetrySucceeds) {
     EXPECT_EQ(Download("effectasset"), nullptr);
     auto errors = net.log().Texts(LogLevel::Error);
     ASSERT_FALSE(errors.empty());
-    EXPECT_EQ(errors.back().rfind("Failed to download bundle effectasset from URL" + net.address() + "/effectasset :\n\t", 0), 0u)
+    // The address as requested, with the hash: the key a cache on the way holds it under.
+    EXPECT_EQ(errors.back().rfind("Failed to download bundle effectasset from URL" + net.address() +
+                                      "/effectasset?h=" + hash.ToHex() + " :\n\t",
+                                  0),
+              0u)
         << errors.back();
     EXPECT_FALSE(store->Find("effectasset")->isLoaded);
     EXPECT_TRUE(net.cache().ListVersions("effectasset").empty());

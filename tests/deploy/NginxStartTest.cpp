@@ -134,7 +134,10 @@ TEST_F(NginxStartTest, TheGuidesServerSendsEachKindOfFileWithItsTypeAndLifetime)
   };
   const Case cases[] = {
       {"/plumora-4/gamesetting?h=" + hash, "HTTP/1.1 200 OK", "application/octet-stream", "max-age=2592000"},
-      {"/plumora-4/forest/forest_cover", "HTTP/1.1 200 OK", "application/octet-stream", "max-age=2592000"},
+      // Without a hash, or with one of no copy here: the plain name, for a minute only.
+      {"/plumora-4/forest/forest_cover", "HTTP/1.1 200 OK", "application/octet-stream", "max-age=60"},
+      {"/plumora-4/gamesetting?h=00000000000000000000000000000000", "HTTP/1.1 200 OK", "application/octet-stream",
+       "max-age=60"},
       {"/plumora-4/gamesetting.manifest", "HTTP/1.1 200 OK", "text/plain", "max-age=60"},
       {"/plumora-4/forest/version", "HTTP/1.1 200 OK", "text/plain", "max-age=60"},
       {"/plumora-4/forest/nothing.manifest", "HTTP/1.1 404 Not Found", "", ""},
@@ -152,6 +155,17 @@ TEST_F(NginxStartTest, TheGuidesServerSendsEachKindOfFileWithItsTypeAndLifetime)
     EXPECT_TRUE(a.headers.count("content-length"));
   }
   EXPECT_EQ(Get(origin.BaseUrl() + "/plumora-4/forest/version").body, deploy::ReadText(net.served() / "forest/version"));
+
+  // Only 32 hex digits reach a file name: a query naming the manifest, or a
+  // path out of the folder, gets the plain bundle.
+  for (const std::string& query : std::vector<std::string>{"?h=manifest", "?h=/../../plumora-4/gamesetting.manifest",
+                                                           "?h=" + hash + "/../x"}) {
+    SCOPED_TRACE(query);
+    Answer a = Get(origin.BaseUrl() + "/plumora-4/gamesetting" + query);
+    EXPECT_EQ(a.status, "HTTP/1.1 200 OK");
+    EXPECT_EQ(HashBytes(a.body).ToHex(), hash);
+    EXPECT_EQ(a.headers["cache-control"], "max-age=60");
+  }
 }
 
 TEST_F(NginxStartTest, AFirstRunAsksForBundlesByHashAndRevalidatesTheTexts) {
@@ -239,7 +253,7 @@ TEST_F(NginxStartTest, AReleaseUploadedInTheGuidesOrderNeverStopsAStartUp) {
   ASSERT_NO_FATAL_FAILURE(ReachMenu());
   auto release = PackRelease();
 
-  for (UploadStep step : {UploadStep::BundlesAndManifests, UploadStep::VersionFiles, UploadStep::Catalogue}) {
+  for (UploadStep step : deploy::kUploadSteps) {
     SCOPED_TRACE("after upload step " + std::to_string(static_cast<int>(step) + 1));
     Upload(release, net.served(), step);
     // The player of the last step starts again, then someone new starts.
@@ -254,6 +268,78 @@ TEST_F(NginxStartTest, AReleaseUploadedInTheGuidesOrderNeverStopsAStartUp) {
   EXPECT_EQ(ServedHashes(net.served()).size(), ServedHashes(release).size());
   ExpectCachedAsServed(net.cache(), ServedHashes(net.served()), StartBundles());
   EXPECT_EQ(net.cache().ListVersions("glade_cover").size(), 1u);
+}
+
+// A player asks for a bundle by the hash of the manifest they read, while the
+// bundle's new bytes are already uploaded and its manifest is not: the edge
+// stores that old key. It must hold the old bytes, so that the key stays good
+// through the release and a rollback (without content-addressed copies it
+// held the new bytes for 30 days, and a new player could not start).
+TEST_F(NginxStartTest, ABundleUploadedBeforeItsManifestCannotPoisonTheCacheThroughARollback) {
+  Nginx cache = Nginx::Cache(origin.port());
+  ASSERT_TRUE(cache.Start()) << cache.error();
+  const std::filesystem::path first = net.served().parent_path() / "release1-packed";
+  std::filesystem::copy(net.served(), first, std::filesystem::copy_options::recursive);
+  auto old = ServedHashes(first);
+  auto release = PackRelease();
+  auto fresh = ServedHashes(release);
+  const std::vector<std::string> names = {"gamesetting", "forest/forest_cover", "forest/forest_dress"};
+  auto hashOf = [](const std::map<std::string, Hash128>& hashes, const std::string& path) {
+    return hashes.at(std::filesystem::path(path).filename().string()).ToHex();
+  };
+  auto ask = [&](const std::string& path, const std::string& hash) {
+    return Get(cache.BaseUrl() + "/plumora-4/" + path + "?h=" + hash);
+  };
+
+  // The release in the guide's order, and in the middle of its bundles step,
+  // before each manifest: a player with the old manifest asks.
+  Upload(release, net.served(), UploadStep::ContentAddressed);
+  for (const std::string& path : names) {
+    SCOPED_TRACE(path);
+    std::filesystem::copy_file(release / path, net.served() / path, std::filesystem::copy_options::overwrite_existing);
+    Answer a = ask(path, hashOf(old, path));
+    EXPECT_EQ(a.headers["x-cache-status"], "MISS");
+    EXPECT_EQ(HashBytes(a.body).ToHex(), hashOf(old, path)) << "the old key got the new bytes";
+  }
+  for (UploadStep step : deploy::kUploadSteps) Upload(release, net.served(), step);
+  for (const std::string& path : names)
+    EXPECT_EQ(HashBytes(ask(path, hashOf(fresh, path)).body).ToHex(), hashOf(fresh, path)) << path;
+
+  // The rollback, as the guide says: the first release's tree with versions
+  // above the second's, packed and uploaded in the same order.
+  auto tree = net.CopyFixture("rollback");
+  deploy::RaiseVersions(tree, 2);
+  pack::PackOptions options;
+  options.content = tree;
+  options.output = tree.parent_path() / "rollback-packed";
+  options.resources = testkit::SourceDir() / "tests/fixtures/resources";
+  auto report = pack::Pack(options);
+  ASSERT_TRUE(report.ok()) << report.problems.front();
+  for (UploadStep step : deploy::kUploadSteps) Upload(options.output, net.served(), step);
+  auto back = ServedHashes(net.served());
+  EXPECT_EQ(hashOf(back, "forest/forest_dress"), hashOf(old, "forest/forest_dress"));
+
+  // Every key the edge holds answers its own bytes, old and new.
+  for (const std::string& path : names) {
+    SCOPED_TRACE(path);
+    for (const auto* hashes : {&old, &fresh}) {
+      Answer a = ask(path, hashOf(*hashes, path));
+      EXPECT_EQ(HashBytes(a.body).ToHex(), hashOf(*hashes, path));
+    }
+  }
+  // A new player after the rollback starts through the edge, every bundle
+  // in the version the served manifests name (the second release's new
+  // stage is not in the rolled-back catalogue).
+  std::vector<std::string> start;
+  for (const std::string& name : StartBundles())
+    if (name != "glade_cover") start.push_back(name);
+  Launch(cache.BaseUrl());
+  ASSERT_NO_FATAL_FAILURE(ReachMenu());
+  ExpectCachedAsServed(net.cache(), back, start);
+  NewDevice();
+  Launch(cache.BaseUrl());
+  ASSERT_NO_FATAL_FAILURE(ReachMenu());
+  ExpectCachedAsServed(net.cache(), back, start);
 }
 
 TEST_F(NginxStartTest, ACatalogueUploadedFirstListsAStageThatIsNotThereYet) {

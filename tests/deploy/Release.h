@@ -31,27 +31,37 @@ inline void WriteJson(const fs::path& file, const nlohmann::json& j) {
   out << j.dump(1) << "\n";
 }
 
+// Raises every stage's version by `by`, in its version file and in the
+// catalogue (which is how the start-up knows that a cover changed). This is
+// also how a rollback goes out: the earlier tree with versions above the
+// release it replaces, since the game offers "Update" only for a higher one.
+inline void RaiseVersions(const fs::path& tree, int by) {
+  for (const auto& stage : fs::directory_iterator(tree / "stages")) {
+    if (!stage.is_directory()) continue;
+    fs::path version = stage.path() / "stage.json";
+    nlohmann::json v = nlohmann::json::parse(ReadText(version));
+    v["version"] = v.value("version", 0) + by;
+    WriteJson(version, v);
+  }
+  fs::path catalogue = tree / "catalogue" / "GameSetting.json";
+  nlohmann::json c = nlohmann::json::parse(ReadText(catalogue));
+  for (auto& stage : c["gameStages"]) stage["version"] = stage.value("version", 0) + by;
+  WriteJson(catalogue, c);
+}
+
 // Turns the authored tree at `tree` into its next release: every bundle
 // folder's pictures sit at one more pixel per unit (so every bundle with
 // pictures gets new bytes under the same address), and every stage's
-// version goes up by one, in its version file and in the catalogue (which is
-// how the start-up knows that a cover changed).
+// version goes up by one.
 inline void NextRelease(const fs::path& tree) {
   std::vector<fs::path> bundleFolders = {tree / "catalogue", tree / "bgasset", tree / "propasset",
                                          tree / "effectasset"};
   for (const auto& stage : fs::directory_iterator(tree / "stages")) {
     if (!stage.is_directory()) continue;
-    fs::path version = stage.path() / "stage.json";
-    nlohmann::json v = nlohmann::json::parse(ReadText(version));
-    v["version"] = v.value("version", 0) + 1;
-    WriteJson(version, v);
     for (const auto& folder : fs::directory_iterator(stage.path()))
       if (folder.is_directory()) bundleFolders.push_back(folder.path());
   }
-  fs::path catalogue = tree / "catalogue" / "GameSetting.json";
-  nlohmann::json c = nlohmann::json::parse(ReadText(catalogue));
-  for (auto& stage : c["gameStages"]) stage["version"] = stage.value("version", 0) + 1;
-  WriteJson(catalogue, c);
+  RaiseVersions(tree, 1);
   for (const auto& folder : bundleFolders) {
     if (!fs::is_directory(folder)) continue;
     fs::path file = folder / "pictures.json";
@@ -77,34 +87,52 @@ inline void AddStage(const fs::path& tree, const std::string& like, const std::s
   WriteJson(catalogue, c);
 }
 
-// The three steps of uploading a packed release over the served folder, as
+// The steps of uploading a packed release over the served folder, as
 // docs/deploying.md orders them.
 enum class UploadStep {
+  ContentAddressed,     // every <bundle>.<hash>: new names nothing refers to yet
   BundlesAndManifests,  // all but the catalogue; each bundle before its manifest
   VersionFiles,
   Catalogue,            // the catalogue bundle, then its manifest
 };
+constexpr UploadStep kUploadSteps[] = {UploadStep::ContentAddressed, UploadStep::BundlesAndManifests,
+                                       UploadStep::VersionFiles, UploadStep::Catalogue};
 
 inline bool IsCatalogueFile(const fs::path& relative) {
   return relative == "gamesetting" || relative == "gamesetting.manifest";
 }
 
+// "<bundle>.<32 hex digits>": a bundle under its content-addressed name.
+inline bool IsContentAddressed(const fs::path& relative) {
+  std::string ext = relative.extension().string();
+  return ext.size() == 33 && ext.find_first_not_of("0123456789abcdef", 1) == std::string::npos;
+}
+
 // Copies the files of `step` from the packed release `from` into `to`.
 inline void Upload(const fs::path& from, const fs::path& to, UploadStep step) {
-  std::vector<fs::path> bundles, manifests, versions;
+  std::vector<fs::path> addressed, bundles, manifests, versions;
   for (const auto& e : fs::recursive_directory_iterator(from)) {
     if (!e.is_regular_file()) continue;
     fs::path rel = fs::relative(e.path(), from);
-    if (IsCatalogueFile(rel)) continue;
-    if (rel.filename() == "version") versions.push_back(rel);
+    if (IsContentAddressed(rel)) addressed.push_back(rel);
+    else if (IsCatalogueFile(rel)) continue;
+    else if (rel.filename() == "version") versions.push_back(rel);
     else if (rel.extension() == ".manifest") manifests.push_back(rel);
     else bundles.push_back(rel);
   }
+  // As the guide says: to a temporary name, then renamed over the old file,
+  // so a reader never sees half a file.
   auto put = [&](const fs::path& rel) {
     fs::create_directories((to / rel).parent_path());
-    fs::copy_file(from / rel, to / rel, fs::copy_options::overwrite_existing);
+    fs::path temp = to / rel;
+    temp += ".uploading";
+    fs::copy_file(from / rel, temp, fs::copy_options::overwrite_existing);
+    fs::rename(temp, to / rel);
   };
   switch (step) {
+    case UploadStep::ContentAddressed:
+      for (const auto& rel : addressed) put(rel);
+      break;
     case UploadStep::BundlesAndManifests:
       for (const auto& rel : bundles) {
         put(rel);

@@ -1036,15 +1036,9 @@ bool Packing::WriteIfChanged(const std::string& rel, const std::vector<std::uint
 
 void Packing::WriteContentAddressed(const std::string& rel, const Hash128& hash,
                                     const std::vector<std::uint8_t>& bytes, std::vector<std::string>& problems) const {
-  const std::string named = rel + "." + hash.ToHex();
-  const fs::path file = staging_ / named;
-  if (auto old = ReadBytes(file); old && *old == bytes) return;
-  // A link to the plain name's file costs no space; where links cannot be
-  // made, a copy.
-  std::error_code ec;
-  fs::remove(file, ec);
-  fs::create_hard_link(staging_ / rel, file, ec);
-  if (ec) WriteIfChanged(named, bytes, problems);
+  // A file of its own, not a link to the plain name's: a tool that later
+  // overwrites the plain name in place (cp, scp) must not change these bytes.
+  WriteIfChanged(rel + "." + hash.ToHex(), bytes, problems);
 }
 
 // The staging folder starts as a copy of the output made of hard links, so

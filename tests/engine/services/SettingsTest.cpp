@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 
 #include "tests/testkit/TempDir.h"
 
@@ -13,8 +14,15 @@ namespace {
 // Sets an environment variable for the life of the object.
 struct EnvVar {
   std::string name;
-  EnvVar(std::string n, const std::string& value) : name(std::move(n)) { setenv(name.c_str(), value.c_str(), 1); }
-  ~EnvVar() { unsetenv(name.c_str()); }
+  std::optional<std::string> before;
+  EnvVar(std::string n, const std::string& value) : name(std::move(n)) {
+    if (const char* v = std::getenv(name.c_str())) before = v;
+    setenv(name.c_str(), value.c_str(), 1);
+  }
+  ~EnvVar() {
+    if (before) setenv(name.c_str(), before->c_str(), 1);
+    else unsetenv(name.c_str());
+  }
 };
 
 TEST(Settings, FileThenEnvironmentThenFlags) {
@@ -120,6 +128,43 @@ TEST(Settings, AdvertisingIsOnUnlessTurnedOff) {
     Settings fromFlag;
     ASSERT_FALSE(fromFlag.Load(file, {"--ads", "off"}));
     EXPECT_FALSE(fromFlag.ads) << "a flag beats both";
+  }
+}
+
+// The pictures folder follows the desktop's: XDG_PICTURES_DIR from the
+// environment, else from user-dirs.dirs ("$HOME/..." or absolute), else
+// ~/Pictures; a flag still wins.
+TEST(Settings, ThePicturesFolderFollowsTheDesktops) {
+  testkit::TempDir dir;
+  EnvVar home("HOME", dir.path().string());
+  EnvVar config("XDG_CONFIG_HOME", (dir / "config").string());
+  std::filesystem::create_directories(dir / "config");
+  auto load = [&](std::vector<std::string> args = {}) {
+    Settings s;
+    EXPECT_FALSE(s.Load({}, args));
+    return s.picturesFolder;
+  };
+  EXPECT_EQ(load(), dir / "Pictures") << "no user-dirs.dirs";
+  struct Case {
+    std::string line;
+    std::filesystem::path expected;
+  };
+  const Case cases[] = {
+      {"XDG_PICTURES_DIR=\"$HOME/Bilder\"", dir / "Bilder"},
+      {"  XDG_PICTURES_DIR=\"/srv/shots\"  ", "/srv/shots"},
+      {"XDG_PICTURES_DIR=\"$HOMEWARD/x\"", dir / "Pictures"},  // neither $HOME/... nor absolute
+      {"# XDG_PICTURES_DIR=\"/commented\"", dir / "Pictures"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::ofstream(dir / "config/user-dirs.dirs", std::ios::trunc)
+        << "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n" << c.line << "\nXDG_MUSIC_DIR=\"$HOME/Music\"\n";
+    EXPECT_EQ(load(), c.expected);
+  }
+  {
+    EnvVar pictures("XDG_PICTURES_DIR", "/from/environment");
+    EXPECT_EQ(load(), "/from/environment");
+    EXPECT_EQ(load({"--pictures-folder", "/from/flag"}), "/from/flag");
   }
 }
 

@@ -23,10 +23,21 @@ TEST(PackCommand, HelpAndBadArguments) {
   auto help = RunPack("--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.output.find("usage: plumora-pack"), std::string::npos);
-  auto bad = RunPack("--frobnicate");
-  EXPECT_EQ(bad.status, 2);
-  EXPECT_NE(bad.output.find("unknown argument --frobnicate"), std::string::npos);
-  EXPECT_EQ(RunPack("--content x").status, 2);
+  auto version = RunPack("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.output, "plumora-pack 0.1.0\n");
+  // One line each, the game's way.
+  const std::pair<const char*, const char*> cases[] = {
+      {"--frobnicate", "plumora-pack: unknown option --frobnicate (see --help)\n"},
+      {"--content", "plumora-pack: --content needs a value (see --help)\n"},
+      {"--content x", "plumora-pack: --content, --resources and --out are required (see --help)\n"},
+      {"--content x --resources y --out z --quiet --verbose", "plumora-pack: --quiet and --verbose cannot go together\n"},
+  };
+  for (const auto& [args, line] : cases) {
+    auto bad = RunPack(args);
+    EXPECT_EQ(bad.status, 2) << args;
+    EXPECT_EQ(bad.output, line);
+  }
 }
 
 TEST(PackCommand, PacksThenReportsUnchanged) {

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -89,13 +92,37 @@ TEST(ServeCommand, AnnouncesServesAndStopsOnSignals) {
   }
 }
 
+// A port of the test's own, held open: nothing else can listen on it.
+struct HeldPort {
+  int fd = -1;
+  std::uint16_t port = 0;
+  HeldPort() {
+    fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd, 1) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+      port = ntohs(a.sin_port);
+  }
+  ~HeldPort() { ::close(fd); }
+};
+
 TEST(ServeCommand, HelpAndBadArguments) {
   Child help = Spawn({"--help"});
   EXPECT_NE(ReadLine(help.out).find("usage: plumora-serve --root DIR"), std::string::npos);
   EXPECT_EQ(WaitExit(help.pid), 0);
   ::close(help.out);
 
+  Child version = Spawn({"--version"});
+  EXPECT_EQ(ReadLine(version.out), "plumora-serve 0.1.0");
+  EXPECT_EQ(WaitExit(version.pid), 0);
+  ::close(version.out);
+
   // Each mistake is said once, in one line that names it.
+  HeldPort held;
+  ASSERT_NE(held.port, 0);
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -104,9 +131,14 @@ TEST(ServeCommand, HelpAndBadArguments) {
   const Case cases[] = {
       {{}, 2, "plumora-serve: --root DIR is required: the folder to serve (see --help)"},
       {{"--root"}, 2, "plumora-serve: --root needs a value (see --help)"},
-      {{"--root", "/", "--port", "70000"}, 2, "plumora-serve: bad port '70000' (a number from 0 to 65535)"},
-      {{"--bogus"}, 2, "plumora-serve: unknown argument '--bogus' (see --help)"},
+      {{"--root", "/", "--port", "70000"}, 2, "plumora-serve: bad value for --port: \"70000\" (a number from 0 to 65535)"},
+      {{"--bogus"}, 2, "plumora-serve: unknown option --bogus (see --help)"},
       {{"--root", "/definitely/not/here"}, 1, "plumora-serve: not a folder: /definitely/not/here"},
+      // Why it cannot listen, as the system says it.
+      {{"--root", "/", "--port", std::to_string(held.port)}, 1,
+       "plumora-serve: cannot listen on 127.0.0.1:" + std::to_string(held.port) + ": Address already in use"},
+      {{"--root", "/", "--host", "192.0.2.1", "--port", "8080"}, 1,
+       "plumora-serve: cannot listen on 192.0.2.1:8080: Cannot assign requested address"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));

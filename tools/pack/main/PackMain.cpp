@@ -6,36 +6,13 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <vector>
 
+#include "engine/core/CommandLine.h"
 #include "engine/core/Log.h"
 #include "tools/pack/Packer.h"
 
 namespace {
-
-constexpr const char* kUsage =
-    "usage: plumora-pack --content <tree> --out <server folder> --resources <resources folder>\n"
-    "                    [--rsvg-convert <program>] [--raster-cache <dir> | --no-raster-cache]\n"
-    "                    [--check] [--quiet | --verbose]\n"
-    "\n"
-    "Packs an authored content tree (see tools/pack/README.md) into a server folder:\n"
-    "every bundle at <out>/<bundle path> with its .manifest beside it, and each\n"
-    "stage's <out>/<stage>/version. Content that breaks the game's rules is refused\n"
-    "with one line per problem, and nothing is written.\n"
-    "\n"
-    "  --content <dir>       the authored tree\n"
-    "  --out <dir>           the server folder to write (created when missing)\n"
-    "  --resources <dir>     the built-in resources, to check linked colours and the odd-eye record\n"
-    "  --rsvg-convert <prog> the SVG rasteriser to run (default: rsvg-convert from PATH)\n"
-    "  --raster-cache <dir>  where rasterised SVG pictures are kept between runs, keyed by\n"
-    "                        the SVG's bytes and the rasteriser's options\n"
-    "                        (default: $XDG_CACHE_HOME/plumora-pack, or ~/.cache/plumora-pack)\n"
-    "  --no-raster-cache     rasterise every SVG picture again\n"
-    "  --check               read and check only; write nothing\n"
-    "  --quiet               no progress lines, only problems and the summary\n"
-    "  --verbose             a progress line per picture and per bundle\n"
-    "  --help                this text\n"
-    "\n"
-    "Exit status: 0 packed, 1 content refused, 2 bad command line.\n";
 
 std::filesystem::path DefaultRasterCache() {
   if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "plumora-pack";
@@ -85,52 +62,50 @@ int main(int argc, char** argv) {
   options.rasterCache = DefaultRasterCache();
   bool quiet = false;
   bool verbose = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    auto value = [&](const char* flag) -> const char* {
-      if (i + 1 >= argc) {
-        std::cerr << "plumora-pack: " << flag << " needs a value\n" << kUsage;
-        std::exit(2);
-      }
-      return argv[++i];
+  plumora::CommandLine flags(
+      "plumora-pack",
+      "plumora-pack --content <tree> --out <server folder> --resources <resources folder>\n"
+      "                    [--rsvg-convert <program>] [--raster-cache <dir> | --no-raster-cache]\n"
+      "                    [--check] [--quiet | --verbose]",
+      "\n"
+      "Packs an authored content tree (docs/authoring.md) into a server folder:\n"
+      "every bundle at <out>/<bundle path> with its .manifest beside it and a copy\n"
+      "under its content-addressed name <bundle>.<hash>, and each stage's\n"
+      "<out>/<stage>/version. Content that breaks the game's rules is refused\n"
+      "with one line per problem, and nothing is written.\n"
+      "Exit status: 0 packed, 1 content refused, 2 bad command line.");
+  auto folder = [](std::filesystem::path& to) {
+    return [&to](const std::string& v) {
+      to = v;
+      return !v.empty();
     };
-    if (arg == "--help" || arg == "-h") {
-      std::cout << kUsage;
-      return 0;
-    } else if (arg == "--content") {
-      options.content = value("--content");
-    } else if (arg == "--out") {
-      options.output = value("--out");
-    } else if (arg == "--resources") {
-      options.resources = value("--resources");
-    } else if (arg == "--rsvg-convert") {
-      options.rsvgConvert = value("--rsvg-convert");
-    } else if (arg == "--raster-cache") {
-      options.rasterCache = value("--raster-cache");
-    } else if (arg == "--no-raster-cache") {
-      options.rasterCache.clear();
-    } else if (arg == "--verbose") {
-      verbose = true;
-    } else if (arg == "--check") {
-      options.checkOnly = true;
-    } else if (arg == "--quiet") {
-      quiet = true;
-    } else {
-      std::cerr << "plumora-pack: unknown argument " << arg << "\n" << kUsage;
-      return 2;
-    }
-  }
-  if (options.content.empty() || options.resources.empty() || (options.output.empty() && !options.checkOnly)) {
-    std::cerr << "plumora-pack: --content, --resources and --out are required\n" << kUsage;
-    return 2;
-  }
+  };
+  flags.Value("--content", "<dir>", "the authored tree", "a folder", folder(options.content));
+  flags.Value("--out", "<dir>", "the server folder to write (created when missing)", "a folder",
+              folder(options.output));
+  flags.Value("--resources", "<dir>", "the built-in resources, to check linked colours, palettes and the odd-eye record",
+              "a folder", folder(options.resources));
+  flags.Value("--rsvg-convert", "<prog>", "the SVG rasteriser to run (default: rsvg-convert from PATH)", "a program",
+              [&](const std::string& v) {
+                options.rsvgConvert = v;
+                return !v.empty();
+              });
+  flags.Value("--raster-cache", "<dir>",
+              "where rasterised SVG pictures are kept between runs, keyed by\n"
+              "the SVG's bytes and the rasteriser's options\n"
+              "(default: $XDG_CACHE_HOME/plumora-pack, or ~/.cache/plumora-pack)",
+              "a folder", folder(options.rasterCache));
+  flags.Switch("--no-raster-cache", "rasterise every SVG picture again", [&] { options.rasterCache.clear(); });
+  flags.Switch("--check", "read and check only; write nothing", [&] { options.checkOnly = true; });
+  flags.Switch("--quiet", "no progress lines, only problems and the summary", [&] { quiet = true; });
+  flags.Switch("--verbose", "a progress line per picture and per bundle", [&] { verbose = true; });
+  if (auto status = flags.Parse(std::vector<std::string>(argv + 1, argv + argc))) return *status;
+  if (options.content.empty() || options.resources.empty() || (options.output.empty() && !options.checkOnly))
+    return flags.Refuse("--content, --resources and --out are required (see --help)");
+  if (quiet && verbose) return flags.Refuse("--quiet and --verbose cannot go together");
   // The packer reports resource problems itself, one line each.
   plumora::Log::SetStderr(false);
 
-  if (quiet && verbose) {
-    std::cerr << "plumora-pack: --quiet and --verbose cannot go together\n";
-    return 2;
-  }
   ProgressPrinter printer(quiet, verbose);
   auto report = plumora::pack::Pack(
       options, plumora::pack::PackProgress([&](const std::string& line) { printer.Stage(line); },
