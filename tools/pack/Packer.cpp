@@ -1111,27 +1111,20 @@ void Packing::MoveStagingIntoPlace() {
 }
 
 void Packing::Write() {
-  if (!options_.checkOnly) {
-    fs::path out = options_.output.lexically_normal();
-    if (out.filename().empty()) out = out.parent_path();
-    staging_ = out.parent_path() / ("." + out.filename().string() + ".staging");
-    if (!StageExistingOutput()) {
-      std::error_code ec;
-      fs::remove_all(staging_, ec);
-      return;
-    }
-  }
-  // Bundles are built, hashed and written side by side; their lines and
-  // problems are reported in bundle order.
+  // Bundles are built, hashed and checked against the game's limits side by
+  // side, all before anything is written; their lines and problems are
+  // reported in bundle order.
   struct Output {
     PackedBundle packed;
+    std::vector<std::uint8_t> bytes;
     std::vector<std::string> problems;
   };
   std::vector<Output> outputs(bundles_.size());
   ParallelFor(bundles_.size(), [&](std::size_t i) {
     const SourceBundle& bundle = bundles_[i];
     Output& out = outputs[i];
-    auto bytes = BuildArchive(bundle);
+    out.bytes = BuildArchive(bundle);
+    const auto& bytes = out.bytes;
     PackedBundle& packed = out.packed;
     packed.name = bundle.name;
     packed.path = bundle.path;
@@ -1150,7 +1143,33 @@ void Packing::Write() {
       out.problems.push_back(bundle.folderRel + ": the pictures of the bundle " + bundle.name + " take " +
                              std::to_string(decoded) + " bytes decoded; the game accepts at most " +
                              std::to_string(limits.maxDecodedBytes) + " in " + content_limits::BundleKind(bundle.name));
-    if (options_.checkOnly || !out.problems.empty()) return;
+  });
+  for (const Output& out : outputs)
+    for (const std::string& problem : out.problems) report_.problems.push_back(problem);
+  if (!report_.ok()) return;
+
+  if (!options_.checkOnly) {
+    std::error_code ec;
+    fs::create_directories(options_.output, ec);
+    if (!fs::is_directory(options_.output)) {
+      Problem(options_.output.string(), "", "the output folder cannot be made");
+      return;
+    }
+    fs::path out = options_.output.lexically_normal();
+    if (out.filename().empty()) out = out.parent_path();
+    staging_ = out.parent_path() / ("." + out.filename().string() + ".staging");
+    if (!StageExistingOutput()) {
+      std::error_code ec;
+      fs::remove_all(staging_, ec);
+      return;
+    }
+  }
+  ParallelFor(bundles_.size(), [&](std::size_t i) {
+    if (options_.checkOnly) return;
+    const SourceBundle& bundle = bundles_[i];
+    Output& out = outputs[i];
+    const auto& bytes = out.bytes;
+    PackedBundle& packed = out.packed;
     packed.written = WriteIfChanged(bundle.path, bytes, out.problems);
     WriteContentAddressed(bundle.path, packed.hash, bytes, out.problems);
     ManifestInfo info{bundle.name, packed.crc, packed.hash, packed.size, bundle.records.size(), bundle.pictures.size()};
@@ -1272,13 +1291,6 @@ void Packing::Run() {
   ReadPictures();
   if (!report_.ok()) return;
   Step(std::string(options_.checkOnly ? "checking " : "writing ") + std::to_string(bundles_.size()) + " bundles");
-  if (!options_.checkOnly) {
-    fs::create_directories(options_.output, ec);
-    if (!fs::is_directory(options_.output)) {
-      Problem(options_.output.string(), "", "the output folder cannot be made");
-      return;
-    }
-  }
   Write();
 }
 

@@ -415,6 +415,22 @@ TEST_F(PackTest, BrokenContentIsRefusedWithOneLinePerProblem) {
        },
        {"catalogue/close.svg: would rasterise at 3000x3000; the game accepts at most 2048x2048 in the catalogue "
         "(gamesetting)"}},
+      {"the catalogue's pictures over its bundle's budget",
+       [](auto& c, auto&) {
+         // Five pictures at the largest side allowed (and the 12 x 12 close icon):
+         // each passes, together they do not.
+         WritePng(c / "catalogue/big0.png", 2048, 2048);
+         for (int i = 1; i < 5; ++i)
+           fs::copy_file(c / "catalogue/big0.png", c / ("catalogue/big" + std::to_string(i) + ".png"));
+         EditJson(c / "catalogue/Note.json", [](auto& j) {
+           j["background"] = "big0.png";
+           j["links"] = nlohmann::json::array();
+           for (int i = 1; i < 5; ++i)
+             j["links"].push_back({{"label", "x"}, {"url", "https://example.org"}, {"icon", "big" + std::to_string(i) + ".png"}});
+         });
+       },
+       {"catalogue: the pictures of the bundle gamesetting take 83886656 bytes decoded; the game accepts at most "
+        "67108864 in the catalogue"}},
       {"a picture linked from outside the tree",
        [](auto& c, auto&) {
          fs::copy_file(c / "stages/forest/dress/ribbon.png", c.parent_path() / "elsewhere.png");
