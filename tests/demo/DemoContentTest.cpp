@@ -144,7 +144,11 @@ TEST_F(DemoContentTest, TheContentCasesThePlaySceneHandlesArePresent) {
   EXPECT_TRUE(fixedWithoutDefault) << "a fixed item entry without a default item";
   EXPECT_TRUE(skinWithColours) << "a skin item with colour layers";
   EXPECT_TRUE(eyeWithSkin) << "an eye item with a skin link layer";
-  EXPECT_TRUE(sameNameInBothBundles) << "one item name in a shared and a stage background bundle of one slot";
+  // A stage item named like a shared item of its slot can be chosen but is
+  // never found again (the slot finds the shared one first): the packer warns
+  // about it, and the demo has none. The fixture keeps the case for the
+  // game's own tests of that rule.
+  EXPECT_FALSE(sameNameInBothBundles) << "one item name in a shared and a stage background bundle of one slot";
   bool hidden = false;
   for (const auto& palette : d.palettes->palettes()) hidden = hidden || !palette.button;
   EXPECT_TRUE(hidden) << "a palette without a palette button";
