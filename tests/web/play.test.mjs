@@ -10,6 +10,7 @@
 import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
 import {spawnSync} from 'node:child_process';
+import net from 'node:net';
 import fs from 'node:fs';
 import path from 'node:path';
 import {differingShare, launch, open, serve, shot, sleep, tap, tapIfShown, waitFor, waitLog} from './page.mjs';
@@ -120,4 +121,30 @@ test('first run to a saved picture by touch, laid out as on the desktop, kept ov
   const keptShare = differingShare(reloaded, dressed, 8);
   assert.ok(keptShare <= 0.002, `after a reload the stage differs from the saved look in ${(keptShare * 100).toFixed(2)}%`);
   await again.close();
+});
+
+// A content server that takes the connection and never answers: the page's
+// fetch gives up after the connect time-out set in the page's address, and
+// the game offers to try again, as the desktop's libcurl time-out does.
+test('a content server that never answers times out as the settings say', async () => {
+  const sockets = [];
+  const silent = net.createServer((socket) => sockets.push(socket));
+  await new Promise((resolve) => silent.listen(0, '127.0.0.1', resolve));
+  try {
+    const content = `http://127.0.0.1:${silent.address().port}/plumora-4`;
+    const page = await open(browser, `${server.address}/index.html?content-address=${encodeURIComponent(content)}&connect-timeout=1`);
+    const started = Date.now();
+    await waitLog(page, 'Timeout was reached: Connection timed out after', 20000);
+    const took = Date.now() - started;
+    assert.ok(took < 10000, `the time-out came after ${took} ms`);
+    await waitFor(page, 'Retry', 20000);
+    // A setting the game does not know stops it with one line naming it.
+    const wrong = await open(browser, `${server.address}/index.html?no-such-setting=1`);
+    await waitLog(wrong, 'plumora: unknown setting --no-such-setting', 20000);
+    await wrong.close();
+    await page.close();
+  } finally {
+    for (const s of sockets) s.destroy();
+    silent.close();
+  }
 });

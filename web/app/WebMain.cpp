@@ -1,15 +1,24 @@
 // plumora in the browser. main mounts the data folder on IDBFS and reads it
 // back from IndexedDB; once that is done the page calls PlumoraStart with the
-// content address (the page's own server, below "served/plumora-4"), which
-// makes the services as the desktop's main does and hands the world to the
-// browser's animation frames. Nothing is torn down: the page ends with its tab.
+// demo content's address (beside the page, "served/plumora-4") and the page
+// address's query, which makes the services as the desktop's main does and
+// hands the world to the browser's animation frames. Nothing is torn down:
+// the page ends with its tab.
+//
+// The query holds settings as the desktop's flags do, checked the same way
+// ("?content-address=https://example.org/plumora-4&ads=off"); the folder and
+// window settings have no use in a page and are ignored.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/core/Text.h"
 #include "engine/core/World.h"
 #include "engine/io/BundleCache.h"
 #include "engine/io/BundleFetch.h"
@@ -51,11 +60,51 @@ Game* game = nullptr;
 
 }  // namespace
 
-extern "C" EMSCRIPTEN_KEEPALIVE int PlumoraStart(const char* contentAddress) {
+namespace {
+
+// "a=1&b=x%20y" as the flags "--a" "1" "--b" "x y"; nullopt for a part that
+// is not key=value or does not decode.
+std::optional<std::vector<std::string>> QueryFlags(std::string_view query) {
+  std::vector<std::string> flags;
+  if (!query.empty() && query.front() == '?') query.remove_prefix(1);
+  while (!query.empty()) {
+    std::size_t amp = query.find('&');
+    std::string_view part = query.substr(0, amp);
+    query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+    if (part.empty()) continue;
+    std::size_t eq = part.find('=');
+    if (eq == std::string_view::npos || eq == 0) return std::nullopt;
+    auto key = PercentDecode(part.substr(0, eq));
+    auto value = PercentDecode(part.substr(eq + 1));
+    if (!key || !value) return std::nullopt;
+    flags.push_back("--" + *key);
+    flags.push_back(*value);
+  }
+  return flags;
+}
+
+}  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE int PlumoraStart(const char* demoAddress, const char* query) {
   if (game) return 0;
   game = new Game();
   Settings& settings = game->settings;
-  Log::Notice(std::string("Content address: ") + contentAddress);
+  auto flags = QueryFlags(query);
+  if (!flags) {
+    Log::Error(std::string("plumora: the page address's settings cannot be read: ") + query);
+    return 2;
+  }
+  std::vector<std::string> unknown;
+  if (auto problem = settings.Load(std::filesystem::path(Game::kDataRoot) / "no-settings-file", *flags, &unknown)) {
+    Log::Error("plumora: " + *problem);
+    return 2;
+  }
+  if (!unknown.empty()) {
+    Log::Error("plumora: unknown setting " + unknown.front());
+    return 2;
+  }
+  const std::string contentAddress = settings.contentAddress.empty() ? demoAddress : settings.contentAddress;
+  Log::Notice("Content address: " + contentAddress);
 
   HttpSettings http;
   http.connectTimeout = std::chrono::seconds(settings.connectTimeoutSeconds);

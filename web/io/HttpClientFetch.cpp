@@ -4,6 +4,12 @@
 // request only through the MainQueue, so `done()` flips during a drain, as on
 // the desktop. Bodies are held in memory until complete; a download is then
 // written to its file, hashed and committed, all on the main thread.
+//
+// The settings' time-outs are kept by a timer that runs while transfers do:
+// no answer within connectTimeout fails as curl's connect time-out does, and
+// fewer than lowSpeedLimit bytes a second over lowSpeedTime as its low-speed
+// limit does.
+#include <emscripten/eventloop.h>
 #include <emscripten/fetch.h>
 
 #include <fstream>
@@ -28,12 +34,22 @@ struct HttpTransfer {
   std::atomic<bool> cancelled{false};
   emscripten_fetch_t* fetch = nullptr;  // while running
   std::weak_ptr<HttpCore> core;
+  // Time-outs (milliseconds of emscripten_get_now).
+  double started = 0;
+  bool answered = false;  // the answer's headers have arrived
+  std::uint64_t received = 0;
+  double windowStart = 0;  // the low-speed window: since when, and bytes then
+  std::uint64_t windowBytes = 0;
 };
 
 struct HttpCore {
-  explicit HttpCore(MainQueue& q) : queue(q) {}
+  HttpCore(MainQueue& q, const HttpSettings& s) : queue(q), settings(s) {}
   MainQueue& queue;
+  HttpSettings settings;
   std::set<std::shared_ptr<HttpTransfer>> running;
+  long timer = 0;  // the time-out timer while transfers run
+
+  void Watch();
 
   // Ends the transfer with `error` (empty: success) and hands the result over in one hop.
   void Finish(const std::shared_ptr<HttpTransfer>& transfer, std::string error, long status, std::string text,
@@ -43,6 +59,10 @@ struct HttpCore {
       transfer->fetch = nullptr;
     }
     running.erase(transfer);
+    if (running.empty() && timer) {
+      emscripten_clear_interval(timer);
+      timer = 0;
+    }
     if (error.empty()) transfer->progress.store(1.0f);
     queue.Post([owner = transfer->owner, error = std::move(error), status, text = std::move(text), digest, size,
                 storage]() mutable {
@@ -66,6 +86,30 @@ struct HttpCore {
     Finish(transfer, std::move(error), status, {}, {}, 0, false);
   }
 };
+
+void HttpCore::Watch() {
+  const double now = emscripten_get_now();
+  const double connectMs = static_cast<double>(settings.connectTimeout.count());
+  const double windowMs = 1000.0 * static_cast<double>(settings.lowSpeedTime.count());
+  auto transfers = running;  // Fail changes the set
+  for (const auto& t : transfers) {
+    if (!t->answered) {
+      if (now - t->started > connectMs)
+        Fail(t, "Timeout was reached: Connection timed out after " + std::to_string(static_cast<long>(now - t->started)) +
+                    " milliseconds");
+      continue;
+    }
+    if (now - t->windowStart < windowMs) continue;
+    const double need = static_cast<double>(settings.lowSpeedLimit) * windowMs / 1000.0;
+    if (static_cast<double>(t->received - t->windowBytes) < need) {
+      Fail(t, "Timeout was reached: Operation too slow. Less than " + std::to_string(settings.lowSpeedLimit) +
+                  " bytes/sec transferred the last " + std::to_string(settings.lowSpeedTime.count()) + " seconds");
+      continue;
+    }
+    t->windowStart = now;
+    t->windowBytes = t->received;
+  }
+}
 
 }  // namespace detail
 
@@ -102,12 +146,22 @@ std::shared_ptr<HttpTransfer> TransferOf(emscripten_fetch_t* fetch, std::shared_
 
 std::uint64_t CapOf(const HttpTransfer& t) { return t.kind == HttpTransfer::Kind::Text ? t.textCap : t.fileCap; }
 
+void OnReadyState(emscripten_fetch_t* fetch) {
+  std::shared_ptr<HttpCore> core;
+  auto transfer = TransferOf(fetch, core);
+  if (!transfer || transfer->answered || fetch->readyState < 2) return;  // 2: the headers are in
+  transfer->answered = true;
+  transfer->windowStart = emscripten_get_now();
+  transfer->windowBytes = transfer->received;
+}
+
 void OnProgress(emscripten_fetch_t* fetch) {
   std::shared_ptr<HttpCore> core;
   auto transfer = TransferOf(fetch, core);
   if (!transfer) return;
   std::uint64_t cap = CapOf(*transfer);
   std::uint64_t now = fetch->dataOffset + fetch->numBytes;
+  transfer->received = now;
   // A body that announces or reaches more than its cap fails at once.
   if (cap > 0 && Is2xx(fetch->status) && (fetch->totalBytes > cap || now > cap)) {
     core->Fail(transfer, "answer larger than " + std::to_string(cap) + " bytes");
@@ -189,12 +243,14 @@ void HttpRequest::Cancel() {
 }
 
 HttpClient::HttpClient(MainQueue& queue, HttpSettings settings)
-    : queue_(queue), settings_(std::move(settings)), core_(std::make_shared<detail::HttpCore>(queue)) {}
+    : queue_(queue), settings_(std::move(settings)), core_(std::make_shared<detail::HttpCore>(queue, settings_)) {}
 
 HttpClient::~HttpClient() {
   // Requests still held complete with an error at the next drain.
   auto running = core_->running;
   for (const auto& transfer : running) core_->Fail(transfer, "cancelled: the client shut down");
+  if (core_->timer) emscripten_clear_interval(core_->timer);
+  core_->timer = 0;
 }
 
 std::shared_ptr<HttpRequest> HttpClient::GetText(std::string url) {
@@ -263,7 +319,11 @@ std::shared_ptr<HttpRequest> HttpClient::Begin(std::shared_ptr<HttpRequest> requ
   attr.onsuccess = OnSuccess;
   attr.onerror = OnError;
   attr.onprogress = OnProgress;
+  attr.onreadystatechange = OnReadyState;
+  transfer->started = emscripten_get_now();
   core_->running.insert(transfer);
+  if (!core_->timer)
+    core_->timer = emscripten_set_interval([](void* core) { static_cast<HttpCore*>(core)->Watch(); }, 250, core_.get());
   transfer->fetch = emscripten_fetch(&attr, transfer->url.c_str());
   return request;
 }
