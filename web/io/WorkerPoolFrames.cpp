@@ -24,6 +24,9 @@ bool WorkerPool::OnWorker() const { return true; }
 
 void WorkerPool::Run() {}
 
+// The page runs on one thread.
+std::size_t WorkerPool::UsableCores() { return 1; }
+
 WorkerPool& WorkerPool::Shared() {
   static WorkerPool pool;
   return pool;
