@@ -58,10 +58,6 @@ struct Game {
 
 Game* game = nullptr;
 
-}  // namespace
-
-namespace {
-
 // "a=1&b=x%20y" as the flags "--a" "1" "--b" "x y"; nullopt for a part that
 // is not key=value or does not decode.
 std::optional<std::vector<std::string>> QueryFlags(std::string_view query) {
