@@ -25,8 +25,9 @@ namespace plumora {
 void ScreenCamera::OnAwake() { cam = object().GetComponent<Camera>(); }
 
 void ScreenCamera::OnRelease() {
-  if (encoding_.valid()) encoding_.wait();
-  for (std::future<void>& f : sharing_) f.wait();
+  WorkerPool& pool = WorkerPool::Shared();
+  if (encoding_.valid()) pool.Wait(encoding_);
+  for (std::future<void>& f : sharing_) pool.Wait(f);
 }
 
 TextureRef ScreenCamera::ReadTexture() {

@@ -26,7 +26,7 @@
 //
 // \threadsafety main thread only.
 
-#include <coroutine>
+#include "engine/core/Coroutine.h"
 #include <cstdint>
 #include <functional>
 
@@ -45,13 +45,13 @@ class Routine {
  public:
   struct promise_type {
     RoutineState* state = nullptr;  // set when the routine is started
-    Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
-    std::suspend_always initial_suspend() noexcept { return {}; }
-    std::suspend_always final_suspend() noexcept { return {}; }
+    Routine get_return_object() { return Routine(co::coroutine_handle<promise_type>::from_promise(*this)); }
+    co::suspend_always initial_suspend() noexcept { return {}; }
+    co::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception();
   };
-  using FrameHandle = std::coroutine_handle<promise_type>;
+  using FrameHandle = co::coroutine_handle<promise_type>;
 
   Routine(Routine&& other) noexcept : frame_(other.frame_) { other.frame_ = {}; }
   Routine& operator=(Routine&& other) noexcept;

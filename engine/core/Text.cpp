@@ -1,5 +1,8 @@
 #include "engine/core/Text.h"
 
+#include <cstdlib>
+#include <string>
+
 namespace plumora {
 
 std::string ToLower(std::string_view text) {
@@ -97,6 +100,17 @@ std::string SafeFileName(std::string_view name) {
   }
   if (out.empty()) out = "_";
   return out;
+}
+
+bool ParseDecimal(std::string_view text, double& out) {
+  if (text.empty() || text.front() == '+' || text.find_first_of(" \t\n\r\f\vxX") != std::string_view::npos)
+    return false;
+  const std::string copy(text);  // strtod needs the end marked
+  char* end = nullptr;
+  double value = std::strtod(copy.c_str(), &end);
+  if (end != copy.c_str() + copy.size()) return false;
+  out = value;
+  return true;
 }
 
 }  // namespace plumora

@@ -26,6 +26,12 @@ int HexValue(char c);
 
 // Escapes every byte that `keep` refuses as %XX with upper-case digits.
 std::string PercentEncode(std::string_view text, bool (*keep)(unsigned char));
+
+// Reads all of `text` as a decimal number ("12", "-0.5", "1e3"), as
+// std::from_chars reads it: no leading space or "+", no hexadecimal.
+// \returns false, leaving `out` alone, when some of it is not part of the number.
+// (The web build's standard library has only the integer from_chars.)
+bool ParseDecimal(std::string_view text, double& out);
 // Decodes %XX escapes (either case; '+' stays '+').
 // \returns nullopt for a broken escape (a '%' without two hex digits after it).
 std::optional<std::string> PercentDecode(std::string_view text);

@@ -1,7 +1,5 @@
 #include "engine/io/Bundle.h"
 
-#include <zip.h>
-
 #include <algorithm>
 #include <cmath>
 #include <future>
@@ -13,14 +11,6 @@ namespace plumora {
 namespace {
 
 using json = nlohmann::json;
-
-std::string ZipErrorText(int code) {
-  zip_error_t err;
-  zip_error_init_with_code(&err, code);
-  std::string text = zip_error_strerror(&err);
-  zip_error_fini(&err);
-  return text;
-}
 
 std::string StemOf(const std::string& entry) {
   auto slash = entry.find_last_of('/');
@@ -62,9 +52,7 @@ bool ReadPictureInfo(const json& p, BundlePictureInfo& out, std::string& error) 
 
 Bundle::Bundle(std::string name, const BundleLimits& limits) : name_(std::move(name)), limits_(limits) {}
 
-Bundle::~Bundle() {
-  if (archive_) zip_discard(archive_);
-}
+Bundle::~Bundle() = default;
 
 Result<std::shared_ptr<Bundle>> Bundle::Open(const std::filesystem::path& file, std::string name,
                                              const BundleLimits& limits) {
@@ -80,10 +68,9 @@ Result<std::shared_ptr<Bundle>> Bundle::Open(const std::filesystem::path& file, 
   if (size > limits.maxArchiveBytes)
     return fail("archive of " + std::to_string(size) + " bytes is over the limit of " +
                 std::to_string(limits.maxArchiveBytes));
-  int code = 0;
-  zip* archive = zip_open(file.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
-  if (!archive) return fail("not a readable archive (" + ZipErrorText(code) + ")");
-  return Finish(std::shared_ptr<Bundle>(new Bundle(std::move(name), limits)), archive);
+  auto archive = ZipArchive::Open(file);
+  if (!archive) return fail("not a readable archive (" + archive.error() + ")");
+  return Finish(std::shared_ptr<Bundle>(new Bundle(std::move(name), limits)), std::move(archive).value());
 }
 
 Result<std::shared_ptr<Bundle>> Bundle::OpenMemory(std::vector<std::uint8_t> bytes, std::string name,
@@ -98,27 +85,13 @@ Result<std::shared_ptr<Bundle>> Bundle::OpenMemory(std::vector<std::uint8_t> byt
                 std::to_string(limits.maxArchiveBytes));
   auto bundle = std::shared_ptr<Bundle>(new Bundle(std::move(name), limits));
   bundle->memory_ = std::move(bytes);
-  zip_error_t err;
-  zip_error_init(&err);
-  zip_source_t* source = zip_source_buffer_create(bundle->memory_.data(), bundle->memory_.size(), 0, &err);
-  if (!source) {
-    std::string why = zip_error_strerror(&err);
-    zip_error_fini(&err);
-    return fail(why);
-  }
-  zip* archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &err);
-  if (!archive) {
-    std::string why = "not a readable archive (" + std::string(zip_error_strerror(&err)) + ")";
-    zip_error_fini(&err);
-    zip_source_free(source);
-    return fail(why);
-  }
-  zip_error_fini(&err);
-  return Finish(std::move(bundle), archive);
+  auto archive = ZipArchive::OpenMemory(bundle->memory_);
+  if (!archive) return fail("not a readable archive (" + archive.error() + ")");
+  return Finish(std::move(bundle), std::move(archive).value());
 }
 
-Result<std::shared_ptr<Bundle>> Bundle::Finish(std::shared_ptr<Bundle> bundle, zip* archive) {
-  bundle->archive_ = archive;
+Result<std::shared_ptr<Bundle>> Bundle::Finish(std::shared_ptr<Bundle> bundle, std::unique_ptr<ZipArchive> archive) {
+  bundle->archive_ = std::move(archive);
   bundle->loaded_ = true;
   std::string error = bundle->ReadIndex();
   if (!error.empty()) {
@@ -131,16 +104,16 @@ Result<std::shared_ptr<Bundle>> Bundle::Finish(std::shared_ptr<Bundle> bundle, z
 }
 
 std::string Bundle::ReadIndex() {
-  zip_int64_t count = zip_get_num_entries(archive_, 0);
+  std::int64_t count = archive_->Count();
   if (count < 0) return "cannot list the archive";
   if (static_cast<std::uint64_t>(count) > limits_.maxEntries)
     return "archive has " + std::to_string(count) + " entries, more than the limit of " +
            std::to_string(limits_.maxEntries);
   std::uint64_t total = 0;
-  for (zip_int64_t i = 0; i < count; ++i) {
-    zip_stat_t st;
-    if (zip_stat_index(archive_, static_cast<zip_uint64_t>(i), 0, &st) != 0) return "cannot read the archive's listing";
-    if (st.valid & ZIP_STAT_SIZE) total += st.size;
+  for (std::int64_t i = 0; i < count; ++i) {
+    ZipEntryInfo st;
+    if (!archive_->Stat(static_cast<std::uint64_t>(i), st)) return "cannot read the archive's listing";
+    if (st.sizeKnown) total += st.size;
     if (total > limits_.maxTotalBytes)
       return "archive unpacks to more than " + std::to_string(limits_.maxTotalBytes) + " bytes";
   }
@@ -153,7 +126,7 @@ std::string Bundle::ReadIndex() {
   const json& index = doc.value();
   if (!index.is_object()) return std::string(kIndexEntry) + " is not a JSON object";
 
-  auto entryExists = [&](const std::string& entry) { return zip_name_locate(archive_, entry.c_str(), 0) >= 0; };
+  auto entryExists = [&](const std::string& entry) { return archive_->Locate(entry) >= 0; };
 
   if (auto it = index.find("records"); it != index.end()) {
     if (!it->is_array()) return std::string(kIndexEntry) + ": records must be a list";
@@ -207,36 +180,24 @@ Result<std::vector<std::uint8_t>> Bundle::ReadEntry(const std::string& entry, st
   using R = Result<std::vector<std::uint8_t>>;
   std::lock_guard lock(mutex_);
   if (!loaded_ || !archive_) return R::Fail("bundle is unloaded");
-  zip_int64_t index = zip_name_locate(archive_, entry.c_str(), 0);
+  std::int64_t index = archive_->Locate(entry);
   if (index < 0) return R::Fail("entry " + entry + " is missing");
-  zip_stat_t st;
-  if (zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+  ZipEntryInfo st;
+  if (!archive_->Stat(static_cast<std::uint64_t>(index), st) || !st.sizeKnown)
     return R::Fail("entry " + entry + " has no size");
   std::uint64_t limit = std::min(maxBytes, limits_.maxEntryBytes);
   if (st.size > limit)
     return R::Fail("entry " + entry + " unpacks to " + std::to_string(st.size) + " bytes, over the limit of " +
                    std::to_string(limit));
-  if (st.size >= limits_.ratioCheckFrom && (st.valid & ZIP_STAT_COMP_SIZE) &&
-      st.size / std::max<std::uint64_t>(st.comp_size, 1) > limits_.maxRatio)
+  if (st.size >= limits_.ratioCheckFrom && st.compressedSizeKnown &&
+      st.size / std::max<std::uint64_t>(st.compressedSize, 1) > limits_.maxRatio)
     return R::Fail("entry " + entry + " is compressed more than " + std::to_string(limits_.maxRatio) +
                    " to 1 (a zip bomb?)");
-  zip_file_t* file = zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0);
-  if (!file) return R::Fail("entry " + entry + " cannot be opened: " + zip_strerror(archive_));
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.size));
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    zip_int64_t n = zip_fread(file, bytes.data() + got, bytes.size() - got);
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  // One more read reaches the end, which is where the CRC is checked, and shows
-  // whether the data is longer than its header said.
-  std::uint8_t extra = 0;
-  zip_int64_t more = got == bytes.size() ? zip_fread(file, &extra, 1) : -1;
-  std::string why = more < 0 ? zip_file_strerror(file) : std::string();
-  zip_fclose(file);
-  if (got != bytes.size() || more != 0)
-    return R::Fail("entry " + entry + " is damaged" + (why.empty() ? std::string() : " (" + why + ")"));
+  std::string why = archive_->Read(static_cast<std::uint64_t>(index), bytes);
+  if (why.rfind("open: ", 0) == 0) return R::Fail("entry " + entry + " cannot be opened: " + why.substr(6));
+  if (why == "damaged") return R::Fail("entry " + entry + " is damaged");
+  if (!why.empty()) return R::Fail("entry " + entry + " is damaged (" + why.substr(9) + ")");
   return R::Ok(std::move(bytes));
 }
 
@@ -264,14 +225,12 @@ void Bundle::StartDecodingAhead() {
     for (const auto& picture : pictures_) {
       // The header alone gives the size; a picture it does not describe, or
       // one over the size limits, is left to the record that asks for it.
-      zip_int64_t index = zip_name_locate(archive_, picture.entry.c_str(), 0);
-      zip_file_t* file = index < 0 ? nullptr : zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0);
-      if (!file) continue;
+      std::int64_t index = archive_->Locate(picture.entry);
+      if (index < 0) continue;
       std::uint8_t head[24];
-      zip_int64_t got = zip_fread(file, head, sizeof head);
-      zip_fclose(file);
+      std::size_t got = archive_->ReadHead(static_cast<std::uint64_t>(index), head, sizeof head);
       std::uint32_t w = 0, h = 0;
-      if (got != static_cast<zip_int64_t>(sizeof head) || !ReadPngSize(head, w, h) || w > limits_.png.maxWidth ||
+      if (got != sizeof head || !ReadPngSize(head, w, h) || w > limits_.png.maxWidth ||
           h > limits_.png.maxHeight || ahead_.count(picture.entry))
         continue;
       auto job = std::make_shared<Ahead>();
@@ -475,10 +434,7 @@ Result<SpriteRef> Bundle::LoadSprite(std::string_view name) {
 
 void Bundle::Unload(bool destroyRecords) {
   std::lock_guard lock(mutex_);
-  if (archive_) {
-    zip_discard(archive_);
-    archive_ = nullptr;
-  }
+  archive_.reset();
   std::vector<std::uint8_t>().swap(memory_);
   loaded_ = false;
   sprites_.clear();

@@ -42,8 +42,7 @@
 #include "engine/io/Result.h"
 #include "engine/io/Sprite.h"
 #include "engine/io/WorkerPool.h"
-
-struct zip;
+#include "engine/io/ZipArchive.h"
 
 namespace plumora {
 
@@ -178,7 +177,7 @@ class Bundle : public std::enable_shared_from_this<Bundle> {
   }
 
   Bundle(std::string name, const BundleLimits& limits);
-  static Result<std::shared_ptr<Bundle>> Finish(std::shared_ptr<Bundle> bundle, zip* archive);
+  static Result<std::shared_ptr<Bundle>> Finish(std::shared_ptr<Bundle> bundle, std::unique_ptr<ZipArchive> archive);
   Result<std::shared_ptr<const void>> LoadErased(std::string_view name, std::string_view type, Builder build);
   std::string ReadIndex();
   Result<std::vector<std::uint8_t>> ReadEntry(const std::string& entry, std::uint64_t maxBytes);
@@ -209,7 +208,7 @@ class Bundle : public std::enable_shared_from_this<Bundle> {
   std::vector<std::uint8_t> memory_;  // backing bytes of an in-memory archive
 
   mutable std::mutex mutex_;  // guards everything below
-  zip* archive_ = nullptr;
+  std::unique_ptr<ZipArchive> archive_;
   bool loaded_ = false;
   std::map<std::string, std::shared_ptr<const Sprite>, std::less<>> sprites_;
   std::uint64_t decodedBytes_ = 0;  // pictures handed to records

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "engine/core/Text.h"
+#include "engine/io/FileSync.h"
 
 namespace plumora {
 namespace {
@@ -195,6 +196,7 @@ std::string BundleCache::Commit(std::string_view name, const Hash128& hash, cons
   // Without the record the version is still cached and listed, only older than
   // it should be; not worth failing a good download for.
   WriteOrder(folder, order);
+  SyncFiles();
   return {};
 }
 

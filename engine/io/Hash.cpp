@@ -5,7 +5,6 @@
 
 #define XXH_INLINE_ALL
 #include <xxhash.h>
-#include <zlib.h>
 
 #include "engine/core/Text.h"
 
@@ -68,17 +67,6 @@ std::optional<Hash128> HashFile(const std::filesystem::path& file) {
   }
   if (in.bad()) return std::nullopt;
   return stream.Digest();
-}
-
-std::uint32_t Crc32(std::span<const std::uint8_t> data) {
-  uLong crc = crc32(0L, Z_NULL, 0);
-  std::size_t offset = 0;
-  while (offset < data.size()) {
-    uInt chunk = static_cast<uInt>(std::min<std::size_t>(data.size() - offset, 1u << 30));
-    crc = crc32(crc, data.data() + offset, chunk);
-    offset += chunk;
-  }
-  return static_cast<std::uint32_t>(crc);
 }
 
 std::uint32_t Crc32(std::string_view data) {

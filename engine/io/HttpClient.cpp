@@ -552,22 +552,6 @@ float HttpRequest::progress() const {
   return transfer_ ? transfer_->progress.load() : 0.0f;
 }
 
-void HttpRequest::OnDone(std::function<void()> action) {
-  if (done_) {
-    if (action) action();
-    return;
-  }
-  onDone_ = std::move(action);
-}
-
-void HttpRequest::Complete() {
-  done_ = true;
-  // Moved out first: the action may drop the last reference to this request.
-  auto action = std::move(onDone_);
-  onDone_ = nullptr;
-  if (action) action();
-}
-
 void HttpRequest::Cancel() {
   if (done_ || !transfer_ || transfer_->cancelled.exchange(true)) return;
   // The worker notices at its next turn; the wake makes that turn come now.
@@ -639,15 +623,6 @@ std::shared_ptr<HttpRequest> HttpClient::Begin(std::shared_ptr<HttpRequest> requ
   }
   core_->Wake();
   return request;
-}
-
-std::string EncodePathSegment(std::string_view segment) {
-  if (segment == ".") return "%2E";
-  if (segment == "..") return "%2E%2E";
-  return PercentEncode(segment, [](unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-           c == '_' || c == '~';
-  });
 }
 
 }  // namespace plumora

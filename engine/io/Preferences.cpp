@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/io/FileSync.h"
 
 namespace plumora {
 namespace {
@@ -181,6 +182,7 @@ bool Preferences::Save() {
   bytes += '\n';
   if (!Write(bytes)) return false;
   dirty_ = false;
+  SyncFiles();
   return true;
 }
 

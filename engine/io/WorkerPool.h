@@ -1,8 +1,11 @@
 #pragma once
 // A small fixed pool of worker threads for CPU work off the main thread
 // (picture decoding, record parsing). Jobs must not touch game objects; they
-// hand results back through MainQueue.
+// hand results back through MainQueue. The web build runs the same jobs on
+// the main thread between frames (web/io/WorkerPoolFrames.cpp): a future of a
+// job is polled there, or waited for through Wait, never with its own wait.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -46,6 +49,29 @@ class WorkerPool {
   // The cores the calling thread may run on (its CPU affinity, at least 1).
   // \threadsafety any thread.
   static std::size_t UsableCores();
+
+  // Runs queued jobs on the calling thread until `budget` is spent or none is
+  // left (a job is never cut short). \returns whether jobs are still queued.
+  // The web build's pool has no threads (OnWorker is true on its one thread,
+  // the main one) and its frame loop calls this once a frame; on the desktop
+  // the threads keep the queue short and nothing needs to.
+  // \threadsafety any thread.
+  bool RunQueued(std::chrono::microseconds budget);
+
+  // Until `future` (of a job on this pool) is ready. On the desktop it waits
+  // for the threads; where the pool has none (the web build) it runs the
+  // queued jobs here instead, since waiting would never end.
+  // \threadsafety any thread.
+  template <class T>
+  void Wait(const std::future<T>& future) {
+    if (!threads_.empty()) {
+      future.wait();
+      return;
+    }
+    while (future.wait_for(std::chrono::seconds(0)) != std::future_status::ready &&
+           RunQueued(std::chrono::milliseconds(1))) {
+    }
+  }
 
   // The process-wide pool the engine's loaders use; made on first use and
   // joined at exit.

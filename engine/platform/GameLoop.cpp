@@ -1,9 +1,5 @@
 #include "engine/platform/GameLoop.h"
 
-#include <algorithm>
-#include <chrono>
-#include <thread>
-
 #include "engine/core/Log.h"
 
 namespace plumora {
@@ -55,27 +51,6 @@ bool GameLoop::Step() {
   ++frames_;
   if (options_.maxFrames && frames_ >= options_.maxFrames) return false;
   return !world_.quitRequested();
-}
-
-int GameLoop::Run() {
-  if (!Prepare()) return status_;
-  // Frames at the display's rate: with vsync the swap already waits and the
-  // timer finds its time up; without it (offscreen, some drivers) the timer
-  // keeps the loop from drawing frames back to back.
-  using Clock = std::chrono::steady_clock;
-  const auto period = std::chrono::duration_cast<Clock::duration>(
-      std::chrono::duration<double>(1.0 / std::max(1, platform_.refreshRate())));
-  auto next = Clock::now();
-  while (Step()) {
-    next += period;
-    auto now = Clock::now();
-    if (next <= now) {
-      next = now;  // a slow frame: go on at once, and do not hurry to catch up
-    } else {
-      std::this_thread::sleep_until(next);
-    }
-  }
-  return status_;
 }
 
 }  // namespace plumora

@@ -35,7 +35,10 @@ class GameLoop {
   // \returns false once the run is over.
   bool Step();
   // Prepare, then Step until the run is over, one frame per display refresh
-  // (Platform::refreshRate) at most.
+  // (Platform::refreshRate) at most. On the desktop it returns when the run
+  // is over; on the web each Step runs in one animation frame of the
+  // browser, and Run returns at once (the loop and everything it uses must
+  // then stay alive: the web's main never returns into their destructors).
   // \returns the exit status: 0, or 1 when the script failed or the screenshot could not be written.
   int Run();
 

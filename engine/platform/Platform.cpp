@@ -2,11 +2,9 @@
 
 #include <SDL2/SDL.h>
 
-#include <fstream>
 #include <string_view>
 
 #include "engine/core/Log.h"
-#include "engine/io/Png.h"
 #include "engine/render/GlRenderer.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/Input.h"
@@ -100,40 +98,6 @@ void Platform::UpdateDrawableSize() {
   Screen::Set(drawableWidth_, drawableHeight_);
 }
 
-UiInput& Platform::UiInputFor(World& world) {
-  if (!ui_ || uiWorld_ != &world) {
-    ui_ = std::make_unique<UiInput>(world);
-    uiWorld_ = &world;
-  }
-  return *ui_;
-}
-
-void Platform::HandlePointer(World& world, PointerAction action, Vec2 p) {
-  UiInput& ui = UiInputFor(world);
-  Input::SetPointer(p);
-  Vec2 c = Screen::canvasViewport().ScreenToCanvas(p);
-  switch (action) {
-    case PointerAction::Move:
-      ui.PointerMove(c);
-      break;
-    case PointerAction::Down:
-      if (pointerDown_) return;
-      pointerDown_ = true;
-      Input::SetButton(true);
-      ui.PointerDown(c);
-      break;
-    case PointerAction::Up:
-      if (!pointerDown_) return;
-      pointerDown_ = false;
-      Input::SetButton(false);
-      ui.PointerUp(c);
-      break;
-    case PointerAction::Leave:
-      ui.PointerLeave();
-      break;
-  }
-}
-
 void Platform::InjectPointer(PointerAction action, Vec2 p) {
   if (!window_) {
     injected_.push_back({action, p});
@@ -190,14 +154,6 @@ void Platform::InjectPinch(float distance) {
   e.mgesture.dDist = distance;
   e.mgesture.numFingers = 2;
   if (SDL_PushEvent(&e) < 0) Log::Error(std::string("pinch event lost: ") + SDL_GetError());
-}
-
-void Platform::Quit(World& world) {
-  if (!quitSent_) {
-    quitSent_ = true;
-    world.SendQuit();
-  }
-  world.RequestQuit();
 }
 
 void Platform::PollEvents(World& world) {
@@ -322,40 +278,6 @@ int Platform::refreshRate() const {
   SDL_DisplayMode mode{};
   if (window_ && SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) return mode.refresh_rate;
   return 60;
-}
-
-std::optional<Image> Platform::CaptureFrame(World& world) {
-  if (!renderer_ || !window_) return std::nullopt;
-  renderer_->DrawFrame(world, drawableWidth_, drawableHeight_);
-  return renderer_->ReadScreen(drawableWidth_, drawableHeight_);
-}
-
-bool Platform::RequestScreenshot(std::filesystem::path file) {
-  if (!window_) {
-    Log::Error("screenshot " + file.string() + " not written: nothing is drawn headless");
-    return false;
-  }
-  screenshotFile_ = std::move(file);
-  return true;
-}
-
-void Platform::WriteScreenshot() {
-  std::filesystem::path file = *screenshotFile_;
-  screenshotFile_.reset();
-  Image image = renderer_->ReadScreen(drawableWidth_, drawableHeight_);
-  std::vector<std::uint8_t> png = EncodePng(image);
-  std::error_code ec;
-  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-  out.close();
-  screenshotFailed_ = png.empty() || !out;
-  if (screenshotFailed_) {
-    Log::Error("screenshot " + file.string() + " could not be written");
-  } else {
-    ++screenshotsWritten_;
-    Log::Info("screenshot " + file.string() + " written");
-  }
 }
 
 }  // namespace plumora

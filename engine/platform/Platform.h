@@ -13,6 +13,10 @@
 // skipUnchangedFrames a frame that would look like the last one presented is
 // neither drawn nor presented, so a still screen costs no drawing at all.
 //
+// The web build has the same class over the page's canvas, WebGL and the
+// browser's events (web/platform/WebPlatform.cpp); the code both share is in
+// PlatformShared.cpp.
+//
 // Ownership and lifetime: one per run, outliving the World frames it serves;
 // install it with World::SetPlatform. Opening it makes its renderer the current
 // RenderDevice until it closes.

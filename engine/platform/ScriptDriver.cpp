@@ -1,11 +1,11 @@
 #include "engine/platform/ScriptDriver.h"
 
-#include <charconv>
 #include <fstream>
 #include <functional>
 #include <sstream>
 
 #include "engine/core/Log.h"
+#include "engine/core/Text.h"
 #include "engine/platform/Platform.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Screen.h"
@@ -53,20 +53,15 @@ bool Tokenize(std::string_view line, std::vector<std::string>& out) {
 }
 
 bool ParseNumber(std::string_view s, double& out) {
-  if (s.empty()) return false;
-  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-  return ec == std::errc() && p == s.data() + s.size() && out >= 0;
+  return ParseDecimal(s, out) && out >= 0;
 }
 
 bool ParsePoint(std::string_view s, Vec2& out) {
   std::size_t comma = s.find(',');
   if (comma == std::string_view::npos) return false;
-  float x = 0, y = 0;
-  auto a = std::from_chars(s.data(), s.data() + comma, x);
-  auto b = std::from_chars(s.data() + comma + 1, s.data() + s.size(), y);
-  if (a.ec != std::errc() || a.ptr != s.data() + comma || b.ec != std::errc() || b.ptr != s.data() + s.size())
-    return false;
-  out = {x, y};
+  double x = 0, y = 0;
+  if (!ParseDecimal(s.substr(0, comma), x) || !ParseDecimal(s.substr(comma + 1), y)) return false;
+  out = {static_cast<float>(x), static_cast<float>(y)};
   return true;
 }
 

@@ -1,25 +1,20 @@
 #include "engine/render/TextCache.h"
 
-#include <SDL2/SDL_ttf.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "engine/core/Log.h"
+#include "engine/render/TextFont.h"
 
 namespace plumora {
 
-TextCache::TextCache(std::shared_ptr<GlReleaseQueue> queue) : queue_(std::move(queue)) {
-  ttfReady_ = TTF_Init() == 0;
-  if (!ttfReady_) Log::Error(std::string("text rendering unavailable: ") + TTF_GetError());
-}
+TextCache::TextCache(std::shared_ptr<GlReleaseQueue> queue) : queue_(std::move(queue)) {}
 
 TextCache::~TextCache() {
   entries_.clear();
-  for (auto& [key, font] : fonts_) TTF_CloseFont(font);
-  if (ttfReady_) TTF_Quit();
+  fonts_.clear();
 }
 
 namespace {
@@ -31,53 +26,46 @@ std::string FontPath(bool bold) {
 
 }  // namespace
 
-_TTF_Font* TextCache::Font(int pixelSize, bool bold) {
+TextFont* TextCache::Font(int pixelSize, bool bold) {
   auto key = std::make_pair(pixelSize, bold);
-  if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
+  if (auto it = fonts_.find(key); it != fonts_.end()) return it->second.get();
   std::string path = FontPath(bold);
-  TTF_Font* font = TTF_OpenFont(path.c_str(), pixelSize);
+  std::string error;
+  std::unique_ptr<TextFont> font = TextFont::Open(path, pixelSize, error);
   if (!font) {
-    if (!reportedMissing_) Log::Error("font " + path + " cannot be opened: " + TTF_GetError());
+    if (!reportedMissing_) Log::Error("font " + path + " cannot be opened: " + error);
     reportedMissing_ = true;
     return nullptr;
   }
-  fonts_[key] = font;
-  return font;
+  return (fonts_[key] = std::move(font)).get();
 }
 
 namespace {
 
-// The measuring fonts, with their own TTF_Init (SDL_ttf counts them), so that
-// measuring works before and without a renderer; closed at exit.
+// The measuring fonts, apart from any renderer's, so that measuring works
+// before and without a renderer; closed at exit.
 struct MeasureFonts {
-  bool ready = TTF_Init() == 0;
   bool reported = false;
-  std::map<std::pair<int, bool>, TTF_Font*> fonts;
-  ~MeasureFonts() {
-    for (auto& [key, font] : fonts) TTF_CloseFont(font);
-    if (ready) TTF_Quit();
-  }
-  TTF_Font* Font(int px, bool bold) {
+  std::map<std::pair<int, bool>, std::unique_ptr<TextFont>> fonts;
+  TextFont* Font(int px, bool bold) {
     auto key = std::make_pair(px, bold);
-    if (auto it = fonts.find(key); it != fonts.end()) return it->second;
-    TTF_Font* font = TTF_OpenFont(FontPath(bold).c_str(), px);
+    if (auto it = fonts.find(key); it != fonts.end()) return it->second.get();
+    std::string error;
+    std::unique_ptr<TextFont> font = TextFont::Open(FontPath(bold), px, error);
     if (!font) {
-      if (!reported) Log::Error("font " + FontPath(bold) + " cannot be opened: " + TTF_GetError());
+      if (!reported) Log::Error("font " + FontPath(bold) + " cannot be opened: " + error);
       reported = true;
       return nullptr;
     }
-    return fonts.emplace(key, font).first->second;
+    return fonts.emplace(key, std::move(font)).first->second.get();
   }
 };
 
-int WidthOf(TTF_Font* font, const std::string& text) {
-  int w = 0, h = 0;
-  return TTF_SizeUTF8(font, text.c_str(), &w, &h) == 0 ? w : 0;
-}
+int WidthOf(TextFont* font, const std::string& text) { return font->Width(text); }
 
 // Breaks each paragraph at spaces, greedily; then a lone word on a
 // paragraph's last line takes the previous line's last word with it.
-std::vector<std::string> BreakLines(TTF_Font* font, const std::string& text, int wrapPx) {
+std::vector<std::string> BreakLines(TextFont* font, const std::string& text, int wrapPx) {
   std::vector<std::string> lines;
   std::size_t start = 0;
   while (start <= text.size()) {
@@ -140,8 +128,8 @@ MeasureFonts& Measuring() {
 std::vector<std::string> TextCache::Lines(const std::string& text, float fontSize, bool bold, float wrapWidth) {
   int px = static_cast<int>(std::lround(fontSize));
   MeasureFonts& measuring = Measuring();
-  if (text.empty() || px <= 0 || !measuring.ready) return {};
-  TTF_Font* font = measuring.Font(px, bold);
+  if (text.empty() || px <= 0) return {};
+  TextFont* font = measuring.Font(px, bold);
   if (!font) return {};
   return BreakLines(font, text, static_cast<int>(std::max(0.f, wrapWidth)));
 }
@@ -149,46 +137,29 @@ std::vector<std::string> TextCache::Lines(const std::string& text, float fontSiz
 Vec2 TextCache::Measure(const std::string& text, float fontSize, bool bold, float wrapWidth) {
   MeasureFonts& measuring = Measuring();
   int px = static_cast<int>(std::lround(fontSize));
-  if (text.empty() || px <= 0 || !measuring.ready) return {0, 0};
-  TTF_Font* font = measuring.Font(px, bold);
+  if (text.empty() || px <= 0) return {0, 0};
+  TextFont* font = measuring.Font(px, bold);
   if (!font) return {0, 0};
   // The size of what the labels draw: the same lines, the same rendering.
   int wrapPx = static_cast<int>(std::max(0.f, wrapWidth));
   std::string lines = wrapPx > 0 ? Joined(BreakLines(font, text, wrapPx)) : text;
-  SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(font, lines.c_str(), SDL_Color{255, 255, 255, 255}, 0);
-  if (!surface) return {0, 0};
-  Vec2 size{static_cast<float>(surface->w), static_cast<float>(surface->h)};
-  SDL_FreeSurface(surface);
-  return size;
+  return font->Size(lines);
 }
 
 const GlTexture* TextCache::Get(const std::string& text, int pixelSize, bool bold, int wrapWidth, int align) {
-  if (text.empty() || pixelSize <= 0 || !ttfReady_) return nullptr;
+  if (text.empty() || pixelSize <= 0) return nullptr;
   Key key{text, pixelSize, bold, wrapWidth, align};
   if (auto it = entries_.find(key); it != entries_.end()) {
     it->second.lastUsed = frame_;
     return it->second.texture.get();
   }
-  TTF_Font* font = Font(pixelSize, bold);
+  TextFont* font = Font(pixelSize, bold);
   if (!font) return nullptr;
-  TTF_SetFontWrappedAlign(font, align < 0 ? TTF_WRAPPED_ALIGN_LEFT
-                                          : align > 0 ? TTF_WRAPPED_ALIGN_RIGHT : TTF_WRAPPED_ALIGN_CENTER);
-  // Broken into lines here; SDL_ttf only draws them (its own wrapping
+  // Broken into lines here; the font only draws them (SDL_ttf's own wrapping
   // measures a little differently and would break some lines once more).
   std::string lines = wrapWidth > 0 ? Joined(BreakLines(font, text, wrapWidth)) : text;
-  SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(font, lines.c_str(), SDL_Color{255, 255, 255, 255}, 0);
-  if (!surface) return nullptr;
-  // RGBA32 is SDL's name for bytes R, G, B, A in memory on either endianness.
-  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
-  SDL_FreeSurface(surface);
-  if (!rgba) return nullptr;
-  Image image = Image::Make(rgba->w, rgba->h);
-  SDL_LockSurface(rgba);
-  for (int y = 0; y < rgba->h; ++y)
-    std::memcpy(image.At(0, y), static_cast<const std::uint8_t*>(rgba->pixels) + static_cast<std::size_t>(y) * rgba->pitch,
-                static_cast<std::size_t>(rgba->w) * 4);
-  SDL_UnlockSurface(rgba);
-  SDL_FreeSurface(rgba);
+  Image image = font->Render(lines, align);
+  if (image.Empty()) return nullptr;
   auto& entry = entries_[key];
   entry.texture = UploadImage(image, queue_);
   entry.lastUsed = frame_;

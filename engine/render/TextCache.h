@@ -1,5 +1,5 @@
 #pragma once
-// Text labels rendered by SDL2_ttf (DejaVu Sans, regular and bold) into
+// Text labels rendered by TextFont (DejaVu Sans, regular and bold) into
 // textures, white on transparent, so the label's colour tints them. A string
 // is rendered once per look (size in pixels, weight, wrap width, alignment)
 // and kept while it is drawn; entries unused for a while are dropped.
@@ -14,9 +14,9 @@
 #include "engine/render/GlTexture.h"
 #include "engine/ui/Graphic.h"
 
-struct _TTF_Font;
-
 namespace plumora {
+
+class TextFont;
 
 class TextCache {
  public:
@@ -53,7 +53,7 @@ class TextCache {
   static constexpr std::uint64_t kKeepFrames = 120;
 
  private:
-  _TTF_Font* Font(int pixelSize, bool bold);
+  TextFont* Font(int pixelSize, bool bold);
   using Key = std::tuple<std::string, int, bool, int, int>;
   struct Entry {
     std::shared_ptr<GlTexture> texture;
@@ -61,9 +61,8 @@ class TextCache {
   };
   std::shared_ptr<GlReleaseQueue> queue_;
   std::map<Key, Entry> entries_;
-  std::map<std::pair<int, bool>, _TTF_Font*> fonts_;
+  std::map<std::pair<int, bool>, std::unique_ptr<TextFont>> fonts_;
   std::uint64_t frame_ = 0;
-  bool ttfReady_ = false;
   bool reportedMissing_ = false;
 };
 

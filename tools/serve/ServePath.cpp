@@ -66,6 +66,9 @@ std::string ContentTypeFor(std::string_view requestPath) {
   if (EndsWith(lower, ".png")) return "image/png";
   if (EndsWith(lower, ".json")) return "application/json";
   if (EndsWith(lower, ".html")) return "text/html";
+  // The web build's page: browsers compile a module as it streams in only when it says it is one.
+  if (EndsWith(lower, ".wasm")) return "application/wasm";
+  if (EndsWith(lower, ".js")) return "text/javascript";
   return "application/octet-stream";
 }
 

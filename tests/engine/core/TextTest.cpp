@@ -34,6 +34,23 @@ TEST(Text, PercentEscapes) {
   for (const char* broken : {"%", "%4", "a%4", "%zz", "%4g"}) EXPECT_EQ(PercentDecode(broken), std::nullopt) << broken;
 }
 
+TEST(Text, DecimalsReadWholeOrNotAtAll) {
+  const struct {
+    const char* text;
+    bool ok;
+    double value;
+  } cases[] = {
+      {"12", true, 12},   {"-0.5", true, -0.5}, {"1e3", true, 1000}, {".25", true, 0.25}, {"3.", true, 3},
+      {"", false, 0},     {"+1", false, 0},     {" 1", false, 0},    {"1 ", false, 0},    {"1,5", false, 0},
+      {"0x10", false, 0}, {"1e", false, 0},     {"abc", false, 0},   {"2s", false, 0},
+  };
+  for (const auto& c : cases) {
+    double out = -7;
+    EXPECT_EQ(ParseDecimal(c.text, out), c.ok) << c.text;
+    EXPECT_EQ(out, c.ok ? c.value : -7) << c.text;
+  }
+}
+
 TEST(Text, FileNamesFromOutsideText) {
   struct Case {
     const char* text;

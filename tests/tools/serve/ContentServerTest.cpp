@@ -40,6 +40,8 @@ class ContentServerTest : public ::testing::Test {
     WriteFile(root_ / "stage" / "stage_cover", "cover");
     WriteFile(root_ / "pic.png", "\x89PNG");
     WriteFile(root_ / "data.json", "{}");
+    WriteFile(root_ / "plumora.wasm", std::string("\0asm", 4));
+    WriteFile(root_ / "plumora.js", "var Module;");
     WriteFile(root_ / "a b", "space");
     WriteFile(temp_.path() / "secret", kSecret);
     WriteFile(temp_.path() / "rootsibling" / "x", kSecret);
@@ -75,6 +77,8 @@ TEST_F(ContentServerTest, ServesFilesWithTypeAndLength) {
       {"/stage/stage_cover", "application/octet-stream", "cover"},
       {"/pic.png", "image/png", "\x89PNG"},
       {"/data.json", "application/json", "{}"},
+      {"/plumora.wasm", "application/wasm", std::string("\0asm", 4)},
+      {"/plumora.js", "text/javascript", "var Module;"},
       {"/a%20b", "application/octet-stream", "space"},
       {"/stage/version?x=1", "text/plain", "version:7\n"},
       // A link that stays inside is fine; its type comes from the name asked for.
