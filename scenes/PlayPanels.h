@@ -59,6 +59,9 @@ void BuildCustomPanel(World& world, Object* canvas, StageControl& stage);
 ColorControl& BuildColorPanels(World& world, Object* canvas, StageControl& stage);
 // The Shuffle button at the stage's lower left, over the stage.
 void BuildShuffle(World& world, Object* canvas, StageControl& stage, ColorControl& colors);
+// The Code button beside it (the shown look as a share code), and a held
+// look code put on once the stage is built.
+void BuildCode(World& world, Object* canvas, StageControl& stage);
 // The view: pan and zoom of `camera` inside the stage's bounds (a drag surface
 // under every panel, the zoom slider in "ZoomPlace"), the camera button in
 // "CameraPlace" with the capture camera and its panel, and the stage

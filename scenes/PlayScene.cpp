@@ -118,6 +118,7 @@ void BuildPlayScene(World& world) {
   BuildTopBar(world, canvas, *stage, *look, *reset);
   BuildPlayView(world, canvas, *camera, *stage);
   BuildShuffle(world, canvas, *stage, colors);
+  BuildCode(world, canvas, *stage);
   BuildDialog(world, canvas);
 }
 

@@ -12,6 +12,7 @@
 #include "stage/ResetStage.h"
 #include "wardrobe/ColorControl.h"
 #include "wardrobe/look/LookStore.h"
+#include "wardrobe/look/ShareCode.h"
 #include "widgets/Layout.h"
 #include "widgets/WidgetPrefabs.h"
 
@@ -66,6 +67,16 @@ void BuildShuffle(World& world, Object* canvas, StageControl& stage, ColorContro
   shuffle->onClick.AddSceneBinding(Bind(&colors, &ColorControl::Shuffle));
   shuffle->object().SetActive(false);
   stage.shownWhenBuilt.push_back(shuffle->object().handle());
+}
+
+void BuildCode(World& world, Object* canvas, StageControl& stage) {
+  const Theme& t = DefaultTheme();
+  Button* code = PillButton(world, canvas, "Code", "Code", Place::At(Anchor::BottomLeft, {170, 110}, {170, kBanner + kPanel + 40}),
+                            t.glass, t.button.Sized(48));
+  code->onClick.AddSceneBinding([] { share_code::ShowCode(); });
+  code->object().SetActive(false);
+  stage.shownWhenBuilt.push_back(code->object().handle());
+  stage.lookOnBuild = [] { return share_code::ApplyHeld(); };
 }
 
 void BuildCharacterColumn(World& world, Object* canvas, StageControl& stage) {

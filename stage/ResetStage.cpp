@@ -10,13 +10,15 @@
 namespace plumora {
 
 void ResetStage::CallReset() {
+  if (!MarkPlayed()) AskReset();
+}
+
+bool ResetStage::MarkPlayed() {
   std::string key = SaveKeys::PlayedBefore(GameControl::CurrentStage());
   Preferences& prefs = IoServices::Prefs();
-  if (!prefs.HasKey(key)) {
-    prefs.SetInt(key, 0);
-    return;
-  }
-  AskReset();
+  if (prefs.HasKey(key)) return false;
+  prefs.SetInt(key, 0);
+  return true;
 }
 
 void ResetStage::AskReset() {

@@ -32,6 +32,8 @@ class ResetStage : public SceneSingleton<ResetStage> {
 
   // First visit: writes stage + "_save" = 0 and asks nothing. Later visits: AskReset.
   void CallReset();
+  // Writes stage + "_save" = 0 when it is missing; true when it was (a first visit).
+  bool MarkPlayed();
   // The question, yes starting GetReset, no GetEnd; nothing while a question
   // or a reset is under way.
   void AskReset();

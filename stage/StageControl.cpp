@@ -90,7 +90,13 @@ Routine StageControl::DrawStage(std::shared_ptr<Bundle> bundle) {
   if (auto* screen = object().GetComponent<UpdateStage>()) screen->End();
   for (const Handle<Object>& o : shownWhenBuilt)
     if (Object* shown = o.get()) shown->SetActive(true);
-  if (ResetStage* reset = ResetStage::Get()) reset->CallReset();
+  const bool looked = lookOnBuild && lookOnBuild();
+  if (ResetStage* reset = ResetStage::Get()) {
+    if (looked)
+      reset->MarkPlayed();
+    else
+      reset->CallReset();
+  }
   isPlay = true;
 }
 

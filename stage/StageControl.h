@@ -14,6 +14,7 @@
 // builder that sets it).
 // \threadsafety main thread only.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,6 +67,9 @@ class StageControl : public SceneSingleton<StageControl> {
   // after the stage is built, and on regaining focus during play.
   Action showInterstitial;
   Action callShowAppAd;
+  // Set in the scene: runs once the stage is built, before the reset
+  // question; true when it put a look on (a look code), which then needs no question.
+  std::function<bool()> lookOnBuild;
 
   void OnApplicationFocus(bool hasFocus) override;
   void OnApplicationQuit() override;

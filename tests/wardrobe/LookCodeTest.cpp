@@ -103,6 +103,8 @@ TEST(LookCodeTest, EveryKindOfBadTextIsRefusedWithItsOwnMessage) {
       {"hello world!", Problem::kNotACode, "That is not a look code."},
       {"https://example.com/?look=" + code, Problem::kNotACode, "That is not a look code."},
       {"ABCD", Problem::kNotACode, "That is not a look code."},
+      {"not a code but words", Problem::kNotACode, "That is not a look code."},  // letters of a code, all of them
+      {"4" + code.substr(1), Problem::kNotACode, "That is not a look code."},   // another format
       {code + "U", Problem::kNotACode, "That is not a look code."},  // U is no letter of a code
       {std::string(201, 'A'), Problem::kTooLong, "That code is too long to be a look code."},
       {flipped, Problem::kDamaged, "That look code is damaged. Check its letters and try again."},

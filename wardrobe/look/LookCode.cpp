@@ -276,15 +276,21 @@ Checked Check(const std::string& text, const std::vector<std::string>& stages) {
   }
   for (int v : values)
     for (int i = 4; i >= 0; --i) code.bits.push_back(((v >> i) & 1) != 0);
-  const std::size_t body = code.bits.size() - kChecksumBits;
+  // The format leads (a code starts with 2 or 3): a word that happens to be
+  // made of code letters is no code rather than a damaged one.
   std::uint64_t format = 0, stage = 0, version = 0, expected = 0;
+  BitReader head(code.bits, code.bits.size() - kChecksumBits);
+  if (!head.Get(4, format) || format != kFormat) {
+    code.problem = Problem::kNotACode;
+    return code;
+  }
+  const std::size_t body = code.bits.size() - kChecksumBits;
   for (std::size_t i = body; i < code.bits.size(); ++i) expected = (expected << 1) | (code.bits[i] ? 1 : 0);
   if (Checksum(code.bits, body) != expected) {
     code.problem = Problem::kDamaged;
     return code;
   }
-  BitReader head(code.bits, body);
-  if (!head.Get(4, format) || format != kFormat || !head.Get(12, stage) || !head.GetVarint(version)) {
+  if (!head.Get(12, stage) || !head.GetVarint(version)) {
     code.problem = Problem::kNotACode;
     return code;
   }

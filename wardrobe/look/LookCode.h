@@ -22,7 +22,7 @@
 //     [worn]  2 number of colours k (3: nv k - 3 follows), k colours
 //   nv        number of categories with an odd-eye flag, then per flag:
 //     Bits(P) the category, 1 the flag
-//   nv        number of linked colours L, then L colours in menu order
+//   nv        number of linked colours L, then L colours in layout order
 //   0..4      zero padding to whole letters
 //   12        checksum: Hash of the bits before it, & 0xfff
 // where nv is a nibble varint (groups of 1 "more" bit + 3 value bits, low
@@ -35,8 +35,8 @@
 // Items go by a hash of their name, so a code from another content version
 // restores every item that still exists by that name; the encoder picks the
 // narrowest width and a salt under which no other item of a category shares
-// the worn item's hash. Categories and linked colours go by their place in
-// the stage's menu.
+// the worn item's hash. Categories go by their place in
+// the stage's menu, linked colours by their place in the layout's list.
 //
 // Plain functions over plain values. \threadsafety none needed.
 
@@ -57,7 +57,7 @@ struct Layout {
     std::vector<std::string> items;  // item names, in list order (a name may repeat)
   };
   std::vector<Part> parts;  // the categories with an item, in menu order, each title once
-  std::vector<LinkId> links;  // every linked colour, in menu order, each once
+  std::vector<LinkId> links;  // every linked colour of the stage, in a fixed order, each once
   struct Palette {
     std::string name;
     int size = 0;
@@ -65,7 +65,9 @@ struct Layout {
   std::vector<Palette> palettes;  // the game's palettes, in a fixed order
 };
 
-// Codes longer than this are refused before they are read.
+// Codes longer than this are refused before they are read. A text is no code
+// when it has a letter no code has, is shorter than the shortest code or does
+// not start with the format; it is damaged when its checksum does not match.
 constexpr std::size_t kMaxLetters = 200;
 
 enum class Problem { kNone, kNotACode, kTooLong, kDamaged, kUnknownStage };

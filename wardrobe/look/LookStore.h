@@ -130,6 +130,7 @@ class LookStore : public SceneSingleton<LookStore> {
   };
   // Told while the stage is built, in menu order.
   void Describe(Choices choices);
+  const std::vector<Choices>& choices() const { return choices_; }
   // A locked category keeps its item and colours through shuffles.
   void SetLocked(const std::string& title, bool locked);
   bool IsLocked(const std::string& title) const { return locked_.count(title) > 0; }
