@@ -31,6 +31,7 @@
 #include "scenes/Scenes.h"
 #include "tools/serve/ContentServer.h"
 #include "wardrobe/look/LookDice.h"
+#include "wardrobe/look/ShareCode.h"
 
 namespace fs = std::filesystem;
 using namespace plumora;
@@ -48,6 +49,7 @@ const char* kUsage =
     "  --script FILE              drive the game from a script of steps (see engine/platform/ScriptDriver.h)\n"
     "  --frames N                 stop after N frames\n"
     "  --seed N                   the first seed of the shuffles and random-colour presses\n"
+    "  --look CODE                after the start, go to the code's stage and put its look on\n"
     "  --settings FILE            settings file (default ~/.config/plumora/settings.json)\n"
     "  --version                  the program's version\n"
     "  --help                     this text\n"
@@ -65,6 +67,7 @@ struct Flags {
   fs::path settingsFile = Settings::DefaultFile();
   bool settingsNamed = false;  // given with --settings: it must exist
   std::optional<std::uint64_t> seed;
+  std::string look;
 };
 
 // Pulls the program's own flags out of `args`; the rest are settings flags.
@@ -115,6 +118,9 @@ bool ParseFlags(std::vector<std::string>& args, Flags& flags, std::string& error
         return false;
       }
       flags.seed = std::strtoull(v.c_str(), nullptr, 10);
+    } else if (a == "--look") {
+      if (!value(v)) return false;
+      flags.look = v;
     } else if (a == "--settings") {
       if (!value(v)) return false;
       flags.settingsFile = v;
@@ -146,6 +152,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (flags.seed) LookDice::SetFirstSeed(*flags.seed);
+  if (!flags.look.empty()) share_code::SetStartCode(flags.look);
   Settings settings;
   std::vector<std::string> unknown;
   if (auto problem = settings.Load(flags.settingsFile, args, &unknown, flags.settingsNamed)) {

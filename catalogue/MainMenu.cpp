@@ -52,6 +52,7 @@ void MainMenu::LoadedGameSetting(std::shared_ptr<Bundle> bundle) {
     CallNote();
     game->callNote = false;
   }
+  onListed.Invoke();
 }
 
 void MainMenu::CallStage(int index) {

@@ -17,6 +17,7 @@
 
 #include "records/NoteSetting.h"
 #include "records/Stage.h"
+#include "engine/core/Event.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Object.h"
 #include "engine/core/SceneSingleton.h"
@@ -48,6 +49,8 @@ class MainMenu : public SceneSingleton<MainMenu> {
   Handle<Object> tagPrefab;
   std::vector<Handle<Object>> tagObjs;
   NoteBuilder notePrefab;
+  // The catalogue has been listed (stageList is filled).
+  Event onListed;
 
   void Start() override;
 

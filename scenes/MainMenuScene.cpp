@@ -16,6 +16,7 @@
 #include "widgets/FitToText.h"
 #include "widgets/Layout.h"
 #include "widgets/TabGroup.h"
+#include "wardrobe/look/CodeEntry.h"
 #include "widgets/WidgetPrefabs.h"
 
 namespace plumora {
@@ -288,6 +289,35 @@ Object* BuildNote(World& world, const NoteSetting& note) {
 
 }  // namespace
 
+// The EnterCode button beside News, and the code field it opens over the menu.
+static void BuildCodeEntry(World& world, Object* canvas, MainMenu& menu) {
+  const Theme& t = DefaultTheme();
+  auto* entry = canvas->AddComponent<CodeEntry>();
+  entry->menu = Handle<MainMenu>(&menu);
+  Button* open = PillButton(world, canvas, "EnterCode", "Code",
+                            Place::At(Anchor::TopRight, {220, t.touch}, {t.margin + 280 + t.gap, t.margin}), t.glass,
+                            t.button);
+  open->onClick.AddSceneBinding(Bind(entry, &CodeEntry::Open));
+
+  Object* panel = Panel(world, canvas, "CodePanel", Place::Fill());
+  Card(Panel(world, panel, "Backdrop", Place::Fill()), t.dim, 0, true);  // nothing behind reacts
+  Object* card = Column(world, panel, "CodeCard", Place::At(Anchor::Centre, {900, 520}), {.gap = t.gap});
+  Card(card, t.card, t.cardRadius);
+  Label(world, card, "CodeTitle", "Enter a look code", t.heading.Sized(60), Place::Flow({820, 100}));
+  Object* box = Panel(world, card, "CodeBox", Place::Flow({820, 130}));
+  Card(box, t.track, 24);
+  Text* field = Label(world, box, "CodeField", "", t.body.OneLine(), Place::Fill({20, 0, 20, 0}));
+  Object* buttons = Row(world, card, "CodeButtons", Place::Flow({820, t.touch}), {.gap = 40});
+  PillButton(world, buttons, "CodeGo", "Go", Place::Flow({300, t.touch}), t.affirm, t.button)
+      ->onClick.AddSceneBinding(Bind(entry, &CodeEntry::Submit));
+  PillButton(world, buttons, "CodeCancel", "Close", Place::Flow({300, t.touch}), t.negate, t.button)
+      ->onClick.AddSceneBinding(Bind(entry, &CodeEntry::Close));
+  panel->SetActive(false);
+  entry->panel = panel->handle();
+  entry->field = Handle<Text>(field);
+  menu.onListed.AddSceneBinding(Bind(entry, &CodeEntry::EnterStartCode));
+}
+
 void BuildMainMenuScene(World& world) {
   Object* canvas = MakeCanvas(world, "MainMenuCanvas", 0);
   BuildBackground(world, canvas);
@@ -323,6 +353,7 @@ void BuildMainMenuScene(World& world) {
   list->pagePrefab = panel.pageTemplate->handle();
   list->header = Handle<Text>(panel.header);
 
+  BuildCodeEntry(world, canvas, *menu);
   BuildDialog(world, canvas);
 }
 

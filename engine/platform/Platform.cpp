@@ -159,6 +159,30 @@ void Platform::InjectPinch(float distance) {
 void Platform::PollEvents(World& world) {
   Input::BeginFrame();
   UiInputFor(world);
+  if (!injectedText_.empty()) {
+    std::string run;
+    for (char c : injectedText_) {
+      if (c != '\b' && c != '\n') {
+        run += c;
+        continue;
+      }
+      Input::AddText(run);
+      run.clear();
+      if (c == '\b')
+        Input::AddBackspace();
+      else
+        Input::AddReturn();
+    }
+    Input::AddText(run);
+    injectedText_.clear();
+  }
+  if (window_ && Input::WantsText() != textInputOn_) {
+    textInputOn_ = Input::WantsText();
+    if (textInputOn_)
+      SDL_StartTextInput();
+    else
+      SDL_StopTextInput();
+  }
   if (!window_) {
     auto actions = std::move(injected_);
     injected_.clear();
@@ -209,6 +233,13 @@ void Platform::PollEvents(World& world) {
       case SDL_MOUSEWHEEL:
         if (e.wheel.which != SDL_TOUCH_MOUSEID)
           Input::AddWheel(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.preciseY : e.wheel.preciseY);
+        break;
+      case SDL_TEXTINPUT:
+        Input::AddText(e.text.text);
+        break;
+      case SDL_KEYDOWN:
+        if (e.key.keysym.sym == SDLK_BACKSPACE) Input::AddBackspace();
+        if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) Input::AddReturn();
         break;
       case SDL_MULTIGESTURE:
         // Two or more fingers: the change of their spread, in screen diagonals.

@@ -89,6 +89,9 @@ class Platform final : public FramePlatform {
   // A two-finger pinch (the change of the fingers' spread in screen diagonals,
   // apart positive) handled at the next PollEvents as a touch gesture would be.
   void InjectPinch(float distance);
+  // Text (UTF-8) typed at the next PollEvents as the system's text input
+  // would type it; "\b" stands for a Backspace press and "\n" for Return.
+  void InjectText(std::string_view text);
 
   // Writes the next frame drawn as a PNG (folders are made). Headless: refused.
   // \returns false when it cannot be done.
@@ -139,6 +142,8 @@ class Platform final : public FramePlatform {
   std::vector<Injected> injected_;  // headless only
   float injectedWheel_ = 0;         // headless only
   float injectedPinch_ = 0;         // headless only
+  std::string injectedText_;
+  bool textInputOn_ = false;        // the system's text input, as last set
   bool pointerDown_ = false;
   long long touchFinger_ = -1;  // the finger that drives the pointer, or -1
   bool quitSent_ = false;

@@ -46,6 +46,8 @@ void Platform::HandlePointer(World& world, PointerAction action, Vec2 p) {
   }
 }
 
+void Platform::InjectText(std::string_view text) { injectedText_ += text; }
+
 void Platform::Quit(World& world) {
   if (!quitSent_) {
     quitSent_ = true;

@@ -117,11 +117,27 @@ Result<std::vector<ScriptDriver::Step>> ScriptDriver::Parse(std::string_view tex
       } else {
         return fail("wait takes seconds or \"N frames\"");
       }
-    } else if (verb == "waitlog") {
+    } else if (verb == "waitlog" || verb == "type") {
       std::string rest = Trim(std::string_view(line).substr(verb.size()));
       if (rest.size() >= 2 && rest.front() == '"' && rest.back() == '"') rest = rest.substr(1, rest.size() - 2);
-      if (rest.empty()) return fail("waitlog needs a text");
-      step.kind = Kind::WaitLog;
+      if (rest.empty()) return fail(verb + " needs a text");
+      step.kind = verb == "type" ? Kind::Type : Kind::WaitLog;
+      if (step.kind == Kind::Type) {
+        // \b is a Backspace press, \n Return, \\ a backslash.
+        std::string typed;
+        for (std::size_t i = 0; i < rest.size(); ++i) {
+          if (rest[i] != '\\') {
+            typed += rest[i];
+            continue;
+          }
+          const char next = i + 1 < rest.size() ? rest[++i] : '\0';
+          if (next == 'b') typed += '\b';
+          else if (next == 'n') typed += '\n';
+          else if (next == '\\') typed += '\\';
+          else return fail("type knows the escapes \\b, \\n and \\\\ only");
+        }
+        rest = std::move(typed);
+      }
       step.args = {rest};
     } else if (verb == "screenshot") {
       if (argc != 1) return fail("screenshot takes one file");
@@ -282,6 +298,10 @@ void ScriptDriver::Tick(World& world, Platform& platform) {
         }
         platform.InjectPointer(PointerAction::Up, to_);
         platform.InjectPointer(PointerAction::Leave, to_);
+        done = yieldFrame = true;
+        break;
+      case Kind::Type:
+        platform.InjectText(s.args[0]);
         done = yieldFrame = true;
         break;
       case Kind::WaitSeconds:

@@ -11,6 +11,9 @@
 // coordinates "x,y".
 //   press TARGET          tap at the centre of the target's rectangle
 //   drag TARGET TARGET    press at the first, move over several frames, release at the second
+//   type TEXT...          types the text (the rest of the line; quotes optional) into
+//                         the field that takes text, as the system's text input would;
+//                         \b is a Backspace press, \n Return, \\ a backslash
 //   wait N | wait Ns | wait N frames
 //   waitlog TEXT...       until a log line containing TEXT appears (after the
 //                         previous waitlog's line)
@@ -41,7 +44,7 @@ class Platform;
 class ScriptDriver {
  public:
   struct Step {
-    enum class Kind { Press, Drag, WaitSeconds, WaitFrames, WaitLog, WaitFor, Screenshot, Timeout, Quit } kind;
+    enum class Kind { Press, Drag, Type, WaitSeconds, WaitFrames, WaitLog, WaitFor, Screenshot, Timeout, Quit } kind;
     std::vector<std::string> args;
     double number = 0;
     int line = 0;

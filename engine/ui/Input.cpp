@@ -8,6 +8,10 @@ struct State {
   bool down = false, wasDown = false;
   bool havePrevious = false;
   float wheel = 0, pinch = 0;
+  std::string text;
+  int backspaces = 0;
+  bool enter = false;
+  bool wantText = false;
 };
 
 State& S() {
@@ -39,12 +43,23 @@ void Input::BeginFrame() {
   s.wasDown = s.down;
   s.havePrevious = true;
   s.wheel = s.pinch = 0;
+  s.text.clear();
+  s.backspaces = 0;
+  s.enter = false;
 }
 
 void Input::SetPointer(Vec2 p) { S().position = p; }
 void Input::SetButton(bool down) { S().down = down; }
 void Input::AddWheel(float steps) { S().wheel += steps; }
 void Input::AddPinch(float distance) { S().pinch += distance; }
+const std::string& Input::TextTyped() { return S().text; }
+int Input::BackspacesTyped() { return S().backspaces; }
+bool Input::ReturnTyped() { return S().enter; }
+void Input::WantText(bool want) { S().wantText = want; }
+bool Input::WantsText() { return S().wantText; }
+void Input::AddText(std::string_view utf8) { S().text += utf8; }
+void Input::AddBackspace() { ++S().backspaces; }
+void Input::AddReturn() { S().enter = true; }
 void Input::Reset() { S() = State{}; }
 
 }  // namespace plumora

@@ -4,11 +4,13 @@
 // the previous frame in pixels x 0.1), the "Mouse ScrollWheel" axis (wheel
 // steps this frame, away from the player positive), the "Pinch" axis (this
 // frame's change of the distance between two fingers, in screen diagonals;
-// apart positive), the button state and the position.
+// apart positive), the button state and the position; and the text typed
+// this frame with its editing keys, for a field that takes text.
 // The platform feeds it once per frame; tests set it by hand.
 //
 // \threadsafety main thread only.
 
+#include <string>
 #include <string_view>
 
 #include "engine/core/Math.h"
@@ -25,6 +27,15 @@ class Input {
   static bool GetMouseButtonUp(int button);
   // Screen pixels, origin top-left, y down.
   static Vec2 mousePosition();
+  // Text typed this frame (UTF-8, as the system's text input composed it),
+  // and the Backspace and Return presses this frame.
+  static const std::string& TextTyped();
+  static int BackspacesTyped();
+  static bool ReturnTyped();
+  // A field that takes text says so while it is open: the platform then has
+  // the system's text input on (a phone shows its keyboard).
+  static void WantText(bool want);
+  static bool WantsText();
 
   // --- fed by the platform ---
   // Starts a frame: what was "this frame" becomes "the previous frame".
@@ -34,6 +45,9 @@ class Input {
   // Adds to this frame's wheel steps and pinch.
   static void AddWheel(float steps);
   static void AddPinch(float distance);
+  static void AddText(std::string_view utf8);
+  static void AddBackspace();
+  static void AddReturn();
   static void Reset();
 };
 
