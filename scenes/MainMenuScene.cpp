@@ -301,12 +301,13 @@ static void BuildCodeEntry(World& world, Object* canvas, MainMenu& menu) {
 
   Object* panel = Panel(world, canvas, "CodePanel", Place::Fill());
   Card(Panel(world, panel, "Backdrop", Place::Fill()), t.dim, 0, true);  // nothing behind reacts
-  Object* card = Column(world, panel, "CodeCard", Place::At(Anchor::Centre, {900, 520}), {.gap = t.gap});
+  Object* card = Column(world, panel, "CodeCard", Place::At(Anchor::Centre, {900, 640}), {.gap = t.gap});
   Card(card, t.card, t.cardRadius);
   Label(world, card, "CodeTitle", "Enter a look code", t.heading.Sized(60), Place::Flow({820, 100}));
-  Object* box = Panel(world, card, "CodeBox", Place::Flow({820, 130}));
+  // Room for the longest demo code in groups of four, over three lines.
+  Object* box = Panel(world, card, "CodeBox", Place::Flow({820, 250}));
   Card(box, t.track, 24);
-  Text* field = Label(world, box, "CodeField", "", t.body.OneLine(), Place::Fill({20, 0, 20, 0}));
+  Text* field = Label(world, box, "CodeField", "", t.body.Sized(44), Place::Fill({20, 10, 20, 10}));
   Object* buttons = Row(world, card, "CodeButtons", Place::Flow({820, t.touch}), {.gap = 40});
   PillButton(world, buttons, "CodeGo", "Go", Place::Flow({300, t.touch}), t.affirm, t.button)
       ->onClick.AddSceneBinding(Bind(entry, &CodeEntry::Submit));

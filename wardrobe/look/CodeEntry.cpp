@@ -66,7 +66,7 @@ void CodeEntry::Enter(const std::string& text) {
 }
 
 void CodeEntry::Show() {
-  if (Text* t = field.get()) t->text = typed_.empty() ? kHint : typed_;
+  if (Text* t = field.get()) t->text = typed_.empty() ? kHint : look_code::Grouped(typed_);
 }
 
 }  // namespace plumora

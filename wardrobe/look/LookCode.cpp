@@ -167,6 +167,21 @@ std::uint32_t Hash(const std::string& text) {
   return h;
 }
 
+std::string Grouped(const std::string& text) {
+  std::string out;
+  int run = 0;
+  for (char c : text) {
+    if (c == ' ' || c == '-') continue;
+    if (run == 4) {
+      out += ' ';
+      run = 0;
+    }
+    out += c;
+    ++run;
+  }
+  return out;
+}
+
 std::string Message(Problem problem) {
   switch (problem) {
     case Problem::kNone: return "";

@@ -74,6 +74,10 @@ enum class Problem { kNone, kNotACode, kTooLong, kDamaged, kUnknownStage };
 // The message a player sees for a refused code.
 std::string Message(Problem problem);
 
+// The code in groups of four letters with a space between, for the eye (the
+// reader skips the spaces); only letters, "-" and spaces of `text` are shown.
+std::string Grouped(const std::string& text);
+
 // FNV-1a over the text's bytes.
 std::uint32_t Hash(const std::string& text);
 

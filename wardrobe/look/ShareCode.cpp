@@ -76,7 +76,7 @@ void ShowCode() {
   if (code.empty()) return;
   Log::Info("Look code: " + code);
   if (Warning* dialog = Warning::Get())
-    dialog->CallAskWarning("Your look code:\n" + code + "\nShare it?", [code] { Share(code); }, Action());
+    dialog->CallAskWarning("Your look code:\n" + look_code::Grouped(code) + "\nShare it?", [code] { Share(code); }, Action());
 }
 
 std::string Enter(const std::string& text, const std::vector<std::string>& stages) {
