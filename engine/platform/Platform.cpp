@@ -159,23 +159,15 @@ void Platform::InjectPinch(float distance) {
 void Platform::PollEvents(World& world) {
   Input::BeginFrame();
   UiInputFor(world);
-  if (!injectedText_.empty()) {
-    std::string run;
-    for (char c : injectedText_) {
-      if (c != '\b' && c != '\n') {
-        run += c;
-        continue;
-      }
-      Input::AddText(run);
-      run.clear();
-      if (c == '\b')
-        Input::AddBackspace();
-      else
-        Input::AddReturn();
-    }
-    Input::AddText(run);
-    injectedText_.clear();
+  for (char c : injectedText_) {
+    if (c == '\b')
+      Input::AddBackspace();
+    else if (c == '\n')
+      Input::AddReturn();
+    else
+      Input::AddText(std::string_view(&c, 1));
   }
+  injectedText_.clear();
   if (window_ && Input::WantsText() != textInputOn_) {
     textInputOn_ = Input::WantsText();
     if (textInputOn_)

@@ -9,8 +9,6 @@ struct State {
   bool havePrevious = false;
   float wheel = 0, pinch = 0;
   std::string text;
-  int backspaces = 0;
-  bool enter = false;
   bool wantText = false;
 };
 
@@ -44,8 +42,6 @@ void Input::BeginFrame() {
   s.havePrevious = true;
   s.wheel = s.pinch = 0;
   s.text.clear();
-  s.backspaces = 0;
-  s.enter = false;
 }
 
 void Input::SetPointer(Vec2 p) { S().position = p; }
@@ -53,13 +49,15 @@ void Input::SetButton(bool down) { S().down = down; }
 void Input::AddWheel(float steps) { S().wheel += steps; }
 void Input::AddPinch(float distance) { S().pinch += distance; }
 const std::string& Input::TextTyped() { return S().text; }
-int Input::BackspacesTyped() { return S().backspaces; }
-bool Input::ReturnTyped() { return S().enter; }
 void Input::WantText(bool want) { S().wantText = want; }
 bool Input::WantsText() { return S().wantText; }
-void Input::AddText(std::string_view utf8) { S().text += utf8; }
-void Input::AddBackspace() { ++S().backspaces; }
-void Input::AddReturn() { S().enter = true; }
+// Control characters never come as text: only the keys below make them.
+void Input::AddText(std::string_view utf8) {
+  for (char c : utf8)
+    if (static_cast<unsigned char>(c) >= 0x20) S().text += c;
+}
+void Input::AddBackspace() { S().text += '\b'; }
+void Input::AddReturn() { S().text += '\n'; }
 void Input::Reset() { S() = State{}; }
 
 }  // namespace plumora

@@ -27,11 +27,9 @@ class Input {
   static bool GetMouseButtonUp(int button);
   // Screen pixels, origin top-left, y down.
   static Vec2 mousePosition();
-  // Text typed this frame (UTF-8, as the system's text input composed it),
-  // and the Backspace and Return presses this frame.
+  // What was typed this frame, in order: text (UTF-8, as the system's text
+  // input composed it), "\b" for a Backspace press, "\n" for Return.
   static const std::string& TextTyped();
-  static int BackspacesTyped();
-  static bool ReturnTyped();
   // A field that takes text says so while it is open: the platform then has
   // the system's text input on (a phone shows its keyboard).
   static void WantText(bool want);

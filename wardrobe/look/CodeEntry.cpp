@@ -33,20 +33,23 @@ void CodeEntry::EnterStartCode() {
 void CodeEntry::Update() {
   Object* p = panel.get();
   if (!p || !p->activeSelf()) return;
-  bool changed = false;
-  for (int i = 0; i < Input::BackspacesTyped() && !typed_.empty(); ++i) {
-    typed_.pop_back();
-    changed = true;
-  }
-  // A code is plain letters: anything else typed is kept (and refused on Go)
-  // but the field stops at a length no code has.
-  for (char c : Input::TextTyped())
-    if (static_cast<unsigned char>(c) >= 0x20 && typed_.size() < kMaxTyped) {
+  const std::string& typed = Input::TextTyped();
+  if (typed.empty()) return;
+  bool submit = false;
+  for (char c : typed) {
+    if (c == '\b') {
+      // A whole UTF-8 character back.
+      while (!typed_.empty() && (static_cast<unsigned char>(typed_.back()) & 0xC0) == 0x80) typed_.pop_back();
+      if (!typed_.empty()) typed_.pop_back();
+    } else if (c == '\n') {
+      submit = true;
+    } else if (typed_.size() < kMaxTyped) {
+      // Anything typed is kept (and refused on Go), up to a length no code has.
       typed_ += c;
-      changed = true;
     }
-  if (changed) Show();
-  if (Input::ReturnTyped()) Submit();
+  }
+  Show();
+  if (submit) Submit();
 }
 
 void CodeEntry::Enter(const std::string& text) {

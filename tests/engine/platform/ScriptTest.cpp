@@ -5,6 +5,7 @@
 #include "engine/io/Png.h"
 #include "engine/platform/GameLoop.h"
 #include "engine/platform/ScriptDriver.h"
+#include "engine/ui/Input.h"
 #include "tests/engine/platform/UiBuilders.h"
 #include "tests/engine/render/OffscreenFixture.h"
 #include "tests/testkit/TempDir.h"
@@ -52,7 +53,9 @@ TEST(ScriptParse, RejectsBadLinesWithTheirNumber) {
                  Case{"wait 3 days", "line 1: wait takes seconds or \"N frames\""},
                  Case{"drag A", "line 1: drag takes two targets"},
                  Case{"waitlog", "line 1: waitlog needs a text"},
-                 Case{"timeout -1", "line 1: timeout takes seconds"}}) {
+                 Case{"timeout -1", "line 1: timeout takes seconds"},
+                 Case{"type", "line 1: type needs a text"},
+                 Case{"type ab\\q", "line 1: type knows the escapes \\b, \\n and \\\\ only"}}) {
     auto r = ScriptDriver::Parse(c.text);
     ASSERT_FALSE(r.ok()) << c.text;
     EXPECT_EQ(r.error(), c.error);
@@ -109,6 +112,35 @@ TEST_F(HeadlessScript, PressesByPathWaitsAndQuits) {
   EXPECT_TRUE(world_->FindActive("Popup"));
   EXPECT_EQ(quits_, 1);
   EXPECT_GE(world_->time().time, 0.25);
+}
+
+// A field's view of typing: the text of each frame, Backspace taking one
+// letter back, Return logging what stands.
+class TypedField : public Component {
+ public:
+  void Update() override {
+    for (char c : Input::TextTyped()) {
+      if (c == '\b' && !text.empty())
+        text.pop_back();
+      else if (c == '\n')
+        Log::Info("typed " + text);
+      else if (c != '\b')
+        text += c;
+    }
+  }
+  std::string text;
+};
+
+TEST_F(HeadlessScript, TypeStepsReachTheInputAsTextBackspacesAndReturn) {
+  auto* field = world_->CreateObject("Field")->AddComponent<TypedField>();
+  EXPECT_EQ(Run("type \"a b\\\\c\"\n"
+                "type x\\b\\bd\n"
+                "type \\n\n"
+                "waitlog typed\n"
+                "quit\n"),
+            0)
+      << driver_->failure();
+  EXPECT_TRUE(world_.log().Contains("typed a b\\d")) << field->text;
 }
 
 TEST_F(HeadlessScript, AnAmbiguousNamePressesTheFirstInHierarchyOrder) {
