@@ -26,8 +26,26 @@ void ScreenCamera::OnAwake() { cam = object().GetComponent<Camera>(); }
 
 void ScreenCamera::OnRelease() {
   WorkerPool& pool = WorkerPool::Shared();
-  if (encoding_.valid()) pool.Wait(encoding_);
+  for (const SaveRef& save : saves_) {
+    if (!save->started) StartSave(save);
+    pool.Wait(save->coverJob);
+    pool.Wait(save->pictureJob);
+  }
   for (std::future<void>& f : sharing_) pool.Wait(f);
+}
+
+void ScreenCamera::OnApplicationQuit() {
+  bool stored = false;
+  for (const SaveRef& save : saves_) {
+    if (!save->started) StartSave(save);
+    WorkerPool::Shared().Wait(save->coverJob);
+    WorkerPool::Shared().Wait(save->pictureJob);
+    stored = stored || (save->cover && !save->handedOver);
+    HandOver(*save, [](bool, std::string) {});
+  }
+  saves_.clear();
+  // The controller saved the preferences before this cover was stored.
+  if (GameControl* game = GameControl::Get(); game && stored) game->SavePreferences();
 }
 
 TextureRef ScreenCamera::ReadTexture() {
@@ -98,42 +116,47 @@ Routine ScreenCamera::AskForSavePermission() {
 }
 
 void ScreenCamera::SaveScreenShotToDevice() {
-  PendingSave save;
-  if (screenshot) save.cover = screenshot->image;
-  if (TextureRef fresh = ReadTexture()) save.fresh = fresh->image;
-  save.name = ScreenShotName();
-  save.coverKey = SaveKeys::PlayerCover(ToLower(GameControl::CurrentStage()));
-  saves_.push_back(std::move(save));
+  auto save = std::make_shared<PendingSave>();
+  if (screenshot) save->cover = screenshot->image;
+  if (TextureRef fresh = ReadTexture()) save->fresh = fresh->image;
+  save->name = ScreenShotName();
+  save->coverKey = SaveKeys::PlayerCover(ToLower(GameControl::CurrentStage()));
+  saves_.push_back(save);
   CloseCapturePanel();
-  if (saves_.size() == 1) StartNextSave();
+  if (saves_.size() == 1) StartSave(save);
 }
 
-void ScreenCamera::StartNextSave() {
-  const PendingSave& save = saves_.front();
+void ScreenCamera::StartSave(const SaveRef& save) {
+  save->started = true;
   MainQueue& queue = world().mainQueue();
-  auto coverDone = BindTo(this, [](ScreenCamera& s, std::string text) { s.GetNewCover(std::move(text)); });
-  auto pictureDone = BindTo(this, [](ScreenCamera& s, std::vector<std::uint8_t> png) { s.SaveToGallery(std::move(png)); });
-  // The cover first, posted as soon as it is encoded: it is the player's
-  // picture even when the gallery fails. The queue keeps the two in order.
-  encoding_ = WorkerPool::Shared().Submit([cover = save.cover, fresh = save.fresh, &queue, coverDone, pictureDone] {
-    if (cover) queue.Post([coverDone, text = EncodeBase64(EncodePng(*cover))]() mutable { coverDone(std::move(text)); });
-    std::vector<std::uint8_t> png = fresh ? EncodePng(*fresh) : std::vector<std::uint8_t>();
-    queue.Post([pictureDone, png = std::move(png)]() mutable { pictureDone(std::move(png)); });
+  auto answer = BindTo(this, [](ScreenCamera& s, bool ok, std::string path) { s.SaveCallBack(ok, std::move(path)); });
+  auto finished = [save, &queue, answer] {
+    if (save->encoding.fetch_sub(1) == 1) queue.Post([save, answer] { HandOver(*save, answer); });
+  };
+  WorkerPool& pool = WorkerPool::Shared();
+  save->coverJob = pool.Submit([save, finished] {
+    if (save->cover) save->coverText = EncodeBase64(EncodePng(*save->cover, kSaveLevel));
+    finished();
+  });
+  save->pictureJob = pool.Submit([save, finished] {
+    if (save->fresh) save->png = EncodePng(*save->fresh, kSaveLevel);
+    finished();
   });
 }
 
-void ScreenCamera::GetNewCover(std::string coverText) {
-  IoServices::Prefs().SetString(saves_.front().coverKey, std::move(coverText));
-}
-
-void ScreenCamera::SaveToGallery(std::vector<std::uint8_t> png) {
+void ScreenCamera::HandOver(PendingSave& save, std::function<void(bool, std::string)> answer) {
+  if (save.handedOver) return;
+  save.handedOver = true;
+  // The cover first: it is the player's picture even when the gallery fails.
+  if (save.cover) IoServices::Prefs().SetString(save.coverKey, std::move(save.coverText));
   const DeviceServices& device = DeviceServices::Current();
-  std::string name = saves_.front().name;  // done may run inside SaveImage and end this save
-  auto done = BindTo(this, [](ScreenCamera& s, bool ok, std::string path) { s.SaveCallBack(ok, std::move(path)); });
+  std::string name = save.name;  // the answer may run inside SaveImage and end this save
   if (device.gallery)
-    device.gallery->SaveImage(png, device.productName, name, done);
+    device.gallery->SaveImage(save.png, device.productName, name, std::move(answer));
   else
-    done(false, name);
+    answer(false, name);
+  save.png.clear();
+  save.png.shrink_to_fit();
 }
 
 void ScreenCamera::SaveCallBack(bool success, std::string path) {
@@ -143,7 +166,7 @@ void ScreenCamera::SaveCallBack(bool success, std::string path) {
     Message("fail to save image " + path);
   if (AdControl* ads = AdControl::Get()) ads->ShowInterstitial();
   saves_.pop_front();
-  if (!saves_.empty()) StartNextSave();
+  if (!saves_.empty()) StartSave(saves_.front());
 }
 
 void ScreenCamera::ShareScreenShot() {
