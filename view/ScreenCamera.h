@@ -59,9 +59,10 @@ class ScreenCamera : public SceneSingleton<ScreenCamera> {
   Handle<Object> capturePanel;   // the panel (set in the scene)
   Handle<Camera> follow;         // the player's camera, or none (set in the scene)
 
-  // zlib level of the saved pictures: measured by bench_capture_save, level
-  // 6 costs a fraction of 9's time for a few per cent more bytes.
-  static constexpr int kSaveLevel = 6;
+  // zlib level of the saved pictures, chosen with bench_capture_save: on a
+  // stage picture level 3 encodes about seven times faster than 9 and its
+  // files are no bigger (zlib's long searches buy nothing on flat colours).
+  static constexpr int kSaveLevel = 3;
 
   void OnAwake() override;
   // Starts the saves still waiting and waits for the encodes (their
