@@ -11,15 +11,39 @@ namespace plumora {
 void CameraMove::Awake() { cam = object().GetComponent<Camera>(); }
 
 void CameraMove::Start() {
-  if (Slider* s = slider.get()) s->SetNormalizedValue(kStartZoom);
+  if (Slider* s = slider.get()) {
+    float lo = ClosestSize();
+    float start = startSize > 0 && maxZoom > lo ? std::clamp((startSize - lo) / (maxZoom - lo), 0.f, 1.f) : kStartZoom;
+    s->SetNormalizedValue(start);
+  }
   CameraZoom();
+}
+
+float CameraMove::ClosestSize() const {
+  Camera* c = cam.get();
+  float lo = minZoom;
+  if (!c || c->orthographicSize <= 0) return lo;
+  // The view's half extents grow in proportion to the size.
+  const float perW = c->HalfWidth() / c->orthographicSize, perH = c->HalfHeight() / c->orthographicSize;
+  if (minView.x > 0 && perW > 0) lo = std::max(lo, minView.x / (2 * perW));
+  if (minView.y > 0 && perH > 0) lo = std::max(lo, minView.y / (2 * perH));
+  return std::min(lo, maxZoom);
 }
 
 void CameraMove::CameraZoom() {
   Camera* c = cam.get();
   Slider* s = slider.get();
   if (!c || !s) return;
-  c->orthographicSize = minZoom + (maxZoom - minZoom) * s->value();
+  float lo = ClosestSize();
+  c->orthographicSize = lo + (maxZoom - lo) * s->value();
+}
+
+void CameraMove::ZoomIn() {
+  if (Slider* s = slider.get()) s->SetNormalizedValue(std::clamp(s->normalizedValue() - buttonStep, 0.f, 1.f));
+}
+
+void CameraMove::ZoomOut() {
+  if (Slider* s = slider.get()) s->SetNormalizedValue(std::clamp(s->normalizedValue() + buttonStep, 0.f, 1.f));
 }
 
 void CameraMove::Update() {

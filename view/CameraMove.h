@@ -42,8 +42,16 @@ class CameraMove : public Component {
   // Slider steps per wheel step, and per screen diagonal of pinch.
   float wheelStep = 0.05f;
   float pinchSpeed = 1.5f;
-  // Where the slider sits when the scene starts.
+  // Where the slider sits when the scene starts, unless startSize is set.
   static constexpr float kStartZoom = 0.7f;
+  // World units the view always shows across and up (0: no bound): the
+  // slider's bottom is the closest zoom that still shows that much, so the
+  // player never zooms into one blurred fragment.
+  Vec2 minView{0, 0};
+  // The orthographic size to start at (0: the slider at kStartZoom).
+  float startSize = 0;
+  // The "+" and "−" buttons: one step of the slider.
+  float buttonStep = 0.1f;
 
   void Awake() override;
   void Start() override;
@@ -51,6 +59,11 @@ class CameraMove : public Component {
   void LateUpdate() override;  // CameraClamp
 
   void CameraZoom();
+  void ZoomIn();
+  void ZoomOut();
+  // The orthographic size at the slider's bottom: minZoom, or more when
+  // minView needs it.
+  float ClosestSize() const;
   void BeginDrag();
   void EndDrag();
   void CameraClamp();

@@ -9,6 +9,7 @@
 
 #include "engine/core/Random.h"
 #include "engine/io/Base64.h"
+#include "engine/io/Png.h"
 #include "engine/platform/Platform.h"
 #include "engine/render/RenderDevice.h"
 #include "engine/services/DeviceServices.h"
@@ -106,10 +107,24 @@ class PlayViewTest : public ::testing::Test {
   LocalClock::TimePoint clock = TenOClock();
 };
 
-TEST_F(PlayViewTest, ZoomStartsAtSeventyPercentAndDragsStayInsideTheStage) {
+// The whole dressed character shows at the start; the "+" button's closest
+// zoom still shows a head with its hair between the columns.
+TEST_F(PlayViewTest, ZoomStartsOnTheWholeCharacterAndDragsStayInsideTheStage) {
   Play();
-  EXPECT_FLOAT_EQ(move().slider->normalizedValue(), 0.7f);
-  EXPECT_FLOAT_EQ(cam().orthographicSize, 7.15f);
+  EXPECT_NEAR(cam().orthographicSize, 7.5f, 1e-4f);
+  for (int i = 0; i < 12; ++i) {
+    m.Tap("ZoomIn");
+    Step();
+  }
+  EXPECT_FLOAT_EQ(move().slider->normalizedValue(), 0.f);
+  EXPECT_NEAR(View().width, 7.4f, 1e-3f) << "the closest zoom";
+  for (int i = 0; i < 12; ++i) {
+    m.Tap("ZoomOut");
+    Step();
+  }
+  EXPECT_FLOAT_EQ(cam().orthographicSize, 10.f);
+  move().slider->SetNormalizedValue((7.5f - move().ClosestSize()) / (10 - move().ClosestSize()));
+  Step();
   RebuildLayouts(m.net.world());
   Object* hit = UiInput(m.net.world()).Raycast({kStage.x * 2, 1920 - kStage.y * 2});
   ASSERT_NE(hit, nullptr);
@@ -148,7 +163,7 @@ TEST_F(PlayViewTest, AViewWiderThanTheStageIsCentredAndASecondBeginDoesNotDouble
   cam().object().localPosition = {0, 0, -10};
   Rect r = RectOf(*m.Find("Zoom"));
   Drag(Window({r.x + r.width / 2, r.y + r.height / 2}), {0, 200}, 3);  // all the way in
-  ASSERT_FLOAT_EQ(cam().orthographicSize, 0.5f);
+  ASSERT_FLOAT_EQ(cam().orthographicSize, move().ClosestSize());
   Drag(kStage, {-4, 3}, 10);
   Vec3 once = cam().object().localPosition;
   ASSERT_NE(once.x, 0);
@@ -172,7 +187,7 @@ TEST_F(PlayViewTest, TheBuildShowsTheInterstitialAndASaveRightAfterFindsNoneRead
   ASSERT_NE(shot.screenshot, nullptr);
   EXPECT_EQ(shot.screenshot->width, 800);
   EXPECT_EQ(shot.screenshot->height, 1000);
-  std::string shown = EncodeBase64(EncodeToPng(*shot.screenshot));
+  std::shared_ptr<const Image> shown = shot.screenshot->image;
 
   m.TapAndStep("Save");
   ASSERT_TRUE(m.DialogShows("save screenshot to device ?"));
@@ -182,7 +197,11 @@ TEST_F(PlayViewTest, TheBuildShowsTheInterstitialAndASaveRightAfterFindsNoneRead
   ASSERT_EQ(gallery.saves.size(), 1u);
   EXPECT_TRUE(m.DialogShows("saved to /gallery/Plumora/" + gallery.saves[0].name + " complete"));
   EXPECT_TRUE(gallery.saves[0].coverWasThere) << "the cover first";
-  EXPECT_EQ(m.net.prefs().GetString("forestCover"), shown);
+  std::optional<std::vector<std::uint8_t>> cover = DecodeBase64(m.net.prefs().GetString("forestCover"));
+  ASSERT_TRUE(cover);
+  Result<Image> decoded = DecodePng(*cover);
+  ASSERT_TRUE(decoded);
+  EXPECT_TRUE(decoded->pixels == shown->pixels) << "the cover is the picture the panel showed";
   EXPECT_EQ(m.Find("CapturePanel"), nullptr);
   EXPECT_TRUE(m.net.log().Contains("Interstitial ad is not ready yet.")) << "its replacement has not loaded";
   m.TapAndStep("OK");

@@ -156,6 +156,15 @@ class ScreenCameraTest : public ::testing::Test {
   std::shared_ptr<testkit::FakeAd> interstitial;
 };
 
+// A 24-hour clock: the afternoon is not folded onto the morning.
+TEST_F(ScreenCameraTest, NamesCarryTheTimeOnA24HourClock) {
+  std::tm t{};
+  t.tm_year = 2026 - 1900, t.tm_mon = 0, t.tm_mday = 3, t.tm_hour = 15, t.tm_min = 4, t.tm_sec = 9;
+  t.tm_isdst = -1;
+  now = std::chrono::system_clock::from_time_t(std::mktime(&t));
+  EXPECT_EQ(shot->ScreenShotName(), "Plumora_OddStage_2026-01-03_15-04-09.png");
+}
+
 TEST_F(ScreenCameraTest, TheCameraButtonShowsAPictureAndCloseDropsIt) {
   Started();
   Tap("Camera");

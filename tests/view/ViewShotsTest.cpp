@@ -134,7 +134,7 @@ TEST_F(ViewShotsTest, ASavedPictureIsTheStageAsThePlayerFramedIt) {
   move->slider->SetNormalizedValue(0.3f);
   w->net.headless().Step(3);
   const float size = main->orthographicSize;
-  ASSERT_LT(size, 5.0f);
+  ASSERT_LT(size, 6.5f);
 
   w->TapAndStep("Camera");
   w->Tap("Save");
