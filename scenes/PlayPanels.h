@@ -35,7 +35,7 @@ inline constexpr float kItemBox = 330;  // the item box
 // The panel's rows, top down: category tabs, entry tabs, paint slots, item box.
 inline constexpr float kPanel = 3 * kRow + kItemBox;
 // The world camera's height when the scene starts (world units).
-inline constexpr float kStageStartY = -0.9f;
+inline constexpr float kStageStartY = 0.8f;
 
 // "Active" true slides the object in from `offset` and fades it in; false
 // slides it out and lets presses through. Starts hidden.

@@ -83,8 +83,8 @@ void BuildPlayScene(World& world) {
   using namespace scene_art;
 
   // The stage is seen above the panels, where nothing covers it: the whole
-  // character shows while it is dressed. The camera starts a little low, so
-  // that the top bar leaves the hair alone.
+  // character shows while it is dressed. The camera starts high enough that
+  // the top bar leaves a hat or crown alone, with the feet above the panel.
   Object* view = world.CreateObject("Main Camera");
   view->localPosition = {0, kStageStartY, -10};
   auto* camera = view->AddComponent<Camera>();

@@ -23,7 +23,7 @@ constexpr Vec3 kBoundsHigh{8, 10, 0};
 // the view (a third of its width, a seventh of its height in portrait).
 constexpr Vec2 kHeadView{7.4f, 5.8f};
 // The starting size shows a character from her feet to a crown's top.
-constexpr float kStartSize = 7.5f;
+constexpr float kStartSize = 7.6f;
 // Every picture, and a stage's player-made cover, is this size.
 constexpr int kPictureWidth = 800, kPictureHeight = 1000;
 

@@ -111,7 +111,7 @@ class PlayViewTest : public ::testing::Test {
 // zoom still shows a head with its hair between the columns.
 TEST_F(PlayViewTest, ZoomStartsOnTheWholeCharacterAndDragsStayInsideTheStage) {
   Play();
-  EXPECT_NEAR(cam().orthographicSize, 7.5f, 1e-4f);
+  EXPECT_NEAR(cam().orthographicSize, 7.6f, 1e-4f);
   for (int i = 0; i < 12; ++i) {
     m.Tap("ZoomIn");
     Step();
@@ -123,7 +123,7 @@ TEST_F(PlayViewTest, ZoomStartsOnTheWholeCharacterAndDragsStayInsideTheStage) {
     Step();
   }
   EXPECT_FLOAT_EQ(cam().orthographicSize, 10.f);
-  move().slider->SetNormalizedValue((7.5f - move().ClosestSize()) / (10 - move().ClosestSize()));
+  move().slider->SetNormalizedValue((7.6f - move().ClosestSize()) / (10 - move().ClosestSize()));
   Step();
   RebuildLayouts(m.net.world());
   Object* hit = UiInput(m.net.world()).Raycast({kStage.x * 2, 1920 - kStage.y * 2});
