@@ -145,6 +145,8 @@ TEST_F(ViewShotsTest, ASavedPictureIsTheStageAsThePlayerFramedIt) {
   w->Tap("Yes");
   ASSERT_TRUE(w->net.RunUntil([&] { return w->Find("WarnPanel") != nullptr; }, 10)) << "the save's answer";
   EXPECT_EQ(Warning::Instance->description->text.rfind("saved to ", 0), 0u) << Warning::Instance->description->text;
+  if (w->Find("HouseAd")) w->TapAndStep("AdClose");  // the interstitial after the save
+  Shoot("saved_message.png");  // the long path wraps inside the dialog
   gallery.WaitIdle();
 
   std::vector<fs::path> files;
