@@ -87,7 +87,7 @@ void BuildPlayView(World& world, Object* canvas, Camera& camera, StageControl& s
   BuildCameraMove(world, canvas, camera);
   BuildCapture(world, canvas, camera);
   stage.showInterstitial = [] {
-    if (AdControl* ads = AdControl::Get()) ads->ShowInterstitial();
+    if (AdControl* ads = AdControl::Get()) ads->ShowInterstitialAfterQuestion();
   };
   stage.callShowAppAd = [] {
     if (AdControl* ads = AdControl::Get()) ads->CallShowAppAd();

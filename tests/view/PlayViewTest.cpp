@@ -175,9 +175,25 @@ TEST_F(PlayViewTest, AViewWiderThanTheStageIsCentredAndASecondBeginDoesNotDouble
   EXPECT_FLOAT_EQ(cam().object().localPosition.y, once.y);
 }
 
+// On a revisit the build ends with the reset question: the interstitial
+// waits for its answer instead of covering it.
+TEST_F(PlayViewTest, TheInterstitialWaitsForTheResetQuestionsAnswer) {
+  Play();
+  ASSERT_TRUE(m.net.RunUntil([&] { return interstitial->shows == 1; }, 2));
+  interstitial->onAdFullScreenContentClosed.Invoke();
+  std::shared_ptr<FakeAd> second = layer.FillInterstitial("second interstitial");
+  m.Leave();
+  m.EnterStage("forest");
+  ASSERT_TRUE(m.net.RunUntil([&] { return m.DialogShows("Would you like to [RESET] character ?"); }));
+  Step(5);
+  EXPECT_EQ(second->shows, 0) << "not over the question";
+  m.TapAndStep("No");
+  EXPECT_TRUE(m.net.RunUntil([&] { return second->shows == 1; }, 2)) << "once it is answered";
+}
+
 TEST_F(PlayViewTest, TheBuildShowsTheInterstitialAndASaveRightAfterFindsNoneReady) {
   Play();
-  EXPECT_EQ(interstitial->shows, 1) << "after the stage was built";
+  EXPECT_TRUE(m.net.RunUntil([&] { return interstitial->shows == 1; }, 2)) << "after the stage was built";
   interstitial->onAdFullScreenContentClosed.Invoke();
 
   m.Tap("Camera");
