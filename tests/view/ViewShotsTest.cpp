@@ -46,9 +46,10 @@ class ViewShotsTest : public testkit::DemoShots<MenuWorld> {
     ASSERT_TRUE(w->net.RunUntil([&] { return w->Find("Download") && w->Uncovered(); }, 10));
     w->Tap("Download");
     ASSERT_TRUE(w->net.RunUntil([&] { return StageControl::Instance && StageControl::Instance->isPlay; }, 20));
-    if (w->Find("HouseAd")) w->TapAndStep("AdClose");
-    ASSERT_TRUE(w->net.RunUntil([&] { return w->Uncovered() && w->Find("Banner"); }, 10));
     if (w->Find("WarnPanel")) w->TapAndStep("No");  // a revisit's reset question
+    // The interstitial after the build, a few frames later.
+    if (w->net.RunUntil([&] { return w->Find("HouseAd") != nullptr; }, 3)) w->TapAndStep("AdClose");
+    ASSERT_TRUE(w->net.RunUntil([&] { return w->Uncovered() && w->Find("Banner"); }, 10));
   }
 };
 
@@ -98,14 +99,7 @@ TEST_F(ViewShotsTest, TheBannerUnderTheMenuAndAHouseInterstitial) {
 }
 
 TEST_F(ViewShotsTest, ThePlaySceneWithItsBannerAndTheCapturePanel) {
-  w->Launch();
-  ASSERT_TRUE(w->net.RunUntil([&] { return w->menu().coverImg->sprite && w->Find("Banner"); }, 10));
-  w->Tap("Play");
-  ASSERT_TRUE(w->net.RunUntil([&] { return w->Find("Download") && w->Uncovered(); }, 10));
-  w->Tap("Download");
-  ASSERT_TRUE(w->net.RunUntil([&] { return StageControl::Instance && StageControl::Instance->isPlay; }, 20));
-  if (w->Find("HouseAd")) w->TapAndStep("AdClose");  // the interstitial after the build
-  ASSERT_TRUE(w->net.RunUntil([&] { return w->Uncovered() && w->Find("Banner"); }, 10));
+  EnterStage();
   Image play = Shoot("play_banner.png");
   ASSERT_FALSE(play.Empty());
   EXPECT_GT(At(play, 20, 20)[0], 240) << "the banner along the bottom";
