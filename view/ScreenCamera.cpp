@@ -173,6 +173,7 @@ void ScreenCamera::ShareScreenShot() {
   if (!screenshot || !screenshot->image) return;
   if (!DeviceServices::Current().share) {
     Log::Error("no share sheet to hand the picture to");
+    Message(kCannotShare);
     return;
   }
   std::erase_if(sharing_, [](const std::future<void>& f) {
@@ -194,12 +195,17 @@ void ScreenCamera::ShareEncoded(std::vector<std::uint8_t> png, std::string name)
   ShareSheet* sheet = DeviceServices::Current().share;
   if (!sheet) {
     Log::Error("no share sheet to hand the picture to");
+    Message(kCannotShare);
     return;
   }
   ShareSheet::Request request;
   request.AddFile(std::move(png), std::move(name));
+  // The answer comes later (the desktop's opener starts on the pool): the
+  // panel may be gone by then, the dialog is not.
   sheet->Share(std::move(request), [](bool shown) {
-    if (!shown) Log::Error("the picture could not be shared");
+    if (shown) return;
+    Log::Error("the picture could not be shared");
+    Message(kCannotShare);
   });
 }
 

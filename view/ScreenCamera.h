@@ -115,6 +115,8 @@ class ScreenCamera : public SceneSingleton<ScreenCamera> {
   // Hands an encoded share to the share sheet.
   void ShareEncoded(std::vector<std::uint8_t> png, std::string name);
   static void Message(const std::string& text);
+  // Told when no share sheet takes the picture (none installed, or its opener did not start).
+  static constexpr const char* kCannotShare = "no app could take the picture to share it";
 
   std::deque<SaveRef> saves_;  // the front one is running
   std::vector<std::future<void>> sharing_;  // share encodes, the finished ones dropped at the next share

@@ -271,6 +271,24 @@ TEST_F(ScreenCameraTest, SharingKeepsThePanelOpenAndShowsNoAdvertisement) {
   EXPECT_FALSE(prefs.HasKey("odd stageCover"));
 }
 
+// A share nothing can take is told, not dropped in silence: without a share
+// sheet, and when the sheet's opener cannot start.
+TEST_F(ScreenCameraTest, AShareNothingTakesIsToldInADialog) {
+  Started();
+  share.shows = false;
+  Tap("Camera");
+  Tap("Share");
+  ASSERT_TRUE(StepUntil([&] { return MessageShown(); }));
+  EXPECT_EQ(Message(), "no app could take the picture to share it");
+  Tap("OK");
+  EXPECT_TRUE(PanelOpen());
+
+  DeviceServices::Install({&gallery, nullptr, "Plumora"});
+  Tap("Share");
+  ASSERT_TRUE(MessageShown());
+  EXPECT_EQ(Message(), "no app could take the picture to share it");
+}
+
 TEST_F(ScreenCameraTest, TwoSavesInOneSecondGiveTwoFilesWithSafeNamesInTheAlbum) {
   DesktopGallery real(dir / "Pictures", w->mainQueue());
   DeviceServices::Install({&real, &share, "Plumora"});
