@@ -10,6 +10,7 @@
 #include "view/ScreenCamera.h"
 #include "view/ViewPanels.h"
 #include "widgets/Layout.h"
+#include "widgets/RevealOnDestroy.h"
 
 namespace plumora::play_scene {
 
@@ -86,6 +87,16 @@ void BuildCapture(World& world, Object* canvas, Camera& camera) {
 void BuildPlayView(World& world, Object* canvas, Camera& camera, StageControl& stage) {
   BuildCameraMove(world, canvas, camera);
   BuildCapture(world, canvas, camera);
+  // Zoom and camera have nothing to work on before a stage exists: they
+  // appear when the download screen goes.
+  if (Object* cover = canvas->FindDescendant("EnterPanel")) {
+    auto* reveal = cover->AddComponent<RevealOnDestroy>();
+    for (const char* name : {"ZoomPlace", "CameraPlace"})
+      if (Object* place = canvas->FindDescendant(name)) {
+        place->SetActive(false);
+        reveal->revealed.push_back(place->handle());
+      }
+  }
   stage.showInterstitial = [] {
     if (AdControl* ads = AdControl::Get()) ads->ShowInterstitialAfterQuestion();
   };

@@ -175,6 +175,18 @@ TEST_F(PlayViewTest, AViewWiderThanTheStageIsCentredAndASecondBeginDoesNotDouble
   EXPECT_FLOAT_EQ(cam().object().localPosition.y, once.y);
 }
 
+// Zoom and camera are hidden while the download screen shows: there is no
+// stage to zoom or picture yet, and at 540 wide the slider lay over the title.
+TEST_F(PlayViewTest, ZoomAndCameraAppearOnlyWithTheStage) {
+  m.Launch();
+  m.EnterStage("forest");
+  ASSERT_TRUE(m.net.RunUntil([&] { return m.PanelShown(); }));
+  for (const char* name : {"Zoom", "ZoomIn", "ZoomOut", "Camera"}) EXPECT_EQ(m.Find(name), nullptr) << name;
+  m.Tap("Download");
+  ASSERT_TRUE(m.Built());
+  for (const char* name : {"Zoom", "ZoomIn", "ZoomOut", "Camera"}) EXPECT_NE(m.Find(name), nullptr) << name;
+}
+
 // On a revisit the build ends with the reset question: the interstitial
 // waits for its answer instead of covering it.
 TEST_F(PlayViewTest, TheInterstitialWaitsForTheResetQuestionsAnswer) {
