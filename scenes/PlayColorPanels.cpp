@@ -163,7 +163,7 @@ ColorControl& BuildColorPanels(World& world, Object* canvas, StageControl& stage
   const Theme& theme = DefaultTheme();
   // Over the custom panel's rows: the palettes over the category and entry
   // rows, the paint-slot row left uncovered, the colour grid over the item box.
-  Object* column = Column(world, canvas, "ColorPanels", Place::At(Anchor::Bottom, {1080, kPanel}, {0, kBanner}),
+  Object* column = Column(world, canvas, "ColorPanels", PanelPlace(),
                           {.fromStart = true});
   // The palettes' grid, and beside it the way back to dressing.
   Object* palettes = SlidingCard(world, column, "PalettePanel", 2 * kRow);

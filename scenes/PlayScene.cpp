@@ -93,8 +93,17 @@ void BuildPlayScene(World& world) {
   // It reaches under the panel's rounded corners, which show the stage.
   // (The canvas of the screen the scene is built on: the panels keep their
   // height in units, so on a taller screen they take a smaller part of it.)
-  const float below = (kBanner + kPanel - DefaultTheme().cardRadius) / RectTransform::CanvasSize().y;
+  const Vec2 canvasSize = RectTransform::CanvasSize();
+  const float below = (kBanner + kPanel - DefaultTheme().cardRadius) / canvasSize.y;
   camera->rect = {0, below, 1, 1 - below};
+  // In landscape the stage takes the screen's whole height beside the side
+  // panel (the banner lies over its foot), a view about as wide as the
+  // background is for that height.
+  if (Landscape()) {
+    const float side = (kSidePanel - DefaultTheme().cardRadius) / canvasSize.x;
+    camera->rect = {0, 0, 1 - side, 1};
+    view->localPosition.y = kLandscapeStartY;
+  }
 
   Object* controller = world.CreateObject("StageControl");
   auto* stage = controller->AddComponent<StageControl>();

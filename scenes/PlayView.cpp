@@ -50,6 +50,7 @@ void BuildCameraMove(World& world, Object* canvas, Camera& camera) {
   // fits between the columns and under the top bar; the whole dressed
   // character, a hat or crown and a pet beside it show at the start.
   move->minView = kHeadView;
+  move->fitBounds = true;
   move->startSize = kStartSize;
   if (Object* place = canvas->FindDescendant("ZoomPlace")) {
     ZoomControls zoom = BuildZoomSlider(world, place);

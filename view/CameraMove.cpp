@@ -12,8 +12,8 @@ void CameraMove::Awake() { cam = object().GetComponent<Camera>(); }
 
 void CameraMove::Start() {
   if (Slider* s = slider.get()) {
-    float lo = ClosestSize();
-    float start = startSize > 0 && maxZoom > lo ? std::clamp((startSize - lo) / (maxZoom - lo), 0.f, 1.f) : kStartZoom;
+    float lo = ClosestSize(), hi = FarthestSize();
+    float start = startSize > 0 && hi > lo ? std::clamp((startSize - lo) / (hi - lo), 0.f, 1.f) : kStartZoom;
     s->SetNormalizedValue(start);
   }
   CameraZoom();
@@ -30,12 +30,25 @@ float CameraMove::ClosestSize() const {
   return std::min(lo, maxZoom);
 }
 
+float CameraMove::FarthestSize() const {
+  Camera* c = cam.get();
+  CameraBounds* b = bounds.get();
+  float hi = maxZoom;
+  if (fitBounds && c && b && c->orthographicSize > 0) {
+    const float perW = c->HalfWidth() / c->orthographicSize, perH = c->HalfHeight() / c->orthographicSize;
+    const Vec3 lo = b->object().Position();
+    if (perW > 0) hi = std::min(hi, (b->pointa.x - lo.x) / (2 * perW));
+    if (perH > 0) hi = std::min(hi, (b->pointa.y - lo.y) / (2 * perH));
+  }
+  return std::max(hi, ClosestSize());
+}
+
 void CameraMove::CameraZoom() {
   Camera* c = cam.get();
   Slider* s = slider.get();
   if (!c || !s) return;
   float lo = ClosestSize();
-  c->orthographicSize = lo + (maxZoom - lo) * s->value();
+  c->orthographicSize = lo + (FarthestSize() - lo) * s->value();
 }
 
 void CameraMove::ZoomIn() {

@@ -48,6 +48,10 @@ class CameraMove : public Component {
   // slider's bottom is the closest zoom that still shows that much, so the
   // player never zooms into one blurred fragment.
   Vec2 minView{0, 0};
+  // The view never grows past the bounds (the stage's background): the
+  // slider's top is the farthest zoom at which it still lies inside them,
+  // so no empty band shows beside the background on a wide screen.
+  bool fitBounds = false;
   // The orthographic size to start at (0: the slider at kStartZoom).
   float startSize = 0;
   // The "+" and "−" buttons: one step of the slider.
@@ -64,6 +68,8 @@ class CameraMove : public Component {
   // The orthographic size at the slider's bottom: minZoom, or more when
   // minView needs it.
   float ClosestSize() const;
+  // The orthographic size at the slider's top: maxZoom, or less when fitBounds needs it.
+  float FarthestSize() const;
   void BeginDrag();
   void EndDrag();
   void CameraClamp();

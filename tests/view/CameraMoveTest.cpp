@@ -212,6 +212,27 @@ TEST_F(CameraMoveTest, TheClosestZoomKeepsTheHeadInView) {
   EXPECT_FLOAT_EQ(cam->orthographicSize, 10.f);
 }
 
+// Fitted to its bounds, the farthest zoom shows the whole area along one
+// side (its height on this 9 : 16 screen) and nothing beside it.
+TEST_F(CameraMoveTest, AFittedViewNeverGrowsPastItsBounds) {
+  move->fitBounds = true;
+  bounds->object().localPosition = {-8, -6, 0};  // 16 x 12: wider than the view's 9 : 16
+  bounds->pointa = {8, 6, 0};
+  w.Step();
+  for (float v : {1.f, 0.9f, 0.5f}) {
+    SCOPED_TRACE(v);
+    move->slider->SetNormalizedValue(v);
+    w.Step();
+    EXPECT_LE(View().width, 16 + 1e-3f);
+    EXPECT_LE(View().height, 12 + 1e-3f);
+    EXPECT_GE(View().x, -8 - 1e-3f);
+    EXPECT_LE(View().x + View().width, 8 + 1e-3f);
+  }
+  move->slider->SetNormalizedValue(1);
+  w.Step();
+  EXPECT_NEAR(View().height, 12, 1e-3f) << "the slider's top is the whole height";
+}
+
 TEST_F(CameraMoveTest, AStartSizeSetsTheSliderToIt) {
   move->startSize = 7.5f;
   w.Step();

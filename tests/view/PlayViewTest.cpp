@@ -108,7 +108,8 @@ class PlayViewTest : public ::testing::Test {
 };
 
 // The whole dressed character shows at the start; the "+" button's closest
-// zoom still shows a head with its hair between the columns.
+// zoom still shows a head with its hair between the columns; the farthest
+// zoom shows the whole background's width and nothing beside it.
 TEST_F(PlayViewTest, ZoomStartsOnTheWholeCharacterAndDragsStayInsideTheStage) {
   Play();
   EXPECT_NEAR(cam().orthographicSize, 7.6f, 1e-4f);
@@ -122,8 +123,10 @@ TEST_F(PlayViewTest, ZoomStartsOnTheWholeCharacterAndDragsStayInsideTheStage) {
     m.Tap("ZoomOut");
     Step();
   }
-  EXPECT_FLOAT_EQ(cam().orthographicSize, 10.f);
-  move().slider->SetNormalizedValue((7.6f - move().ClosestSize()) / (10 - move().ClosestSize()));
+  EXPECT_FLOAT_EQ(move().slider->normalizedValue(), 1.f);
+  EXPECT_NEAR(View().width, 16, 1e-3f) << "as wide as the background, no wider";
+  EXPECT_LE(View().height, 20 + 1e-3f);
+  move().slider->SetNormalizedValue((7.6f - move().ClosestSize()) / (move().FarthestSize() - move().ClosestSize()));
   Step();
   RebuildLayouts(m.net.world());
   Object* hit = UiInput(m.net.world()).Raycast({kStage.x * 2, 1920 - kStage.y * 2});
@@ -135,18 +138,21 @@ TEST_F(PlayViewTest, ZoomStartsOnTheWholeCharacterAndDragsStayInsideTheStage) {
   EXPECT_LE(worst, 8 + 1e-4f) << "no frame ended with the view beyond the right bound";
   EXPECT_NEAR(View().x + View().width, 8, 1e-4f) << "it rests on the bound";
 
-  // All the way out, the view is exactly as tall as the stage: its top and
-  // bottom edges lie on the bounds and are left alone.
+  // All the way out, the view is exactly as wide as the stage: its left and
+  // right edges lie on the bounds and are left alone.
   ZoomOut();
-  ASSERT_FLOAT_EQ(cam().orthographicSize, 10);
+  ASSERT_FLOAT_EQ(cam().orthographicSize, move().FarthestSize());
+  Step();
   Vec3 before = cam().object().localPosition;
   Step(5);
-  EXPECT_EQ(cam().object().localPosition.y, before.y);
-  EXPECT_FALSE(move().lfymax || move().lfymin);
+  EXPECT_NEAR(View().x, -8, 1e-3f);
+  EXPECT_EQ(cam().object().localPosition.x, before.x);
+  EXPECT_FALSE(move().lfxmax || move().lfxmin);
 }
 
 TEST_F(PlayViewTest, AViewWiderThanTheStageIsCentredAndASecondBeginDoesNotDoubleTheDrag) {
   Play();
+  move().fitBounds = false;  // the clamp's own rule for a view wider than its area
   // Narrower bounds than the stage's own, so that the zoomed-out view is wider and taller.
   Object* bounds = m.Find("CameraBounds");
   bounds->localPosition = {-3, -5, 0};
