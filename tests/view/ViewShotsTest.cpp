@@ -39,17 +39,19 @@ namespace fs = std::filesystem;
 class ViewShotsTest : public testkit::DemoShots<MenuWorld> {
  protected:
   // From the menu to a built stage, with the interstitial after the build closed.
+  // The waits are guards against hangs only: a loaded machine draws these
+  // frames slowly.
   void EnterStage() {
     w->Launch();
-    ASSERT_TRUE(w->net.RunUntil([&] { return w->menu().coverImg->sprite && w->Find("Banner"); }, 10));
+    ASSERT_TRUE(w->net.RunUntil([&] { return w->menu().coverImg->sprite && w->Find("Banner"); }, 40));
     w->Tap("Play");
-    ASSERT_TRUE(w->net.RunUntil([&] { return w->Find("Download") && w->Uncovered(); }, 10));
+    ASSERT_TRUE(w->net.RunUntil([&] { return w->Find("Download") && w->Uncovered(); }, 40));
     w->Tap("Download");
-    ASSERT_TRUE(w->net.RunUntil([&] { return StageControl::Instance && StageControl::Instance->isPlay; }, 20));
+    ASSERT_TRUE(w->net.RunUntil([&] { return StageControl::Instance && StageControl::Instance->isPlay; }, 60));
     if (w->Find("WarnPanel")) w->TapAndStep("No");  // a revisit's reset question
     // The interstitial after the build, a few frames later.
-    if (w->net.RunUntil([&] { return w->Find("HouseAd") != nullptr; }, 3)) w->TapAndStep("AdClose");
-    ASSERT_TRUE(w->net.RunUntil([&] { return w->Uncovered() && w->Find("Banner"); }, 10));
+    if (w->net.RunUntil([&] { return w->Find("HouseAd") != nullptr; }, 5)) w->TapAndStep("AdClose");
+    ASSERT_TRUE(w->net.RunUntil([&] { return w->Uncovered() && w->Find("Banner"); }, 40));
   }
 };
 
