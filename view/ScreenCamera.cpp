@@ -24,22 +24,25 @@ namespace plumora {
 
 void ScreenCamera::OnAwake() { cam = object().GetComponent<Camera>(); }
 
+void ScreenCamera::WaitForEncodes() {
+  // Through the pool: where it has no threads (the web) Wait runs the jobs.
+  for (std::future<void>& f : encodes_) WorkerPool::Shared().Wait(f);
+  encodes_.clear();
+}
+
 void ScreenCamera::OnRelease() {
-  WorkerPool& pool = WorkerPool::Shared();
-  for (const SaveRef& save : saves_) {
+  for (const SaveRef& save : saves_)
     if (!save->started) StartSave(save);
-    pool.Wait(save->coverJob);
-    pool.Wait(save->pictureJob);
-  }
-  for (std::future<void>& f : sharing_) pool.Wait(f);
+  WaitForEncodes();
+  for (std::future<void>& f : sharing_) WorkerPool::Shared().Wait(f);
 }
 
 void ScreenCamera::OnApplicationQuit() {
   bool stored = false;
-  for (const SaveRef& save : saves_) {
+  for (const SaveRef& save : saves_)
     if (!save->started) StartSave(save);
-    WorkerPool::Shared().Wait(save->coverJob);
-    WorkerPool::Shared().Wait(save->pictureJob);
+  WaitForEncodes();
+  for (const SaveRef& save : saves_) {
     stored = stored || (save->cover && !save->handedOver);
     HandOver(*save, [](bool, std::string) {});
   }
@@ -134,14 +137,17 @@ void ScreenCamera::StartSave(const SaveRef& save) {
     if (save->encoding.fetch_sub(1) == 1) queue.Post([save, answer] { HandOver(*save, answer); });
   };
   WorkerPool& pool = WorkerPool::Shared();
-  save->coverJob = pool.Submit([save, finished] {
+  std::erase_if(encodes_, [](const std::future<void>& f) {
+    return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  });
+  encodes_.push_back(pool.Submit([save, finished] {
     if (save->cover) save->coverText = EncodeBase64(EncodePng(*save->cover, kSaveLevel));
     finished();
-  });
-  save->pictureJob = pool.Submit([save, finished] {
+  }));
+  encodes_.push_back(pool.Submit([save, finished] {
     if (save->fresh) save->png = EncodePng(*save->fresh, kSaveLevel);
     finished();
-  });
+  }));
 }
 
 void ScreenCamera::HandOver(PendingSave& save, std::function<void(bool, std::string)> answer) {

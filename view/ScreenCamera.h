@@ -99,7 +99,6 @@ class ScreenCamera : public SceneSingleton<ScreenCamera> {
     std::atomic<int> encoding{2};        // encodes still running
     bool started = false;                // its encodes were submitted (main thread)
     bool handedOver = false;             // cover stored, gallery asked (main thread)
-    std::future<void> coverJob, pictureJob;
   };
   using SaveRef = std::shared_ptr<PendingSave>;
 
@@ -119,6 +118,11 @@ class ScreenCamera : public SceneSingleton<ScreenCamera> {
   static constexpr const char* kCannotShare = "no app could take the picture to share it";
 
   std::deque<SaveRef> saves_;  // the front one is running
+  // The saves' encode jobs. Kept here, not in PendingSave: a job's shared state
+  // holds the job, which holds its save, so a save holding its own future
+  // would never be freed.
+  std::vector<std::future<void>> encodes_;
+  void WaitForEncodes();
   std::vector<std::future<void>> sharing_;  // share encodes, the finished ones dropped at the next share
 };
 
