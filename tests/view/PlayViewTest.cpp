@@ -202,7 +202,7 @@ TEST_F(PlayViewTest, TheInterstitialWaitsForTheResetQuestionsAnswer) {
   std::shared_ptr<FakeAd> second = layer.FillInterstitial("second interstitial");
   m.Leave();
   m.EnterStage("forest");
-  ASSERT_TRUE(m.net.RunUntil([&] { return m.DialogShows("Would you like to [RESET] character ?"); }));
+  ASSERT_TRUE(m.net.RunUntil([&] { return m.DialogShows("Would you like to [RESET] character ?") && m.Uncovered(); }));
   Step(5);
   EXPECT_EQ(second->shows, 0) << "not over the question";
   m.TapAndStep("No");
