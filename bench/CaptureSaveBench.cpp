@@ -30,6 +30,7 @@
 #include "engine/io/Base64.h"
 #include "engine/io/IoServices.h"
 #include "engine/io/Png.h"
+#include "engine/io/WorkerPool.h"
 #include "engine/io/Preferences.h"
 #include "engine/platform/Platform.h"
 #include "engine/render/Camera.h"
@@ -61,7 +62,7 @@ void AppendPng(png_structp png, png_bytep data, png_size_t size) {
   out->insert(out->end(), data, data + size);
 }
 
-// libpng with the engine's settings (level 9, RGBA, no extra chunks).
+// libpng with the save's settings (ScreenCamera::kSaveLevel, RGBA, no extra chunks).
 std::vector<std::uint8_t> BareEncode(const std::vector<std::uint8_t>& rgba, bool bottomUp) {
   std::vector<std::uint8_t> out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -71,7 +72,7 @@ std::vector<std::uint8_t> BareEncode(const std::vector<std::uint8_t>& rgba, bool
     return {};
   }
   png_set_write_fn(png, &out, AppendPng, nullptr);
-  png_set_compression_level(png, 9);
+  png_set_compression_level(png, ScreenCamera::kSaveLevel);
   png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
@@ -150,7 +151,7 @@ int main(int argc, char** argv) {
                              : demo::Disc(96 + 8 * i, static_cast<std::uint8_t>(120 + 12 * i), 180, 220, kPpu));
   const std::vector<Placement> places = Scatter(kSprites, kPictures, 560, 680);
 
-  std::vector<double> engine, longest;
+  std::vector<double> engine, longest, press;
   std::size_t engineBytes = 0;
   {
     Preferences prefs(folder / "prefs.json");
@@ -178,8 +179,40 @@ int main(int argc, char** argv) {
     }
     for (int f = 0; f < 3; ++f) world.Frame();
     shot->ReadTexture();  // textures uploaded once
+    {
+      // The choice of level: both pictures of a save, the old way (level 9,
+      // one after the other) next to each level encoded side by side.
+      TextureRef picture = shot->ReadTexture();
+      const Image& image = *picture->image;
+      std::vector<double> old;
+      for (int i = 0; i < count; ++i) {
+        double t0 = NowMs();
+        EncodeBase64(EncodePng(image, 9));
+        EncodePng(image, 9);
+        old.push_back(NowMs() - t0);
+      }
+      std::printf("old way: two level-9 encodes one after the other:   median %.2f ms (%zu bytes)\n", Median(old),
+                  EncodePng(image, 9).size());
+      for (int level : {1, 3, 6, 9}) {
+        std::vector<double> both;
+        std::size_t bytes = 0;
+        for (int i = 0; i < count; ++i) {
+          double t0 = NowMs();
+          auto a = WorkerPool::Shared().Submit([&] { return EncodeBase64(EncodePng(image, level)); });
+          auto b = WorkerPool::Shared().Submit([&] { return EncodePng(image, level); });
+          a.get();
+          bytes = b.get().size();
+          both.push_back(NowMs() - t0);
+        }
+        std::printf("level %d, two encodes side by side:                 median %.2f ms (%zu bytes)\n", level,
+                    Median(both), bytes);
+      }
+    }
     for (int i = 0; i < count; ++i) {
+      double p0 = NowMs();
       shot->CallCapture();
+      world.Frame();
+      press.push_back(NowMs() - p0);
       shot->CallSaveScreenShotToDevice();
       double t0 = NowMs(), worst = 0;
       dialog->DoAction();  // Yes
@@ -205,7 +238,10 @@ int main(int argc, char** argv) {
   std::printf("%d pictures of %dx%d each, %d sprites\n", count, kWidth, kHeight, kSprites);
   std::printf("engine: Save press, Yes until the gallery's message:        median %.2f ms (%zu bytes)\n", me,
               engineBytes);
-  std::printf("  its longest frame (main thread held):                     median %.2f ms\n", Median(longest));
+  std::printf("  its longest frame (main thread held):                     median %.2f ms, worst %.2f ms\n",
+              Median(longest), *std::max_element(longest.begin(), longest.end()));
+  std::printf("Camera press and its frame:                                  median %.2f ms, worst %.2f ms\n",
+              Median(press), *std::max_element(press.begin(), press.end()));
   std::printf("bare: cover libpng + Base64, FBO render + glReadPixels +\n"
               "      libpng + write/fsync, one thread:                      median %.2f ms (%zu bytes)\n",
               mb, bareBytes);

@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/services/LinkOpener.h"
+#include "widgets/Warning.h"
 
 namespace plumora {
 
@@ -12,7 +13,11 @@ void NoteControl::OpenLink(const std::string& link) {
     return;
   }
   Log::Info("OpenLink " + link);
-  LinkOpener::Current().Open(link);
+  // Without a browser to hand it to, the press would do nothing at all.
+  if (!LinkOpener::Current().Open(link)) {
+    Log::Error("no program opened " + link);
+    if (Warning* dialog = Warning::Get()) dialog->CallWarning("cannot open " + link);
+  }
 }
 
 void NoteControl::SelfDestroy() { world().Destroy(&object()); }

@@ -58,10 +58,10 @@ void GameControl::TellSaveProblem() {
 
 void GameControl::OnApplicationQuit() { SavePreferences(); }
 
-void GameControl::GotoPlay(const std::string& stageName) {
+void GameControl::GotoPlay(const std::string& stageName, Action unloadAssetAction) {
   currentStage = stageName;
   SavePreferences();
-  if (SceneControl* flow = SceneControl::Get()) flow->OnLoadScene(kPlayScene, nullptr);
+  if (SceneControl* flow = SceneControl::Get()) flow->OnLoadScene(kPlayScene, std::move(unloadAssetAction));
 }
 
 void GameControl::GoToMainMenu(Action unloadAssetAction) {

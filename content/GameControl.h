@@ -29,7 +29,9 @@ class GameControl : public SceneSingleton<GameControl> {
   void Start() override;  // the first-run wipe
   void OnApplicationQuit() override;
 
-  void GotoPlay(const std::string& stageName);
+  // `unloadAssetAction` (may be empty) runs once the screen is covered,
+  // before the load: leaving a stage for another one unloads it there.
+  void GotoPlay(const std::string& stageName, Action unloadAssetAction = nullptr);
   // `unloadAssetAction` runs once the screen is covered, before the load.
   void GoToMainMenu(Action unloadAssetAction);
 

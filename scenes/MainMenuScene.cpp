@@ -4,12 +4,15 @@
 // note record, and the dialog. The bottom of the screen stays free for the
 // banner.
 
+#include <algorithm>
+
 #include "catalogue/MainMenu.h"
 #include "catalogue/NoteControl.h"
 #include "catalogue/SubCover.h"
 #include "catalogue/SubMenu.h"
 #include "catalogue/TagWord.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
 #include "scenes/SceneArt.h"
 #include "scenes/Scenes.h"
 #include "widgets/EmptyListHint.h"
@@ -101,13 +104,18 @@ struct StageView {
 StageView BuildStageView(World& world, Object* canvas) {
   const Theme& t = DefaultTheme();
   StageView v;
-  Object* column = Column(world, canvas, "StageView", Place::At(Anchor::Top, {1080, 0}, {0, 170}),
+  // A taller phone (the canvas grows in height) gives most of its extra
+  // height to the cover and centres the rest, so no empty band is left
+  // below Play. (The canvas of the screen the scene is built on.)
+  const float spare = std::max(0.f, RectTransform::CanvasSize().y - RectTransform::kReferenceSize.y);
+  const float grow = std::min(spare * 0.7f, 320.f);
+  Object* column = Column(world, canvas, "StageView", Place::At(Anchor::Top, {1080, 0}, {0, 170 + (spare - grow) / 2}),
                           {.gap = t.gap, .fit = true});
 
   v.title = Picture(Panel(world, column, "TitleImg", Place::Flow({900, 240})));
 
   // The cover keeps the 4:5 shape of the 800 x 1000 capture.
-  Object* frame = Panel(world, column, "CoverFrame", Place::Flow({680, 840}));
+  Object* frame = Panel(world, column, "CoverFrame", Place::Flow({680 + grow * 0.8f, 840 + grow}));
   Card(frame, t.white, 36);
   v.cover = Picture(Panel(world, frame, "CoverImg", Place::Fill(Insets::All(20))), t.track);
   // The favourite toggle hangs over the cover's corner; the filled heart on

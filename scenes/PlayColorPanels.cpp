@@ -101,9 +101,13 @@ TabBtn* SwatchTab(World& world, Object* parent, const std::string& name, Vec2 si
 // One colour button: the swatch, and its number in the corner.
 Object* BuildColorButton(World& world, Object* parent) {
   World::BuildScope scope(world);
-  TabBtn* tab = SwatchTab(world, parent, "ColorBtn", {130, 130});
-  Label(world, &tab->object(), "Number", "0", DefaultTheme().caption.Sized(30).Bold(),
-        Place::At(Anchor::BottomRight, {50, 40}, {4, 4}));
+  const Theme& t = DefaultTheme();
+  TabBtn* tab = SwatchTab(world, parent, "ColorBtn", {t.touch, t.touch});
+  // A badge big enough to read at a glance, on a light disc over any swatch.
+  // (The number stays a direct child of the button: the palette fills it in.)
+  const Place corner = Place::At(Anchor::BottomRight, {48, 48}, {0, 0});
+  Card(Panel(world, &tab->object(), "NumberBadge", corner), t.white, 24);
+  Label(world, &tab->object(), "Number", "0", t.caption.Sized(34).Bold(), corner);
   return &tab->object();
 }
 
@@ -159,7 +163,7 @@ ColorControl& BuildColorPanels(World& world, Object* canvas, StageControl& stage
   const Theme& theme = DefaultTheme();
   // Over the custom panel's rows: the palettes over the category and entry
   // rows, the paint-slot row left uncovered, the colour grid over the item box.
-  Object* column = Column(world, canvas, "ColorPanels", Place::At(Anchor::Bottom, {1080, kPanel}, {0, kBanner}),
+  Object* column = Column(world, canvas, "ColorPanels", PanelPlace(),
                           {.fromStart = true});
   // The palettes' grid, and beside it the way back to dressing.
   Object* palettes = SlidingCard(world, column, "PalettePanel", 2 * kRow);
@@ -173,10 +177,13 @@ ColorControl& BuildColorPanels(World& world, Object* canvas, StageControl& stage
 
   Panel(world, column, "SlotGap", Place::Flow({1080, kRow}));
   Object* grid = SlidingCard(world, column, "ColorPanel", kItemBox);
-  Object* colorButtons = Panel(world, grid, "ColorButtons", Place::Fill(Insets::All(10)));
+  Object* colorButtons = Panel(world, grid, "ColorButtons", Place::Fill({6, 10, 6, 10}));
   auto* cells = colorButtons->AddComponent<LayoutGroup>(LayoutKind::Grid);
-  cells->cellSize = {130, 130};
-  cells->spacing = {14, 14};
+  // Eight to a row at the touch size: a palette's eight colours never leave
+  // one alone below (8 x 124 + 7 x 4 = 1020 of the card's 1028).
+  cells->cellSize = {theme.touch, theme.touch};
+  cells->spacing = {4, 12};
+  cells->columns = 8;
   auto* colorGroup = colorButtons->AddComponent<TabGroup>();
   auto* gridAnimator = grid->AddComponent<Animator>();
   // Opaque: the item box it covers must not show through the swatches.

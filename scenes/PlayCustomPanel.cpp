@@ -170,10 +170,15 @@ void BuildCustomPanel(World& world, Object* canvas, StageControl& stage) {
   Place under = Place::At(Anchor::Bottom, {0, kBanner + kPanel + theme.cardRadius}, {0, -theme.cardRadius});
   under.anchorMin = Anchor::BottomLeft;
   under.anchorMax = Anchor::BottomRight;
+  // In landscape it is the whole right side, past the screen's edges, so
+  // only its left corners are round.
+  if (Landscape()) {
+    const float r = theme.cardRadius;
+    under = Place::Fill({RectTransform::CanvasSize().x - kSidePanel, -r, -r, -r});
+  }
   Object* backdrop = Panel(world, canvas, "CustomBackdrop", under);
   Card(backdrop, theme.card, theme.cardRadius, true);
-  Object* panel = Column(world, canvas, "CustomPanel", Place::At(Anchor::Bottom, {1080, kPanel}, {0, kBanner}),
-                         {.fromStart = true});
+  Object* panel = Column(world, canvas, "CustomPanel", PanelPlace(), {.fromStart = true});
 
   Object* menus = Panel(world, panel, "Menus", Place::Flow({1080, 2 * kRow}));
   Object* menu = Prefab(&BuildCharacterMenu).Instantiate(world, menus);

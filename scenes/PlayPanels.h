@@ -25,6 +25,8 @@
 #include "stage/StageControl.h"
 #include "wardrobe/ColorControl.h"
 #include "wardrobe/look/LookStore.h"
+#include "engine/ui/RectTransform.h"
+#include "widgets/Layout.h"
 #include "widgets/WidgetPrefabs.h"
 
 namespace plumora::play_scene {
@@ -34,8 +36,24 @@ inline constexpr float kRow = 150;      // one row of tabs
 inline constexpr float kItemBox = 330;  // the item box
 // The panel's rows, top down: category tabs, entry tabs, paint slots, item box.
 inline constexpr float kPanel = 3 * kRow + kItemBox;
-// The world camera's height when the scene starts (world units).
-inline constexpr float kStageStartY = -0.6f;
+// A window wider than tall (the canvas of the screen the scene is built on):
+// the panels stand at the bottom right beside the stage instead of along
+// the bottom, and the stage takes the rest of the screen.
+inline bool Landscape() {
+  Vec2 c = RectTransform::CanvasSize();
+  return c.x > c.y;
+}
+// The width the panels take at the side in landscape (their backdrop included).
+inline constexpr float kSidePanel = 1120;
+// Where the custom and colour panels stand.
+inline Place PanelPlace() {
+  return Landscape() ? Place::At(Anchor::BottomRight, {1080, kPanel}, {20, kBanner})
+                     : Place::At(Anchor::Bottom, {1080, kPanel}, {0, kBanner});
+}
+// The world camera's height when the scene starts (world units); in
+// landscape the view is centred on the character (no panel under it).
+inline constexpr float kStageStartY = 0.8f;
+inline constexpr float kLandscapeStartY = 0.0f;
 
 // "Active" true slides the object in from `offset` and fades it in; false
 // slides it out and lets presses through. Starts hidden.

@@ -83,8 +83,8 @@ void BuildPlayScene(World& world) {
   using namespace scene_art;
 
   // The stage is seen above the panels, where nothing covers it: the whole
-  // character shows while it is dressed. The camera starts a little low, so
-  // that the top bar leaves the hair alone.
+  // character shows while it is dressed. The camera starts high enough that
+  // the top bar leaves a hat or crown alone, with the feet above the panel.
   Object* view = world.CreateObject("Main Camera");
   view->localPosition = {0, kStageStartY, -10};
   auto* camera = view->AddComponent<Camera>();
@@ -93,8 +93,17 @@ void BuildPlayScene(World& world) {
   // It reaches under the panel's rounded corners, which show the stage.
   // (The canvas of the screen the scene is built on: the panels keep their
   // height in units, so on a taller screen they take a smaller part of it.)
-  const float below = (kBanner + kPanel - DefaultTheme().cardRadius) / RectTransform::CanvasSize().y;
+  const Vec2 canvasSize = RectTransform::CanvasSize();
+  const float below = (kBanner + kPanel - DefaultTheme().cardRadius) / canvasSize.y;
   camera->rect = {0, below, 1, 1 - below};
+  // In landscape the stage takes the screen's whole height beside the side
+  // panel (the banner lies over its foot), a view about as wide as the
+  // background is for that height.
+  if (Landscape()) {
+    const float side = (kSidePanel - DefaultTheme().cardRadius) / canvasSize.x;
+    camera->rect = {0, 0, 1 - side, 1};
+    view->localPosition.y = kLandscapeStartY;
+  }
 
   Object* controller = world.CreateObject("StageControl");
   auto* stage = controller->AddComponent<StageControl>();

@@ -10,6 +10,7 @@
 #include "view/ScreenCamera.h"
 #include "view/ViewPanels.h"
 #include "widgets/Layout.h"
+#include "widgets/RevealOnDestroy.h"
 
 namespace plumora::play_scene {
 
@@ -18,6 +19,12 @@ namespace {
 // The allowed area of the view: the background fills it.
 constexpr Vec3 kBoundsLow{-8, -10, 0};
 constexpr Vec3 kBoundsHigh{8, 10, 0};
+// World units the view keeps across and up at the closest zoom: a head with
+// its hair is about 5 x 5, and the columns and the top bar cover part of
+// the view (a third of its width, a seventh of its height in portrait).
+constexpr Vec2 kHeadView{7.4f, 5.8f};
+// The starting size shows a character from her feet to a crown's top.
+constexpr float kStartSize = 7.6f;
 // Every picture, and a stage's player-made cover, is this size.
 constexpr int kPictureWidth = 800, kPictureHeight = 1000;
 
@@ -39,10 +46,18 @@ void BuildCameraMove(World& world, Object* canvas, Camera& camera) {
   drag->onBeginDrag.AddSceneBinding(Bind(move, &CameraMove::BeginDrag));
   drag->onEndDrag.AddSceneBinding(Bind(move, &CameraMove::EndDrag));
 
+  // Most of the view near the player's zoom: the head (with its hair) always
+  // fits between the columns and under the top bar; the whole dressed
+  // character, a hat or crown and a pet beside it show at the start.
+  move->minView = kHeadView;
+  move->fitBounds = true;
+  move->startSize = kStartSize;
   if (Object* place = canvas->FindDescendant("ZoomPlace")) {
-    Slider* zoom = BuildZoomSlider(world, place);
-    zoom->onValueChanged.AddSceneBinding(BindTo(move, [](CameraMove& m, float) { m.CameraZoom(); }));
-    move->slider = zoom;
+    ZoomControls zoom = BuildZoomSlider(world, place);
+    zoom.slider->onValueChanged.AddSceneBinding(BindTo(move, [](CameraMove& m, float) { m.CameraZoom(); }));
+    zoom.zoomIn->onClick.AddSceneBinding(Bind(move, &CameraMove::ZoomIn));
+    zoom.zoomOut->onClick.AddSceneBinding(Bind(move, &CameraMove::ZoomOut));
+    move->slider = zoom.slider;
   }
 }
 
@@ -73,8 +88,18 @@ void BuildCapture(World& world, Object* canvas, Camera& camera) {
 void BuildPlayView(World& world, Object* canvas, Camera& camera, StageControl& stage) {
   BuildCameraMove(world, canvas, camera);
   BuildCapture(world, canvas, camera);
+  // Zoom and camera have nothing to work on before a stage exists: they
+  // appear when the download screen goes.
+  if (Object* cover = canvas->FindDescendant("EnterPanel")) {
+    auto* reveal = cover->AddComponent<RevealOnDestroy>();
+    for (const char* name : {"ZoomPlace", "CameraPlace"})
+      if (Object* place = canvas->FindDescendant(name)) {
+        place->SetActive(false);
+        reveal->revealed.push_back(place->handle());
+      }
+  }
   stage.showInterstitial = [] {
-    if (AdControl* ads = AdControl::Get()) ads->ShowInterstitial();
+    if (AdControl* ads = AdControl::Get()) ads->ShowInterstitialAfterQuestion();
   };
   stage.callShowAppAd = [] {
     if (AdControl* ads = AdControl::Get()) ads->CallShowAppAd();

@@ -1,5 +1,7 @@
 #include "view/AdControl.h"
 
+#include "widgets/Warning.h"
+
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/ui/RectTransform.h"
@@ -80,6 +82,7 @@ void AdControl::InterstitialLoaded(std::shared_ptr<FullScreenAd> ad, std::option
 }
 
 void AdControl::ShowInterstitial() {
+  if (!layer) return;  // advertising is off: nothing was meant to be ready
   if (_interstitialAd && _interstitialAd->CanShowAd()) {
     Log::Info("Showing interstitial ad.");
     ownAdOnScreen_ = true;
@@ -151,7 +154,24 @@ void AdControl::OnApplicationFocus(bool hasFocus) {
   if (!hasFocus) focusLeftForOwnAd_ = ownAdOnScreen_;
 }
 
+void AdControl::ShowInterstitialAfterQuestion() {
+  if (!layer) return;
+  StartRoutine(WaitForQuestion());
+}
+
+Routine AdControl::WaitForQuestion() {
+  // The caller may ask its question right after this call, in the same frame.
+  co_await NextFrame();
+  co_await WaitUntil([] {
+    Warning* dialog = Warning::Get();
+    Object* question = dialog ? dialog->ynPanel.get() : nullptr;
+    return !question || !question->activeInHierarchy();
+  });
+  ShowInterstitial();
+}
+
 void AdControl::CallShowAppAd() {
+  if (!layer) return;
   // A phone reports the end of a full-screen advertisement as the focus coming
   // back; an app-open advertisement then would be a second one in a row.
   bool fromOwnAd = ownAdOnScreen_ || focusLeftForOwnAd_;
@@ -164,6 +184,7 @@ void AdControl::CallShowAppAd() {
 }
 
 void AdControl::ShowAppOpenAd() {
+  if (!layer) return;
   if (appOpenAd && appOpenAd->CanShowAd()) {
     Log::Info("Showing app open ad.");
     ownAdOnScreen_ = true;

@@ -58,6 +58,9 @@ class AdControl : public SceneSingleton<AdControl> {
   void DestroyAd();
   void LoadInterstitialAd();
   void ShowInterstitial();
+  // ShowInterstitial once no question is open: a question asked in the same
+  // frame (a revisit's reset question) is answered first, never covered.
+  void ShowInterstitialAfterQuestion();
   void LoadAppOpenAd();
   // Shows the app-open advertisement when it is available, unless the focus
   // came back from one of the game's own full-screen advertisements.
@@ -70,6 +73,7 @@ class AdControl : public SceneSingleton<AdControl> {
   void WatchInterstitial(FullScreenAd& ad);
   void WatchAppOpen(FullScreenAd& ad);
   Routine ReloadAppOpen();
+  Routine WaitForQuestion();
 
   bool ownAdOnScreen_ = false;
   // The focus was lost while one of our own advertisements was on screen, so

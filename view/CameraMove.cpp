@@ -11,15 +11,52 @@ namespace plumora {
 void CameraMove::Awake() { cam = object().GetComponent<Camera>(); }
 
 void CameraMove::Start() {
-  if (Slider* s = slider.get()) s->SetNormalizedValue(kStartZoom);
+  if (Slider* s = slider.get()) {
+    float lo = ClosestSize(), hi = FarthestSize();
+    float start = startSize > 0 && hi > lo ? std::clamp((startSize - lo) / (hi - lo), 0.f, 1.f) : kStartZoom;
+    s->SetNormalizedValue(start);
+  }
   CameraZoom();
+}
+
+float CameraMove::ClosestSize() const {
+  Camera* c = cam.get();
+  float lo = minZoom;
+  if (!c || c->orthographicSize <= 0) return lo;
+  // The view's half extents grow in proportion to the size.
+  const float perW = c->HalfWidth() / c->orthographicSize, perH = c->HalfHeight() / c->orthographicSize;
+  if (minView.x > 0 && perW > 0) lo = std::max(lo, minView.x / (2 * perW));
+  if (minView.y > 0 && perH > 0) lo = std::max(lo, minView.y / (2 * perH));
+  return std::min(lo, maxZoom);
+}
+
+float CameraMove::FarthestSize() const {
+  Camera* c = cam.get();
+  CameraBounds* b = bounds.get();
+  float hi = maxZoom;
+  if (fitBounds && c && b && c->orthographicSize > 0) {
+    const float perW = c->HalfWidth() / c->orthographicSize, perH = c->HalfHeight() / c->orthographicSize;
+    const Vec3 lo = b->object().Position();
+    if (perW > 0) hi = std::min(hi, (b->pointa.x - lo.x) / (2 * perW));
+    if (perH > 0) hi = std::min(hi, (b->pointa.y - lo.y) / (2 * perH));
+  }
+  return std::max(hi, ClosestSize());
 }
 
 void CameraMove::CameraZoom() {
   Camera* c = cam.get();
   Slider* s = slider.get();
   if (!c || !s) return;
-  c->orthographicSize = minZoom + (maxZoom - minZoom) * s->value();
+  float lo = ClosestSize();
+  c->orthographicSize = lo + (FarthestSize() - lo) * s->value();
+}
+
+void CameraMove::ZoomIn() {
+  if (Slider* s = slider.get()) s->SetNormalizedValue(std::clamp(s->normalizedValue() - buttonStep, 0.f, 1.f));
+}
+
+void CameraMove::ZoomOut() {
+  if (Slider* s = slider.get()) s->SetNormalizedValue(std::clamp(s->normalizedValue() + buttonStep, 0.f, 1.f));
 }
 
 void CameraMove::Update() {

@@ -42,8 +42,20 @@ class CameraMove : public Component {
   // Slider steps per wheel step, and per screen diagonal of pinch.
   float wheelStep = 0.05f;
   float pinchSpeed = 1.5f;
-  // Where the slider sits when the scene starts.
+  // Where the slider sits when the scene starts, unless startSize is set.
   static constexpr float kStartZoom = 0.7f;
+  // World units the view always shows across and up (0: no bound): the
+  // slider's bottom is the closest zoom that still shows that much, so the
+  // player never zooms into one blurred fragment.
+  Vec2 minView{0, 0};
+  // The view never grows past the bounds (the stage's background): the
+  // slider's top is the farthest zoom at which it still lies inside them,
+  // so no empty band shows beside the background on a wide screen.
+  bool fitBounds = false;
+  // The orthographic size to start at (0: the slider at kStartZoom).
+  float startSize = 0;
+  // The "+" and "−" buttons: one step of the slider.
+  float buttonStep = 0.1f;
 
   void Awake() override;
   void Start() override;
@@ -51,6 +63,13 @@ class CameraMove : public Component {
   void LateUpdate() override;  // CameraClamp
 
   void CameraZoom();
+  void ZoomIn();
+  void ZoomOut();
+  // The orthographic size at the slider's bottom: minZoom, or more when
+  // minView needs it.
+  float ClosestSize() const;
+  // The orthographic size at the slider's top: maxZoom, or less when fitBounds needs it.
+  float FarthestSize() const;
   void BeginDrag();
   void EndDrag();
   void CameraClamp();

@@ -6,6 +6,7 @@
 #include "content/GameControl.h"
 #include "engine/core/Text.h"
 #include "engine/core/World.h"
+#include "stage/StageControl.h"
 #include "view/ViewPanels.h"
 
 namespace plumora {
@@ -86,7 +87,19 @@ bool HouseAds::ShowFullScreen(const HouseAdCard& card, Action clicked, Action cl
   Object* parent = canvas.get();
   if (!parent) return false;
   if (Object* shown = fullScreen_.get(); shown && !shown->destroyPending()) return false;
-  fullScreen_ = BuildHouseAd(world(), parent, card, std::move(clicked), std::move(closed))->handle();
+  // "Dress up!" is a press on the advertised stage: the card closes and the
+  // stage opens as the menu's Play opens it (a stage being played is
+  // unloaded under the cover first).
+  auto dressUp = BindTo(this, [clicked, closed, stage = card.stage](HouseAds& ads) {
+    if (clicked) clicked();
+    if (closed) closed();
+    if (Object* shown = ads.fullScreen_.get()) ads.world().Destroy(shown);
+    GameControl* game = GameControl::Get();
+    if (!game) return;
+    StageControl* playing = StageControl::Get();
+    game->GotoPlay(stage, playing ? Action(Bind(playing, &StageControl::UnloadAll)) : Action());
+  });
+  fullScreen_ = BuildHouseAd(world(), parent, card, dressUp, std::move(closed))->handle();
   return true;
 }
 

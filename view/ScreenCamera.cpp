@@ -24,10 +24,31 @@ namespace plumora {
 
 void ScreenCamera::OnAwake() { cam = object().GetComponent<Camera>(); }
 
+void ScreenCamera::WaitForEncodes() {
+  // Through the pool: where it has no threads (the web) Wait runs the jobs.
+  for (std::future<void>& f : encodes_) WorkerPool::Shared().Wait(f);
+  encodes_.clear();
+}
+
 void ScreenCamera::OnRelease() {
-  WorkerPool& pool = WorkerPool::Shared();
-  if (encoding_.valid()) pool.Wait(encoding_);
-  for (std::future<void>& f : sharing_) pool.Wait(f);
+  for (const SaveRef& save : saves_)
+    if (!save->started) StartSave(save);
+  WaitForEncodes();
+  for (std::future<void>& f : sharing_) WorkerPool::Shared().Wait(f);
+}
+
+void ScreenCamera::OnApplicationQuit() {
+  bool stored = false;
+  for (const SaveRef& save : saves_)
+    if (!save->started) StartSave(save);
+  WaitForEncodes();
+  for (const SaveRef& save : saves_) {
+    stored = stored || (save->cover && !save->handedOver);
+    HandOver(*save, [](bool, std::string) {});
+  }
+  saves_.clear();
+  // The controller saved the preferences before this cover was stored.
+  if (GameControl* game = GameControl::Get(); game && stored) game->SavePreferences();
 }
 
 TextureRef ScreenCamera::ReadTexture() {
@@ -98,42 +119,50 @@ Routine ScreenCamera::AskForSavePermission() {
 }
 
 void ScreenCamera::SaveScreenShotToDevice() {
-  PendingSave save;
-  if (screenshot) save.cover = screenshot->image;
-  if (TextureRef fresh = ReadTexture()) save.fresh = fresh->image;
-  save.name = ScreenShotName();
-  save.coverKey = SaveKeys::PlayerCover(ToLower(GameControl::CurrentStage()));
-  saves_.push_back(std::move(save));
+  auto save = std::make_shared<PendingSave>();
+  if (screenshot) save->cover = screenshot->image;
+  if (TextureRef fresh = ReadTexture()) save->fresh = fresh->image;
+  save->name = ScreenShotName();
+  save->coverKey = SaveKeys::PlayerCover(ToLower(GameControl::CurrentStage()));
+  saves_.push_back(save);
   CloseCapturePanel();
-  if (saves_.size() == 1) StartNextSave();
+  if (saves_.size() == 1) StartSave(save);
 }
 
-void ScreenCamera::StartNextSave() {
-  const PendingSave& save = saves_.front();
+void ScreenCamera::StartSave(const SaveRef& save) {
+  save->started = true;
   MainQueue& queue = world().mainQueue();
-  auto coverDone = BindTo(this, [](ScreenCamera& s, std::string text) { s.GetNewCover(std::move(text)); });
-  auto pictureDone = BindTo(this, [](ScreenCamera& s, std::vector<std::uint8_t> png) { s.SaveToGallery(std::move(png)); });
-  // The cover first, posted as soon as it is encoded: it is the player's
-  // picture even when the gallery fails. The queue keeps the two in order.
-  encoding_ = WorkerPool::Shared().Submit([cover = save.cover, fresh = save.fresh, &queue, coverDone, pictureDone] {
-    if (cover) queue.Post([coverDone, text = EncodeBase64(EncodePng(*cover))]() mutable { coverDone(std::move(text)); });
-    std::vector<std::uint8_t> png = fresh ? EncodePng(*fresh) : std::vector<std::uint8_t>();
-    queue.Post([pictureDone, png = std::move(png)]() mutable { pictureDone(std::move(png)); });
+  auto answer = BindTo(this, [](ScreenCamera& s, bool ok, std::string path) { s.SaveCallBack(ok, std::move(path)); });
+  auto finished = [save, &queue, answer] {
+    if (save->encoding.fetch_sub(1) == 1) queue.Post([save, answer] { HandOver(*save, answer); });
+  };
+  WorkerPool& pool = WorkerPool::Shared();
+  std::erase_if(encodes_, [](const std::future<void>& f) {
+    return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
   });
+  encodes_.push_back(pool.Submit([save, finished] {
+    if (save->cover) save->coverText = EncodeBase64(EncodePng(*save->cover, kSaveLevel));
+    finished();
+  }));
+  encodes_.push_back(pool.Submit([save, finished] {
+    if (save->fresh) save->png = EncodePng(*save->fresh, kSaveLevel);
+    finished();
+  }));
 }
 
-void ScreenCamera::GetNewCover(std::string coverText) {
-  IoServices::Prefs().SetString(saves_.front().coverKey, std::move(coverText));
-}
-
-void ScreenCamera::SaveToGallery(std::vector<std::uint8_t> png) {
+void ScreenCamera::HandOver(PendingSave& save, std::function<void(bool, std::string)> answer) {
+  if (save.handedOver) return;
+  save.handedOver = true;
+  // The cover first: it is the player's picture even when the gallery fails.
+  if (save.cover) IoServices::Prefs().SetString(save.coverKey, std::move(save.coverText));
   const DeviceServices& device = DeviceServices::Current();
-  std::string name = saves_.front().name;  // done may run inside SaveImage and end this save
-  auto done = BindTo(this, [](ScreenCamera& s, bool ok, std::string path) { s.SaveCallBack(ok, std::move(path)); });
+  std::string name = save.name;  // the answer may run inside SaveImage and end this save
   if (device.gallery)
-    device.gallery->SaveImage(png, device.productName, name, done);
+    device.gallery->SaveImage(save.png, device.productName, name, std::move(answer));
   else
-    done(false, name);
+    answer(false, name);
+  save.png.clear();
+  save.png.shrink_to_fit();
 }
 
 void ScreenCamera::SaveCallBack(bool success, std::string path) {
@@ -143,13 +172,14 @@ void ScreenCamera::SaveCallBack(bool success, std::string path) {
     Message("fail to save image " + path);
   if (AdControl* ads = AdControl::Get()) ads->ShowInterstitial();
   saves_.pop_front();
-  if (!saves_.empty()) StartNextSave();
+  if (!saves_.empty()) StartSave(saves_.front());
 }
 
 void ScreenCamera::ShareScreenShot() {
   if (!screenshot || !screenshot->image) return;
   if (!DeviceServices::Current().share) {
     Log::Error("no share sheet to hand the picture to");
+    Message(kCannotShare);
     return;
   }
   std::erase_if(sharing_, [](const std::future<void>& f) {
@@ -171,12 +201,17 @@ void ScreenCamera::ShareEncoded(std::vector<std::uint8_t> png, std::string name)
   ShareSheet* sheet = DeviceServices::Current().share;
   if (!sheet) {
     Log::Error("no share sheet to hand the picture to");
+    Message(kCannotShare);
     return;
   }
   ShareSheet::Request request;
   request.AddFile(std::move(png), std::move(name));
+  // The answer comes later (the desktop's opener starts on the pool): the
+  // panel may be gone by then, the dialog is not.
   sheet->Share(std::move(request), [](bool shown) {
-    if (!shown) Log::Error("the picture could not be shared");
+    if (shown) return;
+    Log::Error("the picture could not be shared");
+    Message(kCannotShare);
   });
 }
 

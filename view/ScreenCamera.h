@@ -13,12 +13,18 @@
 // picture, so two saves within one second give two files.
 //
 // A save never holds the frame for its PNG encodes: the pictures are taken
-// (read back) at the press, the panel closes, and the encodes run on the
-// worker pool. Back on the main thread, in this order: the player-made cover
+// (read back) at the press, the panel closes, and the two encodes (the cover
+// and the gallery picture) run side by side on the worker pool at
+// kSaveLevel. Back on the main thread, in this order: the player-made cover
 // is stored, the gallery is handed the fresh picture, its answer is shown,
 // then the interstitial. A save confirmed while another is still running
 // waits for it (the player gets both pictures, one after the other, each
 // with its own message).
+//
+// A confirmed save is the player's: leaving the scene does not drop it. The
+// cover and the gallery picture still arrive (the message and the
+// interstitial, which belong to the scene, do not); a quit finishes them on
+// the spot and saves the preferences again.
 //
 // A share takes the shown picture and its name at the press and encodes it on
 // the worker pool too; the share sheet gets it back on the main thread. The
@@ -27,6 +33,7 @@
 // A singleton of the play scene, on the capture camera's object.
 // \threadsafety main thread only.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -52,10 +59,18 @@ class ScreenCamera : public SceneSingleton<ScreenCamera> {
   Handle<Object> capturePanel;   // the panel (set in the scene)
   Handle<Camera> follow;         // the player's camera, or none (set in the scene)
 
+  // zlib level of the saved pictures, chosen with bench_capture_save: on a
+  // stage picture level 3 encodes about seven times faster than 9 and its
+  // files are no bigger (zlib's long searches buy nothing on flat colours).
+  static constexpr int kSaveLevel = 3;
+
   void OnAwake() override;
-  // Waits for the encodes still running (their completions, posted to the
-  // world's queue, then find this component gone and do nothing).
+  // Starts the saves still waiting and waits for the encodes (their
+  // hand-overs, posted to the world's queue, need nothing of this component).
   void OnRelease() override;
+  // Hands every confirmed save over now and saves the preferences again:
+  // after a quit nothing drains the queue.
+  void OnApplicationQuit() override;
 
   void CallCapture();
   void CloseCapturePanel();
@@ -70,27 +85,44 @@ class ScreenCamera : public SceneSingleton<ScreenCamera> {
 
  private:
   // One confirmed save: its pictures' pixels (never the textures, which must
-  // die on the main thread), taken at the press.
+  // die on the main thread), taken at the press, and what the encodes made
+  // of them. Shared by the two encode jobs and the main thread; the jobs
+  // write only their own result, and the last one to finish posts the
+  // hand-over.
   struct PendingSave {
     std::shared_ptr<const Image> cover;  // the picture the panel showed; null: no cover is stored
     std::shared_ptr<const Image> fresh;  // rendered at the press; null: the gallery gets no picture
     std::string name;                    // ScreenShotName at the press
     std::string coverKey;                // the stage's player-made cover key
+    std::string coverText;               // Base64 of the cover's PNG, once encoded
+    std::vector<std::uint8_t> png;       // the fresh picture's PNG, once encoded
+    std::atomic<int> encoding{2};        // encodes still running
+    bool started = false;                // its encodes were submitted (main thread)
+    bool handedOver = false;             // cover stored, gallery asked (main thread)
   };
+  using SaveRef = std::shared_ptr<PendingSave>;
 
   Routine AskForSavePermission();
   void SaveScreenShotToDevice();
-  // Encodes the first waiting save on the worker pool.
-  void StartNextSave();
-  void GetNewCover(std::string coverText);
-  void SaveToGallery(std::vector<std::uint8_t> png);
+  // Encodes a save on the worker pool; its answer comes to SaveCallBack
+  // while this component lives.
+  void StartSave(const SaveRef& save);
+  // Stores the cover and hands the gallery its picture, once per save.
+  // Needs nothing of the component: it also runs after the scene is gone.
+  static void HandOver(PendingSave& save, std::function<void(bool, std::string)> answer);
   void SaveCallBack(bool success, std::string path);
   // Hands an encoded share to the share sheet.
   void ShareEncoded(std::vector<std::uint8_t> png, std::string name);
   static void Message(const std::string& text);
+  // Told when no share sheet takes the picture (none installed, or its opener did not start).
+  static constexpr const char* kCannotShare = "no app could take the picture to share it";
 
-  std::deque<PendingSave> saves_;  // the front one is running
-  std::future<void> encoding_;     // the front save's encode job
+  std::deque<SaveRef> saves_;  // the front one is running
+  // The saves' encode jobs. Kept here, not in PendingSave: a job's shared state
+  // holds the job, which holds its save, so a save holding its own future
+  // would never be freed.
+  std::vector<std::future<void>> encodes_;
+  void WaitForEncodes();
   std::vector<std::future<void>> sharing_;  // share encodes, the finished ones dropped at the next share
 };
 

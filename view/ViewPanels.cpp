@@ -40,7 +40,7 @@ CapturePanel BuildCapturePanel(World& world, Object* parent) {
   return out;
 }
 
-Slider* BuildZoomSlider(World& world, Object* parent) {
+ZoomControls BuildZoomSlider(World& world, Object* parent) {
   World::BuildScope scope(world);
   const Theme& t = DefaultTheme();
   Object* zoom = Panel(world, parent, "Zoom", Place::Fill({0, 90, 0, 90}));
@@ -56,16 +56,25 @@ Slider* BuildZoomSlider(World& world, Object* parent) {
   across.size = {0, 96};
   Object* handle = Panel(world, zoom, "Handle", across);
   UiImage* knob = Card(Panel(world, handle, "Knob", Place::At(Anchor::Centre, {96, 96})), t.accent, 48);
-  // Up zooms out (more of the stage), down zooms in.
-  Label(world, parent, "ZoomOut", "\xE2\x88\x92", t.heading.Sized(64), Place::At(Anchor::Top, {t.touch, 80}));
-  Label(world, parent, "ZoomIn", "+", t.heading.Sized(64), Place::At(Anchor::Bottom, {t.touch, 80}));
+  // Up zooms out (more of the stage), down zooms in. Each end is a button of
+  // the full touch size, its sign drawn on it.
+  auto zoomButton = [&](const char* name, const char* sign, Vec2 at) {
+    Object* face = Panel(world, parent, name, Place::At(at, {t.touch, 90}));
+    Card(face, Color::FromBytes(255, 255, 255, 1), 0, true);
+    Label(world, face, "Sign", sign, t.heading.Sized(64), Place::Fill());
+    return face->AddComponent<Button>();
+  };
+  ZoomControls controls;
+  controls.zoomOut = zoomButton("ZoomOut", "\xE2\x88\x92", Anchor::Top);
+  controls.zoomIn = zoomButton("ZoomIn", "+", Anchor::Bottom);
 
   auto* slider = zoom->AddComponent<Slider>();
   slider->direction = SliderDirection::BottomToTop;
   slider->fillRect = fill->handle();
   slider->handleRect = handle->handle();
   slider->targetGraphic = knob;
-  return slider;
+  controls.slider = slider;
+  return controls;
 }
 
 Button* BuildCameraButton(World& world, Object* parent) {

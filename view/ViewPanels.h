@@ -3,7 +3,8 @@
 // panel, the zoom slider, the house advertisements' full-screen card and
 // banner strip. Each returns its root object (or the widget that drives it);
 // sizes are canvas units, placed with the layout vocabulary (widgets/Layout.h). Objects the player presses are named after their
-// role: "Save", "Share", "Close", "Zoom", "AdClose".
+// role: "Save", "Share", "Close", "Zoom", "ZoomIn", "ZoomOut",
+// "AdClose".
 //
 // Ownership: the objects belong to `parent`.
 // \threadsafety main thread only.
@@ -31,8 +32,14 @@ CapturePanel BuildCapturePanel(World& world, Object* parent);
 
 // The vertical zoom slider "Zoom" (0..1, bottom to top: zoomed in at the
 // bottom) with its track, fill and handle, filling `parent` (the place the
-// scene keeps for it). Its value-changed binding is left to the caller.
-Slider* BuildZoomSlider(World& world, Object* parent);
+// scene keeps for it), between the buttons "ZoomOut" ("−", above it) and
+// "ZoomIn" ("+", below it). The bindings are left to the caller.
+struct ZoomControls {
+  Slider* slider = nullptr;
+  Button* zoomIn = nullptr;
+  Button* zoomOut = nullptr;
+};
+ZoomControls BuildZoomSlider(World& world, Object* parent);
 
 // The camera button "Camera" filling `parent`: a little camera drawn on a
 // glass face. Its click is left to the caller.

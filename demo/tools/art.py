@@ -182,11 +182,18 @@ def heart_points(cx, cy, s):
 # ---- shading -----------------------------------------------------------------
 
 def shaded(shape, dx=0.18, dy=0.12, base="base", shade="shade", light=None, light_shape=None):
-    """A filled form with a shade rim on its lower right (the light comes from
-    the upper left): the shape in `shade`, covered by itself shifted up-left in
-    `base`, clipped to the shape."""
-    out = [shape.styled(fill=shade, stroke=None, width=0)]
+    """A filled form in all four tones, the light coming from the upper left:
+    the shape in `dark` (a thin shadow line along its lower right), covered
+    by itself shifted a little up-left in `shade`, by itself shifted further
+    in `base`, and a `light` rim along its upper left (the shape less itself
+    shifted down-right), all clipped to the shape. `light_shape` adds a
+    highlight of its own."""
+    rim = 0.3
+    out = [shape.styled(fill="dark", stroke=None, width=0)]
+    out.append(shape.moved(-dx * rim, dy * rim).styled(fill=shade, stroke=None, width=0, clip=shape.d))
     out.append(shape.moved(-dx, dy).styled(fill=base, stroke=None, width=0, clip=shape.d))
+    out.append(shape.styled(fill=light or "light", stroke=None, width=0,
+                            clip_out=[shape.moved(dx * rim, -dy * rim).d]))
     if light_shape is not None:
         out.append(light_shape.styled(fill=light or "light", clip=shape.d))
     return out

@@ -112,11 +112,32 @@ def layer_record(folder, prefix, layer, z, item_box):
     return rec
 
 
+def drawn_box(shapes, pad=0.12):
+    """The square a button or icon shows of `shapes`: all of them, unless
+    they fall apart into far-flung pieces (two cheeks, an effect's scattered
+    sparkles), when it is the biggest piece, so that the picture shows a
+    drawing and not a few faint dots."""
+    whole = art.square_box(art.crop_box(shapes), pad)
+    groups = []  # [bounds, shapes]: shapes whose bounds touch
+    for s in shapes:
+        b = s.bounds
+        near = [g for g in groups if b[0] <= g[0][2] + 0.1 and g[0][0] <= b[2] + 0.1 and
+                b[1] <= g[0][3] + 0.1 and g[0][1] <= b[3] + 0.1]
+        merged = [art.union([b] + [g[0] for g in near]), [s] + [t for g in near for t in g[1]]]
+        groups = [g for g in groups if not any(g is n for n in near)] + [merged]
+    if len(groups) < 2:
+        return whole
+    area = lambda b: (b[2] - b[0]) * (b[3] - b[1])
+    biggest = max(groups, key=lambda g: area(g[0]))
+    part = art.square_box(art.crop_box(biggest[1]), pad)
+    return part if area(part) < 0.25 * area(whole) else whole
+
+
 def item_record(folder, name, layers, silhouette=True, prefix=None):
     """An Item record. Layers come front to back; z grows from the front."""
     prefix = prefix or name
     shapes = [s for l in layers for s in l["shapes"]]
-    box = art.square_box(art.crop_box(shapes)) if shapes else (-1, -1, 1, 1)
+    box = drawn_box(shapes) if shapes else (-1, -1, 1, 1)
     rec = {"name": name}
     colors, links = [], []
     line = None
@@ -339,7 +360,7 @@ HEAD_BOX = (-2.9, -0.3, 2.9, 5.5)  # a portrait: the head and the hair around it
 
 
 def icon_picture(folder, prefix, shapes, pad=0.15, size=ICON, background=TAB_BG, box=None):
-    box = box or art.square_box(art.crop_box(shapes), pad)
+    box = box or drawn_box(shapes, pad)
     return folder.framed(prefix, shapes, box, (size, size), background=background)
 
 
@@ -681,6 +702,8 @@ def write_stage(stage):
         choice.update({"ballL": look["eyeball"], "ballR": look["eyeball"], "whiteL": "White+0", "whiteR": "White+0"})
         if title.startswith("Pet"):
             choice["skin"] = look.get("fur", "White+0")
+        # Make-up is worn over the skin: white on the tab's light face would not show.
+        choice.setdefault("blush", "Rose+2")
         shapes = paint(layers, choice)
         if title == "Skin":
             return icon_picture(f, "entry_skin", head_clip(shapes, 0.05), box=HEAD_BOX)

@@ -153,7 +153,11 @@ def eyes(style):
                     (cx + wrx + 0.4, cy + wry + 1), (cx - wrx - 0.4, cy + wry + 1)])
     cut = [lid_cut.d] if style == "sleepy" else []
     white_fill = [white.styled(fill="base", clip_out=cut),
-                  ellipse(cx, cy + wry * 0.9, wrx * 1.2, wry * 0.45, fill="shade", opacity=0.8, clip=white.d, clip_out=cut)]
+                  ellipse(cx, cy + wry * 0.9, wrx * 1.2, wry * 0.45, fill="shade", opacity=0.8, clip=white.d, clip_out=cut),
+                  # the upper lid's shadow line and the light the lower white catches
+                  ellipse(cx, cy + wry * 1.22, wrx * 1.2, wry * 0.42, fill="dark", clip=white.d, clip_out=cut),
+                  ellipse(cx + wrx * 0.2, cy - wry * 0.72, wrx * 0.45, wry * 0.12, fill="light", clip=white.d,
+                          clip_out=cut)]
     iris = ellipse(cx, cy - 0.06, irx, iry)
     ball = [iris.styled(fill="base", clip=white.d),
             ellipse(cx, cy + iry * 0.85, irx * 1.4, iry * 0.6, fill="shade", clip=iris.d),
@@ -198,7 +202,9 @@ def brows(style):
         "bold": [(0.5, y - 0.02), (0.86, y + 0.14), (1.22, y + 0.04)],
     }[style]
     w = 0.13 if style == "bold" else 0.085
-    b = [curve(pts, stroke="base", width=w), curve([(p[0], p[1] + w * 0.2) for p in pts], stroke="shade", width=w * 0.35)]
+    b = [curve(pts, stroke="dark", width=w * 1.25), curve(pts, stroke="base", width=w),
+         curve([(p[0], p[1] + w * 0.2) for p in pts], stroke="shade", width=w * 0.35),
+         curve([(p[0], p[1] - w * 0.3) for p in pts[:2]], stroke="light", width=w * 0.2)]
     return [line([]), link("eyebrow", b + [s.mirrored() for s in b])]
 
 

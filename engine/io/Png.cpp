@@ -1,5 +1,7 @@
 #include "engine/io/Png.h"
 
+#include <algorithm>
+
 #include <png.h>
 
 #include <csetjmp>
@@ -107,7 +109,7 @@ bool DecodeInto(PngContext& ctx, Image& out, const PngLimits& limits) {
   return true;
 }
 
-bool EncodeInto(PngContext& ctx, const Image& image) {
+bool EncodeInto(PngContext& ctx, const Image& image, int level) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &ctx, OnError, OnWarning);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
@@ -120,7 +122,7 @@ bool EncodeInto(PngContext& ctx, const Image& image) {
     return false;
   }
   png_set_write_fn(png, &ctx, WriteBytes, Flush);
-  png_set_compression_level(png, 9);
+  png_set_compression_level(png, std::clamp(level, 0, 9));
   png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
                PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
@@ -164,12 +166,12 @@ bool ReadPngSize(std::span<const std::uint8_t> data, std::uint32_t& width, std::
   return true;
 }
 
-std::vector<std::uint8_t> EncodePng(const Image& image) {
+std::vector<std::uint8_t> EncodePng(const Image& image, int level) {
   std::vector<std::uint8_t> out;
   if (image.Empty() || image.pixels.size() != static_cast<std::size_t>(image.width) * image.height * 4) return out;
   PngContext ctx;
   ctx.output = &out;
-  if (!EncodeInto(ctx, image)) out.clear();
+  if (!EncodeInto(ctx, image, level)) out.clear();
   return out;
 }
 

@@ -30,7 +30,8 @@ Result<Image> DecodePng(std::span<const std::uint8_t> data, const PngLimits& lim
 bool ReadPngSize(std::span<const std::uint8_t> data, std::uint32_t& width, std::uint32_t& height);
 
 // Encodes RGBA8 with fixed settings and no time or text chunks, so the same
-// pixels always give the same bytes. \returns an empty vector for an empty image.
-std::vector<std::uint8_t> EncodePng(const Image& image);
+// pixels at the same `level` (zlib's 0-9) always give the same bytes.
+// \returns an empty vector for an empty image.
+std::vector<std::uint8_t> EncodePng(const Image& image, int level = 9);
 
 }  // namespace plumora

@@ -63,8 +63,33 @@ struct MeasureFonts {
 
 int WidthOf(TextFont* font, const std::string& text) { return font->Width(text); }
 
-// Breaks each paragraph at spaces, greedily; then a lone word on a
-// paragraph's last line takes the previous line's last word with it.
+// A word wider than the line, cut after each separator of a path or a file
+// name ('/', '\\', '_', '-', '.'), the pieces gathered greedily into chunks
+// that fit. A word without separators stays whole (a title's long word is
+// the label's to shrink, not to break in the middle).
+std::vector<std::string> Chunks(TextFont* font, const std::string& word, int wrapPx) {
+  std::vector<std::string> pieces;
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < word.size(); ++i)
+    if (std::strchr("/\\_-.", word[i]) && i + 1 < word.size()) {
+      pieces.push_back(word.substr(from, i + 1 - from));
+      from = i + 1;
+    }
+  pieces.push_back(word.substr(from));
+  std::vector<std::string> chunks;
+  for (const std::string& piece : pieces) {
+    if (!chunks.empty() && WidthOf(font, chunks.back() + piece) <= wrapPx)
+      chunks.back() += piece;
+    else
+      chunks.push_back(piece);
+  }
+  return chunks;
+}
+
+// Breaks each paragraph at spaces, greedily, and a word wider than the line
+// at its separators (Chunks); then a lone word on a paragraph's last line
+// takes the previous line's last word with it, unless that line ends inside
+// a broken word.
 std::vector<std::string> BreakLines(TextFont* font, const std::string& text, int wrapPx) {
   std::vector<std::string> lines;
   std::size_t start = 0;
@@ -78,23 +103,36 @@ std::vector<std::string> BreakLines(TextFont* font, const std::string& text, int
       continue;
     }
     std::vector<std::vector<std::string>> words(1);
+    std::vector<bool> continues(1, false);  // the line goes on with the word the line above ended in
+    auto place = [&](const std::string& word) {
+      auto& line = words.back();
+      std::string candidate;
+      for (const auto& w : line) candidate += w + " ";
+      candidate += word;
+      if (!line.empty() && WidthOf(font, candidate) > wrapPx) {
+        words.push_back({});
+        continues.push_back(false);
+      }
+      words.back().push_back(word);
+    };
     std::size_t at = 0;
     while (at <= paragraph.size()) {
       std::size_t space = paragraph.find(' ', at);
       std::string word = paragraph.substr(at, space == std::string::npos ? std::string::npos : space - at);
       if (!word.empty()) {
-        auto& line = words.back();
-        std::string candidate;
-        for (const auto& w : line) candidate += w + " ";
-        candidate += word;
-        if (!line.empty() && wrapPx > 0 && WidthOf(font, candidate) > wrapPx) words.push_back({});
-        words.back().push_back(word);
+        std::vector<std::string> chunks = WidthOf(font, word) > wrapPx ? Chunks(font, word, wrapPx)
+                                                                       : std::vector<std::string>{word};
+        place(chunks[0]);
+        for (std::size_t c = 1; c < chunks.size(); ++c) {
+          words.push_back({chunks[c]});
+          continues.push_back(true);
+        }
       }
       if (space == std::string::npos) break;
       at = space + 1;
     }
     std::size_t n = words.size();
-    if (n >= 2 && words[n - 1].size() == 1 && words[n - 2].size() >= 2) {
+    if (n >= 2 && words[n - 1].size() == 1 && words[n - 2].size() >= 2 && !continues[n - 1]) {
       std::string moved = words[n - 2].back();
       if (WidthOf(font, moved + " " + words[n - 1].front()) <= wrapPx) {
         words[n - 2].pop_back();

@@ -43,7 +43,8 @@ class TextCache {
   // The lines `text` is drawn in at `fontSize`, wrapped at `wrapWidth` as
   // Measure and Get wrap it: at spaces, as many words per line as fit, except
   // that the last line of a paragraph never holds a single word when the line
-  // before it can give it one.
+  // before it can give it one. A word wider than the line (a path) breaks
+  // after its separators ('/', '\\', '_', '-', '.'); one without any stays whole.
   static std::vector<std::string> Lines(const std::string& text, float fontSize, bool bold, float wrapWidth);
 
   // Ends a frame: entries unused for kKeepFrames frames are dropped.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -33,6 +34,20 @@ std::string Numbered(const std::string& name, int n) {
   return name.substr(0, dot) + "_" + std::to_string(n) + name.substr(dot);
 }
 
+// A temporary file of our own in `folder`, made with the umask's mode like
+// any picture the player keeps (mkstemp would make it owner-only, and the
+// link keeps that mode). \returns its descriptor, or -1 with errno set.
+int OpenTemporary(const fs::path& folder, std::string& path) {
+  static std::atomic<unsigned> serial{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    path = (folder / (".writing-" + std::to_string(::getpid()) + "-" + std::to_string(serial++))).string();
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
 void SyncFolder(const fs::path& folder) {
   int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
@@ -52,8 +67,8 @@ fs::path WriteNewFile(const fs::path& folder, const std::string& fileName, const
   fs::create_directories(folder, ec);
   if (ec) return fail("cannot make " + folder.string() + ": " + ec.message());
 
-  std::string temp = (folder / ".writing-XXXXXX").string();
-  int fd = ::mkstemp(temp.data());
+  std::string temp;
+  int fd = OpenTemporary(folder, temp);
   if (fd < 0) return fail("cannot write in " + folder.string() + ": " + std::strerror(errno));
   bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
   int writeErrno = errno;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <algorithm>
 #include <cctype>
 #include <map>
@@ -285,6 +287,38 @@ TEST_F(DemoContentTest, LayerPicturesAreGreyToneArtWithSquareButtons) {
       check(slot, item, slot == "bgasset" ? 64.f : 128.f);
     }
   }
+}
+
+// A painted part shows all four tones of its colour: every wearable colour
+// layer drawn in base and shade also has its dark shadow line and its light
+// rim (the eyes and hair always had them; clothes showed two flat tones).
+TEST_F(DemoContentTest, PaintedPartsUseAllFourTones) {
+  // Pixels of each tone (0, 85, 170, 255, within a little antialiasing).
+  auto tones = [](const Sprite& s) {
+    std::array<int, 4> n{};
+    const Image& img = *s.image;
+    for (int y = 0; y < img.height; ++y)
+      for (int x = 0; x < img.width; ++x) {
+        const auto* p = img.At(x, y);
+        if (p[3] < 250) continue;
+        for (int t = 0; t < 4; ++t)
+          if (std::abs(int{p[0]} - 85 * t) <= 6) ++n[static_cast<std::size_t>(t)];
+      }
+    return n;
+  };
+  int layers = 0;
+  for (const auto& s : d.stages)
+    ForEachItem(s, [&](const DemoEntry& e, const Item& item) {
+      for (const auto& l : item.colorLayers) {
+        if (!l.sprite) continue;
+        std::array<int, 4> n = tones(*l.sprite);
+        if (n[1] < 50 || n[2] < 50) continue;  // not a shaded form (a glint, a lens)
+        ++layers;
+        EXPECT_GE(n[0], 5) << s.catalogue.name << " " << e.title << " " << item.name << " " << l.name << ": no dark";
+        EXPECT_GE(n[3], 5) << s.catalogue.name << " " << e.title << " " << item.name << " " << l.name << ": no light";
+      }
+    });
+  EXPECT_GT(layers, 100) << "the clothes are checked";
 }
 
 TEST_F(DemoContentTest, StageBackgroundBundlesExistExactlyForTheSetFlags) {

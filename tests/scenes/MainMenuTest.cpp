@@ -21,9 +21,10 @@ class RecordingOpener : public LinkOpener {
  public:
   bool Open(const std::string& url) override {
     urls.push_back(url);
-    return true;
+    return starts;
   }
   std::vector<std::string> urls;
+  bool starts = true;  // false: no browser could be started
 };
 
 class MainMenuTest : public ::testing::Test {
@@ -512,6 +513,13 @@ TEST_F(MainMenuTest, TheNoteOpensOnceAfterANewCatalogueAndItsLinksGoToTheOpener)
     EXPECT_TRUE(m.net.log().Contains(std::string("refused to open a link that is not http or https: ") + link));
   }
   EXPECT_EQ(opener.urls.size(), 1u);
+
+  // A web link with no browser to take it is told in a dialog.
+  opener.starts = false;
+  note->OpenLink("https://example.com/more");
+  m.net.headless().Step();
+  ASSERT_TRUE(Warning::Instance && Warning::Instance->warningPanel->activeSelf());
+  EXPECT_EQ(Warning::Instance->description->text, "cannot open https://example.com/more");
 }
 
 }  // namespace

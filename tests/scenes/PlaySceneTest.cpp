@@ -58,6 +58,13 @@ TEST_F(PlaySceneTest, FirstVisitOffersTheDownloadFetchesEveryBundleAndBuildsTheS
   EXPECT_EQ(screen->assetList, kForestBundles);
   EXPECT_EQ(screen->buttonText->text, "Download");
   EXPECT_FALSE(m.Find("LoadingBar")) << "the bar waits for the press";
+  // What the offer shows: the stage's title picture, no "checking" line
+  // under it, and the settings already read.
+  ASSERT_NE(screen->title.get(), nullptr);
+  EXPECT_TRUE(screen->title->sprite) << "the title picture";
+  EXPECT_EQ(m.Find("CheckText"), nullptr) << "\"Checking for new content\xE2\x80\xA6\" is hidden under the offer";
+  EXPECT_TRUE(m.net.log().Contains("LoadedStageSetting"));
+  EXPECT_EQ(screen->loadingBar->loadDetail->text, "Downloaded StageSetting");
 
   m.Tap("Download");
   EXPECT_TRUE(m.Find("LoadingBar"));
@@ -327,6 +334,9 @@ TEST_F(PlaySceneTest, EveryFailureAsksForARetryThatReentersAtItsStep) {
     if (m.PanelShown() && m.Find("Download")) m.Tap("Download");
     ASSERT_TRUE(m.Built());
     EXPECT_EQ(m.Requests(c.path), 1u) << "the failed step runs again";
+    const std::string path(c.path);
+    if (path.find('.') == std::string::npos && path != "forest/version")
+      EXPECT_EQ(m.Requests(path + ".manifest"), 0u) << "a failed download retries the download alone";
     // Start afresh for the next row.
     if (m.DialogShows("Would you like to [RESET] character ?")) m.TapAndStep("No");
     m.Leave();
@@ -388,6 +398,26 @@ TEST_F(PlaySceneTest, AnUnwritableCacheSaysTheDeviceStorageIsTheProblem) {
   m.TapAndStep("Retry");
   ASSERT_TRUE(m.Built()) << ::testing::PrintToString(m.net.log().Texts(LogLevel::Error)) << retryShown();
   EXPECT_EQ(m.net.prefs().GetInt("forest_version"), 3);
+}
+
+// Home during the download: the screen's steps stop with the scene; nothing
+// more is asked of the server for that stage and no dialog comes back.
+TEST_F(PlaySceneTest, LeavingDuringTheDownloadStopsItsSteps) {
+  m.net.server().SetFault(testkit::ContentWorld::UrlPath("forest/forest_brow"), Fault::StallBody(std::nullopt));
+  m.EnterStage("forest");
+  ASSERT_TRUE(m.net.RunUntil([&] { return m.PanelShown(); }));
+  m.Tap("Download");
+  ASSERT_TRUE(m.net.RunUntil([&] { return m.net.log().Contains("CallManifests forest_brow") &&
+                                          m.Requests("forest/forest_brow") == 1; }));
+  m.Leave();
+  m.net.log().Clear();
+  m.net.server().ResetCounts();
+  m.net.RunFor(2.5);  // past the stalled transfer's time-out
+  EXPECT_FALSE(m.net.log().ContainsPart("CallManifests")) << "no next bundle";
+  EXPECT_FALSE(m.net.log().ContainsPart("CallDownloadAssets"));
+  EXPECT_EQ(m.net.server().RequestCount(testkit::ContentWorld::UrlPath("forest/forest_brow")), 0u);
+  EXPECT_FALSE(Warning::Instance->warningPanel->activeSelf()) << "no retry dialog over the menu";
+  EXPECT_TRUE(m.InMenu());
 }
 
 TEST_F(PlaySceneTest, AStageWithoutCharactersShowsTheBackgroundAloneAndNoFlagsAskNoStageBundle) {

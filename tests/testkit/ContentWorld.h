@@ -66,6 +66,15 @@ class ContentWorld {
     OpenServices();
   }
 
+  // Replaces the HTTP client (and the fetch over it) with one on `settings`;
+  // call before anything is requested.
+  void UseHttp(const HttpSettings& settings) {
+    fetch_.reset();
+    http_ = std::make_unique<HttpClient>(world_->world().mainQueue(), settings);
+    fetch_ = std::make_unique<BundleFetch>(*http_, *cache_, world_->world().mainQueue());
+    IoServices::Install({prefs_.get(), cache_.get(), http_.get(), fetch_.get(), resources_.get()});
+  }
+
   ~ContentWorld() {
     IoServices::Uninstall();
     fetch_.reset();

@@ -64,6 +64,8 @@ TEST_F(AdControlTest, WithAdvertisingOffNothingIsLoadedOrShown) {
   w.RunSeconds(3);
   EXPECT_TRUE(w.log().Contains("Advertising is off."));
   EXPECT_FALSE(w.log().ContainsPart("Loading"));
+  ads->ShowAppOpenAd();
+  EXPECT_TRUE(Errors().empty()) << "nothing is \"not ready\" when nothing was meant to be";
   EXPECT_EQ(layer.bannersCreated + layer.interstitialRequests + layer.appOpenRequests, 0);
 }
 
@@ -166,6 +168,28 @@ TEST_F(AdControlTest, AppOpenIsShownWithinFourHoursOfItsLoadAndNotAfter) {
   w.log().Clear();
   ads->ShowAppOpenAd();
   EXPECT_EQ(w.log().Texts(), (std::vector<std::string>{"Loading the app open ad.", "App open ad is not ready yet."}));
+}
+
+// The focus coming back with an app-open advertisement held that the layer
+// will not show does nothing: no show, no reload, no line; and a failed
+// interstitial load leaves the app-open format alone.
+TEST_F(AdControlTest, AHeldAppOpenThatCannotBeShownIsLeftAloneOnFocus) {
+  Started();
+  std::shared_ptr<FakeAd> held = layer.FillAppOpen("open one");
+  held->canShow = false;
+  w.log().Clear();
+  ads->OnApplicationFocus(false);
+  ads->OnApplicationFocus(true);
+  ads->CallShowAppAd();
+  w.RunSeconds(2);
+  EXPECT_EQ(held->shows, 0);
+  EXPECT_EQ(layer.appOpenRequests, 1) << "not reloaded";
+  EXPECT_TRUE(w.log().Texts().empty()) << ::testing::PrintToString(w.log().Texts());
+
+  ASSERT_TRUE(FakeAdLayer::Fail(layer.interstitialLoads, "no fill"));
+  w.RunSeconds(2);
+  EXPECT_EQ(layer.appOpenRequests, 1) << "an interstitial failure starts no app-open load";
+  EXPECT_EQ(ads->appOpenAd, held);
 }
 
 TEST_F(AdControlTest, AppOpenLoadFailuresRetryEverySecondAndEachIsLogged) {

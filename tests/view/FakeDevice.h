@@ -53,9 +53,10 @@ struct FakeGallery : GallerySaver {
 
 struct FakeShare : ShareSheet {
   std::vector<Request> shared;
+  bool shows = true;  // false: as a desktop without an opener program
   void Share(Request r, Shown done) override {
     shared.push_back(std::move(r));
-    done(true);
+    done(shows);
   }
 };
 

@@ -111,6 +111,31 @@ TEST(HouseAds, TheFullScreenCardKeepsClearOfThePlaySceneTopBar) {
   EXPECT_EQ(m.Find("HouseAd"), nullptr) << "the close button is still what a tap reaches";
 }
 
+// "Dress up!" on the interstitial after a build opens the advertised stage
+// the way the menu's Play does: the stage played is left, the other one's
+// download screen shows.
+TEST(HouseAds, DressUpOpensTheAdvertisedStage) {
+  testkit::PlayWorld m;
+  m.Launch();
+  m.EnterStage("forest");
+  ASSERT_TRUE(m.net.RunUntil([&] { return m.PanelShown(); }));
+  m.Tap("Download");
+  ASSERT_TRUE(m.Built());
+  if (!m.Find("HouseAd")) {
+    ASSERT_TRUE(m.net.RunUntil([&] { return AdControl::instance->_interstitialAd != nullptr; }));
+    AdControl::instance->ShowInterstitial();
+  }
+  ASSERT_TRUE(m.net.RunUntil([&] { return m.Find("HouseAd") != nullptr; }));
+  Handle<StageControl> old(StageControl::Instance);
+  m.TapAndStep("AdOpen");
+  EXPECT_EQ(m.Find("HouseAd"), nullptr);
+  EXPECT_TRUE(m.net.log().Contains("Interstitial ad was clicked."));
+  EXPECT_TRUE(m.net.log().Contains("Interstitial ad full screen content closed."));
+  EXPECT_EQ(GameControl::CurrentStage(), "seaside") << "the card advertises the other stage";
+  ASSERT_TRUE(m.net.RunUntil([&] { return !old.get() && m.PanelShown(); })) << "its download screen";
+  EXPECT_EQ(m.net.world().sceneName(), kPlayScene);
+}
+
 TEST(HouseAds, WithoutTheNetworkAppOpenRetriesEverySecondAndPlayGoesOn) {
   MenuWorld m;
   m.Launch();
@@ -141,8 +166,13 @@ TEST(HouseAds, WithAdvertisingOffNoCardIsLoadedOrShown) {
   m.config.ads = false;
   m.Launch();
   m.net.RunFor(0.5);
+  m.net.log().Clear();
   AdControl::instance->ShowInterstitial();
+  AdControl::instance->ShowAppOpenAd();
+  AdControl::instance->CallShowAppAd();
   m.net.headless().Step();
+  EXPECT_TRUE(m.net.log().Texts(LogLevel::Error).empty())
+      << "nothing is \"not ready\" when nothing was meant to be: " << m.net.log().Texts(LogLevel::Error).front();
   EXPECT_EQ(m.Find("Banner"), nullptr);
   EXPECT_EQ(m.Find("HouseAd"), nullptr);
   EXPECT_EQ(m.net.server().RequestCount("/plumora-4/seaside/seaside_cover.manifest") +

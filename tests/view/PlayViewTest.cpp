@@ -9,6 +9,7 @@
 
 #include "engine/core/Random.h"
 #include "engine/io/Base64.h"
+#include "engine/io/Png.h"
 #include "engine/platform/Platform.h"
 #include "engine/render/RenderDevice.h"
 #include "engine/services/DeviceServices.h"
@@ -106,10 +107,27 @@ class PlayViewTest : public ::testing::Test {
   LocalClock::TimePoint clock = TenOClock();
 };
 
-TEST_F(PlayViewTest, ZoomStartsAtSeventyPercentAndDragsStayInsideTheStage) {
+// The whole dressed character shows at the start; the "+" button's closest
+// zoom still shows a head with its hair between the columns; the farthest
+// zoom shows the whole background's width and nothing beside it.
+TEST_F(PlayViewTest, ZoomStartsOnTheWholeCharacterAndDragsStayInsideTheStage) {
   Play();
-  EXPECT_FLOAT_EQ(move().slider->normalizedValue(), 0.7f);
-  EXPECT_FLOAT_EQ(cam().orthographicSize, 7.15f);
+  EXPECT_NEAR(cam().orthographicSize, 7.6f, 1e-4f);
+  for (int i = 0; i < 12; ++i) {
+    m.Tap("ZoomIn");
+    Step();
+  }
+  EXPECT_FLOAT_EQ(move().slider->normalizedValue(), 0.f);
+  EXPECT_NEAR(View().width, 7.4f, 1e-3f) << "the closest zoom";
+  for (int i = 0; i < 12; ++i) {
+    m.Tap("ZoomOut");
+    Step();
+  }
+  EXPECT_FLOAT_EQ(move().slider->normalizedValue(), 1.f);
+  EXPECT_NEAR(View().width, 16, 1e-3f) << "as wide as the background, no wider";
+  EXPECT_LE(View().height, 20 + 1e-3f);
+  move().slider->SetNormalizedValue((7.6f - move().ClosestSize()) / (move().FarthestSize() - move().ClosestSize()));
+  Step();
   RebuildLayouts(m.net.world());
   Object* hit = UiInput(m.net.world()).Raycast({kStage.x * 2, 1920 - kStage.y * 2});
   ASSERT_NE(hit, nullptr);
@@ -120,18 +138,21 @@ TEST_F(PlayViewTest, ZoomStartsAtSeventyPercentAndDragsStayInsideTheStage) {
   EXPECT_LE(worst, 8 + 1e-4f) << "no frame ended with the view beyond the right bound";
   EXPECT_NEAR(View().x + View().width, 8, 1e-4f) << "it rests on the bound";
 
-  // All the way out, the view is exactly as tall as the stage: its top and
-  // bottom edges lie on the bounds and are left alone.
+  // All the way out, the view is exactly as wide as the stage: its left and
+  // right edges lie on the bounds and are left alone.
   ZoomOut();
-  ASSERT_FLOAT_EQ(cam().orthographicSize, 10);
+  ASSERT_FLOAT_EQ(cam().orthographicSize, move().FarthestSize());
+  Step();
   Vec3 before = cam().object().localPosition;
   Step(5);
-  EXPECT_EQ(cam().object().localPosition.y, before.y);
-  EXPECT_FALSE(move().lfymax || move().lfymin);
+  EXPECT_NEAR(View().x, -8, 1e-3f);
+  EXPECT_EQ(cam().object().localPosition.x, before.x);
+  EXPECT_FALSE(move().lfxmax || move().lfxmin);
 }
 
 TEST_F(PlayViewTest, AViewWiderThanTheStageIsCentredAndASecondBeginDoesNotDoubleTheDrag) {
   Play();
+  move().fitBounds = false;  // the clamp's own rule for a view wider than its area
   // Narrower bounds than the stage's own, so that the zoomed-out view is wider and taller.
   Object* bounds = m.Find("CameraBounds");
   bounds->localPosition = {-3, -5, 0};
@@ -148,7 +169,7 @@ TEST_F(PlayViewTest, AViewWiderThanTheStageIsCentredAndASecondBeginDoesNotDouble
   cam().object().localPosition = {0, 0, -10};
   Rect r = RectOf(*m.Find("Zoom"));
   Drag(Window({r.x + r.width / 2, r.y + r.height / 2}), {0, 200}, 3);  // all the way in
-  ASSERT_FLOAT_EQ(cam().orthographicSize, 0.5f);
+  ASSERT_FLOAT_EQ(cam().orthographicSize, move().ClosestSize());
   Drag(kStage, {-4, 3}, 10);
   Vec3 once = cam().object().localPosition;
   ASSERT_NE(once.x, 0);
@@ -160,9 +181,37 @@ TEST_F(PlayViewTest, AViewWiderThanTheStageIsCentredAndASecondBeginDoesNotDouble
   EXPECT_FLOAT_EQ(cam().object().localPosition.y, once.y);
 }
 
+// Zoom and camera are hidden while the download screen shows: there is no
+// stage to zoom or picture yet, and at 540 wide the slider lay over the title.
+TEST_F(PlayViewTest, ZoomAndCameraAppearOnlyWithTheStage) {
+  m.Launch();
+  m.EnterStage("forest");
+  ASSERT_TRUE(m.net.RunUntil([&] { return m.PanelShown(); }));
+  for (const char* name : {"Zoom", "ZoomIn", "ZoomOut", "Camera"}) EXPECT_EQ(m.Find(name), nullptr) << name;
+  m.Tap("Download");
+  ASSERT_TRUE(m.Built());
+  for (const char* name : {"Zoom", "ZoomIn", "ZoomOut", "Camera"}) EXPECT_NE(m.Find(name), nullptr) << name;
+}
+
+// On a revisit the build ends with the reset question: the interstitial
+// waits for its answer instead of covering it.
+TEST_F(PlayViewTest, TheInterstitialWaitsForTheResetQuestionsAnswer) {
+  Play();
+  ASSERT_TRUE(m.net.RunUntil([&] { return interstitial->shows == 1; }, 2));
+  interstitial->onAdFullScreenContentClosed.Invoke();
+  std::shared_ptr<FakeAd> second = layer.FillInterstitial("second interstitial");
+  m.Leave();
+  m.EnterStage("forest");
+  ASSERT_TRUE(m.net.RunUntil([&] { return m.DialogShows("Would you like to [RESET] character ?") && m.Uncovered(); }));
+  Step(5);
+  EXPECT_EQ(second->shows, 0) << "not over the question";
+  m.TapAndStep("No");
+  EXPECT_TRUE(m.net.RunUntil([&] { return second->shows == 1; }, 2)) << "once it is answered";
+}
+
 TEST_F(PlayViewTest, TheBuildShowsTheInterstitialAndASaveRightAfterFindsNoneReady) {
   Play();
-  EXPECT_EQ(interstitial->shows, 1) << "after the stage was built";
+  EXPECT_TRUE(m.net.RunUntil([&] { return interstitial->shows == 1; }, 2)) << "after the stage was built";
   interstitial->onAdFullScreenContentClosed.Invoke();
 
   m.Tap("Camera");
@@ -172,7 +221,7 @@ TEST_F(PlayViewTest, TheBuildShowsTheInterstitialAndASaveRightAfterFindsNoneRead
   ASSERT_NE(shot.screenshot, nullptr);
   EXPECT_EQ(shot.screenshot->width, 800);
   EXPECT_EQ(shot.screenshot->height, 1000);
-  std::string shown = EncodeBase64(EncodeToPng(*shot.screenshot));
+  std::shared_ptr<const Image> shown = shot.screenshot->image;
 
   m.TapAndStep("Save");
   ASSERT_TRUE(m.DialogShows("save screenshot to device ?"));
@@ -182,7 +231,11 @@ TEST_F(PlayViewTest, TheBuildShowsTheInterstitialAndASaveRightAfterFindsNoneRead
   ASSERT_EQ(gallery.saves.size(), 1u);
   EXPECT_TRUE(m.DialogShows("saved to /gallery/Plumora/" + gallery.saves[0].name + " complete"));
   EXPECT_TRUE(gallery.saves[0].coverWasThere) << "the cover first";
-  EXPECT_EQ(m.net.prefs().GetString("forestCover"), shown);
+  std::optional<std::vector<std::uint8_t>> cover = DecodeBase64(m.net.prefs().GetString("forestCover"));
+  ASSERT_TRUE(cover);
+  Result<Image> decoded = DecodePng(*cover);
+  ASSERT_TRUE(decoded);
+  EXPECT_TRUE(decoded->pixels == shown->pixels) << "the cover is the picture the panel showed";
   EXPECT_EQ(m.Find("CapturePanel"), nullptr);
   EXPECT_TRUE(m.net.log().Contains("Interstitial ad is not ready yet.")) << "its replacement has not loaded";
   m.TapAndStep("OK");

@@ -126,6 +126,13 @@ class ScreenCameraTest : public ::testing::Test {
   }
   // Until the save's answer (or the permission message) shows.
   bool FinishSave() { return StepUntil([&] { return MessageShown(); }); }
+  // Whether the stored cover holds the pixels of this PNG.
+  bool CoverIs(const std::vector<std::uint8_t>& png) {
+    std::optional<std::vector<std::uint8_t>> stored = DecodeBase64(prefs.GetString("odd stageCover"));
+    if (!stored) return false;
+    Result<Image> cover = DecodePng(*stored), expected = DecodePng(png);
+    return cover && expected && cover->width == expected->width && cover->pixels == expected->pixels;
+  }
   // Capture, Save, Yes. \returns the PNG of the picture the panel showed.
   std::vector<std::uint8_t> SaveThroughTheButtons() {
     Tap("Camera");
@@ -148,6 +155,15 @@ class ScreenCameraTest : public ::testing::Test {
   ScreenCamera* shot = nullptr;
   std::shared_ptr<testkit::FakeAd> interstitial;
 };
+
+// A 24-hour clock: the afternoon is not folded onto the morning.
+TEST_F(ScreenCameraTest, NamesCarryTheTimeOnA24HourClock) {
+  std::tm t{};
+  t.tm_year = 2026 - 1900, t.tm_mon = 0, t.tm_mday = 3, t.tm_hour = 15, t.tm_min = 4, t.tm_sec = 9;
+  t.tm_isdst = -1;
+  now = std::chrono::system_clock::from_time_t(std::mktime(&t));
+  EXPECT_EQ(shot->ScreenShotName(), "Plumora_OddStage_2026-01-03_15-04-09.png");
+}
 
 TEST_F(ScreenCameraTest, TheCameraButtonShowsAPictureAndCloseDropsIt) {
   Started();
@@ -188,7 +204,7 @@ TEST_F(ScreenCameraTest, ASaveStoresTheCoverFirstAndKeepsItWhenTheGalleryFails) 
     EXPECT_TRUE(gallery.saves[0].coverWasThere) << "the cover is written before the gallery save";
     EXPECT_EQ(gallery.saves[0].album, "Plumora");
     EXPECT_EQ(gallery.saves[0].name, "Plumora_OddStage_2026-12-24_09-30-05.png");
-    EXPECT_EQ(prefs.GetString("odd stageCover"), EncodeBase64(shown)) << "the cover is the picture in the panel";
+    EXPECT_TRUE(CoverIs(shown)) << "the cover is the picture in the panel";
     EXPECT_EQ(Message(), c.message);
     EXPECT_FALSE(PanelOpen());
     Tap("OK");
@@ -253,6 +269,24 @@ TEST_F(ScreenCameraTest, SharingKeepsThePanelOpenAndShowsNoAdvertisement) {
   EXPECT_TRUE(PanelOpen());
   EXPECT_EQ(interstitial->shows, 0);
   EXPECT_FALSE(prefs.HasKey("odd stageCover"));
+}
+
+// A share nothing can take is told, not dropped in silence: without a share
+// sheet, and when the sheet's opener cannot start.
+TEST_F(ScreenCameraTest, AShareNothingTakesIsToldInADialog) {
+  Started();
+  share.shows = false;
+  Tap("Camera");
+  Tap("Share");
+  ASSERT_TRUE(StepUntil([&] { return MessageShown(); }));
+  EXPECT_EQ(Message(), "no app could take the picture to share it");
+  Tap("OK");
+  EXPECT_TRUE(PanelOpen());
+
+  DeviceServices::Install({&gallery, nullptr, "Plumora"});
+  Tap("Share");
+  ASSERT_TRUE(MessageShown());
+  EXPECT_EQ(Message(), "no app could take the picture to share it");
 }
 
 TEST_F(ScreenCameraTest, TwoSavesInOneSecondGiveTwoFilesWithSafeNamesInTheAlbum) {
@@ -349,21 +383,63 @@ TEST_F(ScreenCameraTest, LeavingWhileTheShareEncodesDropsIt) {
   EXPECT_TRUE(share.shared.empty()) << "no share for a scene that is gone";
 }
 
-// Leaving the play scene destroys the capture camera's object; a save still
-// running then ends without touching it.
-TEST_F(ScreenCameraTest, LeavingWhileTheSaveEncodesDropsItsSteps) {
+// Leaving the play scene destroys the capture camera's object; a save the
+// player confirmed still stores its cover and reaches the gallery, without
+// the scene's message and advertisement.
+TEST_F(ScreenCameraTest, LeavingWhileTheSaveEncodesKeepsBothPictures) {
   Started();
   Tap("Camera");
   Tap("Save");
+  std::vector<std::uint8_t> shown = EncodeToPng(*shot->targetImg->texture);
   w->Destroy(&shot->object());  // gone at the end of the frame the save starts in
   Tap("Yes");
   ASSERT_EQ(ScreenCamera::Instance, nullptr);
   testkit::WaitForWorkers();
   w.Step(3);
-  EXPECT_FALSE(prefs.HasKey("odd stageCover"));
-  EXPECT_TRUE(gallery.saves.empty());
+  EXPECT_TRUE(CoverIs(shown)) << "the picture the panel showed";
+  ASSERT_EQ(gallery.saves.size(), 1u);
+  EXPECT_TRUE(gallery.saves[0].coverWasThere);
+  EXPECT_EQ(gallery.saves[0].name, "Plumora_OddStage_2026-12-24_09-30-05.png");
+  EXPECT_TRUE(DecodePng(gallery.saves[0].png)) << "a whole PNG";
   EXPECT_FALSE(MessageShown());
   EXPECT_EQ(interstitial->shows, 0);
+}
+
+// Two saves confirmed, then the scene ends while the first one's gallery
+// still writes: the waiting one is not dropped either.
+TEST_F(ScreenCameraTest, LeavingWithASaveWaitingStartsIt) {
+  gallery.hold = true;
+  Started();
+  SaveThroughTheButtons();
+  ASSERT_TRUE(StepUntil([&] { return gallery.saves.size() == 1; }));
+  now += std::chrono::seconds(1);
+  SaveThroughTheButtons();
+  w->Destroy(&shot->object());
+  w.Step();
+  testkit::WaitForWorkers();
+  w.Step(3);
+  ASSERT_EQ(gallery.saves.size(), 2u);
+  EXPECT_EQ(gallery.saves[1].name, "Plumora_OddStage_2026-12-24_09-30-06.png");
+  gallery.Release();
+  w.Step(2);
+  EXPECT_FALSE(MessageShown());
+}
+
+// A quit leaves no frame to hand the pictures over in: they are handed over
+// during the quit, and the preferences saved to the device afterwards.
+TEST_F(ScreenCameraTest, QuittingWhileTheSaveEncodesKeepsBothPictures) {
+  Started();
+  {
+    testkit::PoolGate gate;
+    SaveThroughTheButtons();
+    w.Step(2);
+    EXPECT_FALSE(prefs.HasKey("odd stageCover"));
+  }
+  w->SendQuit();
+  EXPECT_TRUE(prefs.HasKey("odd stageCover"));
+  ASSERT_EQ(gallery.saves.size(), 1u);
+  Preferences reread{dir / "prefs.json"};
+  EXPECT_TRUE(reread.HasKey("odd stageCover")) << "on the device, not only in memory";
 }
 
 TEST_F(ScreenCameraTest, LeavingWhileTheGalleryWritesDropsItsAnswer) {

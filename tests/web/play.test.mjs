@@ -112,10 +112,10 @@ test('first run to a saved picture by touch, laid out as on the desktop, kept ov
   await shot(again, path.join(shots, 'web-reloaded-menu.png'));
   await tap(again, 'Play');
   await waitFor(again, 'Camera', 60000);
-  // Entering a stage may bring the house interstitial first; a stage played
-  // before asks whether to reset the character: no, the saved look stays.
-  await tapIfShown(again, 'AdClose', 3000);
+  // A stage played before asks whether to reset the character: no, the saved
+  // look stays. The house interstitial waits for that answer, then comes.
   await tap(again, 'No');
+  await tapIfShown(again, 'AdClose', 3000);
   await sleep(2000);
   const reloaded = await shot(again, path.join(shots, 'web-reloaded.png'));
   const keptShare = differingShare(reloaded, dressed, 8);

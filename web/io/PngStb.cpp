@@ -66,10 +66,11 @@ bool ReadPngSize(std::span<const std::uint8_t> data, std::uint32_t& width, std::
   return true;
 }
 
-std::vector<std::uint8_t> EncodePng(const Image& image) {
+std::vector<std::uint8_t> EncodePng(const Image& image, int level) {
   std::vector<std::uint8_t> out;
   if (image.Empty() || image.pixels.size() != static_cast<std::size_t>(image.width) * image.height * 4) return out;
-  stbi_write_png_compression_level = 9;
+  // stb's level is a global: the web build encodes on its one thread.
+  stbi_write_png_compression_level = level < 0 ? 0 : level > 9 ? 9 : level;
   if (!stbi_write_png_to_func(Append, &out, image.width, image.height, 4, image.pixels.data(), image.width * 4))
     out.clear();
   return out;

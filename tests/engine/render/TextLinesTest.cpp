@@ -55,5 +55,30 @@ TEST(TextLines, LinesThatFitAndParagraphBreaksStayAsWritten) {
   EXPECT_GT(three, two);
 }
 
+// A saved picture's path is one word wider than the dialog: it breaks after
+// its separators, every line fits, and nothing is lost or reordered.
+TEST(TextLines, APathWiderThanTheLineBreaksAtItsSeparators) {
+  const std::string text =
+      "saved to /home/player/Pictures/Plumora/Plumora_sweetie_2026-12-24_15-04-09.png complete";
+  auto lines = TextCache::Lines(text, 46, false, 700);
+  ASSERT_GE(lines.size(), 3u) << ::testing::PrintToString(lines);
+  std::string joined, expected;
+  for (const auto& line : lines) {
+    EXPECT_LE(TextCache::Measure(line, 46, false, 0).x, 700) << line;
+    for (char c : line)
+      if (c != ' ') joined += c;
+  }
+  for (char c : text)
+    if (c != ' ') expected += c;
+  EXPECT_EQ(joined, expected);
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    char last = lines[i].back();
+    EXPECT_TRUE(std::string("/_-.").find(last) != std::string::npos || lines[i + 1].rfind("complete", 0) == 0 ||
+                lines[i].find('/') == std::string::npos)
+        << "a break inside the path follows a separator: " << lines[i];
+  }
+  EXPECT_EQ(lines.back().substr(lines.back().size() - 8), "complete");
+}
+
 }  // namespace
 }  // namespace plumora

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <iterator>
 
@@ -86,6 +88,39 @@ TEST(Gallery, AFolderThatCannotBeMadeIsAFailedSaveWithThePath) {
     });
   Finish(gallery, queue);
   EXPECT_EQ(called, 2) << "a failed write and an empty picture each report once";
+}
+
+// Pictures the player keeps or hands on are ordinary files: their mode
+// follows the umask, as any program's pictures do.
+TEST(Gallery, SavedAndSharedFilesFollowTheUmask) {
+  struct Case {
+    mode_t umask;
+    fs::perms mode;
+  };
+  using P = fs::perms;
+  const Case cases[] = {
+      {022, P::owner_read | P::owner_write | P::group_read | P::others_read},
+      {002, P::owner_read | P::owner_write | P::group_read | P::group_write | P::others_read},
+      {077, P::owner_read | P::owner_write},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.umask);
+    testkit::TempDir dir;
+    MainQueue queue;
+    mode_t old = ::umask(c.umask);
+    DesktopGallery gallery(dir.path(), queue);
+    gallery.SaveImage(Bytes("picture"), "Plumora", "Plumora_forest.png", [](bool, std::string) {});
+    Finish(gallery, queue);
+    DesktopShareSheet sheet(dir / "share", queue, "true");
+    ShareSheet::Request request;
+    request.AddFile(Bytes("picture"), "Plumora_forest.png");
+    sheet.Share(request, [](bool) {});
+    sheet.WaitIdle();
+    queue.Drain();
+    ::umask(old);
+    EXPECT_EQ(fs::status(dir / "Plumora" / "Plumora_forest.png").permissions(), c.mode);
+    EXPECT_EQ(fs::status(dir / "share" / "Plumora_forest.png").permissions(), c.mode);
+  }
 }
 
 TEST(ShareSheet, WritesTheFileOnThePoolAndHandsItToTheOpener) {

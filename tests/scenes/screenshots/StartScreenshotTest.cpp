@@ -25,6 +25,11 @@ TEST(StartScreenshot, MidDownloadShowsTheBarAndItsDetailLine) {
   static const bool videoHeld = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
   (void)videoHeld;
   testkit::ContentWorld net;
+  // The stalled cover must stay stalled until the picture is taken: with the
+  // tests' one-second stall time-out a loaded machine drew the retry dialog.
+  HttpSettings patient = testkit::QuickHttp();
+  patient.lowSpeedTime = std::chrono::seconds(600);
+  net.UseHttp(patient);
   PlatformOptions options;
   options.vsync = false;
   Platform platform(options);
@@ -38,10 +43,13 @@ TEST(StartScreenshot, MidDownloadShowsTheBarAndItsDetailLine) {
   ASSERT_TRUE(net.RunUntil([&] { return net.world().FindActive("Continue") != nullptr; }));
   net.world().FindActive("Continue")->GetComponent<Button>()->Press();
   LoadingBar* bar = net.world().FindComponent<StartControl>()->loadingBar.get();
-  ASSERT_TRUE(net.RunUntil([&] {
-    return bar->bar->value() > 0.2f && bar->loadDetail->text.rfind("Download cover assets (0/2)", 0) == 0;
-  }));
+  auto midDownload = [&] {
+    return bar->bar->value() > 0.2f && bar->loadDetail->text.rfind("Download cover assets (0/2)", 0) == 0 &&
+           !net.world().FindActive("WarningPanel");  // no retry dialog
+  };
+  ASSERT_TRUE(net.RunUntil(midDownload));
   net.headless().Step(20);  // let the dialog's closing and any fades settle
+  ASSERT_TRUE(midDownload()) << "still mid-download when the picture is taken";
 
   auto shot = platform.CaptureFrame(net.world());
   ASSERT_TRUE(shot.has_value());
