@@ -125,8 +125,9 @@ void BuildPlayScene(World& world) {
   BuildCharacterColumn(world, canvas, *stage);
   BuildDownloadScreen(world, canvas, *screen);
   BuildTopBar(world, canvas, *stage, *look, *reset);
-  BuildPlayView(world, canvas, *camera, *stage);
+  // Over the stage, under the capture panel that the view adds.
   BuildShuffle(world, canvas, *stage, colors);
+  BuildPlayView(world, canvas, *camera, *stage);
   BuildDialog(world, canvas);
 }
 
