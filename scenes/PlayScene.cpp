@@ -125,9 +125,10 @@ void BuildPlayScene(World& world) {
   BuildCharacterColumn(world, canvas, *stage);
   BuildDownloadScreen(world, canvas, *screen);
   BuildTopBar(world, canvas, *stage, *look, *reset);
-  BuildPlayView(world, canvas, *camera, *stage);
+  // Over the stage, under the capture panel that the view adds.
   BuildShuffle(world, canvas, *stage, colors);
   BuildCode(world, canvas, *stage);
+  BuildPlayView(world, canvas, *camera, *stage);
   BuildDialog(world, canvas);
 }
 

@@ -61,7 +61,7 @@ void BuildTopBar(World& world, Object* canvas, StageControl& stage, LookStore& l
 
 void BuildShuffle(World& world, Object* canvas, StageControl& stage, ColorControl& colors) {
   const Theme& t = DefaultTheme();
-  Button* shuffle = RoundButton(world, canvas, "Shuffle", "\xE2\x9A\x84",  // the dice face U+2684
+  Button* shuffle = RoundButton(world, canvas, "Shuffle", "\xE2\x87\x84",  // the crossing arrows U+21C4
                                 Place::At(Anchor::BottomLeft, {130, 130}, {20, kBanner + kPanel + 30}), t.glass,
                                 t.button.Sized(76));
   shuffle->onClick.AddSceneBinding(Bind(&colors, &ColorControl::Shuffle));

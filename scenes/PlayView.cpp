@@ -62,7 +62,7 @@ void BuildCameraMove(World& world, Object* canvas, Camera& camera) {
 }
 
 // The capture camera follows the player's camera; the Camera button opens the panel.
-void BuildCapture(World& world, Object* canvas, Camera& camera) {
+void BuildCapture(World& world, Object* canvas, Camera& camera, StageControl& stage) {
   Object* captureObj = world.CreateObject("CaptureCamera");
   captureObj->localPosition = camera.object().localPosition;
   auto* capture = captureObj->AddComponent<Camera>();
@@ -71,6 +71,11 @@ void BuildCapture(World& world, Object* canvas, Camera& camera) {
   capture->targetTexture = MakeRenderTexture(kPictureWidth, kPictureHeight);
   auto* shot = captureObj->AddComponent<ScreenCamera>();
   shot->follow = &camera;
+  // A transparent picture leaves out the background menu's slots.
+  Handle<StageControl> stageHandle(&stage);
+  shot->showBackdrop = [stageHandle](bool shown) {
+    if (StageControl* s = stageHandle.get()) s->ShowBackgroundSlots(shown);
+  };
   captureObj->SetActive(false);
 
   CapturePanel panel = BuildCapturePanel(world, canvas);
@@ -79,6 +84,8 @@ void BuildCapture(World& world, Object* canvas, Camera& camera) {
   panel.save->onClick.AddSceneBinding(Bind(shot, &ScreenCamera::CallSaveScreenShotToDevice));
   panel.share->onClick.AddSceneBinding(Bind(shot, &ScreenCamera::ShareScreenShot));
   panel.close->onClick.AddSceneBinding(Bind(shot, &ScreenCamera::CloseCapturePanel));
+  panel.transparent->onClick.AddSceneBinding(Bind(shot, &ScreenCamera::ToggleTransparent));
+  shot->transparentMark = panel.transparentOn->handle();
   if (Object* place = canvas->FindDescendant("CameraPlace"))
     BuildCameraButton(world, place)->onClick.AddSceneBinding(Bind(shot, &ScreenCamera::CallCapture));
 }
@@ -87,7 +94,7 @@ void BuildCapture(World& world, Object* canvas, Camera& camera) {
 
 void BuildPlayView(World& world, Object* canvas, Camera& camera, StageControl& stage) {
   BuildCameraMove(world, canvas, camera);
-  BuildCapture(world, canvas, camera);
+  BuildCapture(world, canvas, camera, stage);
   // Zoom and camera have nothing to work on before a stage exists: they
   // appear when the download screen goes.
   if (Object* cover = canvas->FindDescendant("EnterPanel")) {

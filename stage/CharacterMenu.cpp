@@ -190,6 +190,7 @@ Routine CharacterMenu::SetupBG(AssetRef<StageSetting> stageSetting) {
     CategoryControls* controls = Controls();
     TabBtn* entryTab = CopyEntryTab(*boxHandle, SpriteRef(), categoryName + "." + std::string(slot.name));
     Object* target = world().CreateObject(std::string(slot.name));
+    slotObjects.push_back(target->handle());
     SlotActions actions = controls ? controls->AddBGControl(*target) : SlotActions{};
     if (entryTab) {
       Attach(entryTab->onTabSelected, actions.showList);

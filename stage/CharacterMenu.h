@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/Handle.h"
 #include "engine/core/Object.h"
@@ -41,6 +42,8 @@ class CharacterMenu : public Component {
   Handle<TabGroup> customMenuBox;
   // The linked colours by name exactly as the character record lists them.
   std::map<std::string, Handle<Component>> linkDict;
+  // The background menu's slot objects ("bgasset", "propasset", "effectasset"), once made.
+  std::vector<Handle<Object>> slotObjects;
 
   bool ready() const { return ready_; }
 

@@ -144,6 +144,7 @@ CharacterMenu* StageControl::LoadedMainBG(AssetRef<StageSetting> stage) {
   tab->onTabSelected.AddListener(Bind(menu, &CharacterMenu::ActiveCharacter, true));
   tab->onTabSelected.AddListener(MakeCurrent(menu));
   tab->onTabDeSelected.AddListener(Bind(menu, &CharacterMenu::ActiveCharacter, false));
+  backgroundMenu = Handle<CharacterMenu>(menu);
   StartRoutine(menu->SetupBG(std::move(stage)));
   return menu;
 }
@@ -213,6 +214,12 @@ void StageControl::GoToColor() {
 }
 
 void StageControl::UpdateCharacter(CharacterMenu* getCurrent) { characterMenu = Handle<CharacterMenu>(getCurrent); }
+
+void StageControl::ShowBackgroundSlots(bool shown) {
+  if (CharacterMenu* menu = backgroundMenu.get())
+    for (const Handle<Object>& slot : menu->slotObjects)
+      if (Object* o = slot.get()) o->SetActive(shown);
+}
 
 void StageControl::GotoMainMenu() {
   if (Warning* dialog = Warning::Get())

@@ -57,6 +57,8 @@ class StageControl : public SceneSingleton<StageControl> {
   Handle<Object> lockedLook;                  // shown on the Lock toggle while it is locked
   // Hidden until the stage is built (undo, redo, reset, shuffle): nothing to act on before.
   std::vector<Handle<Object>> shownWhenBuilt;
+  // The background menu, once made.
+  Handle<CharacterMenu> backgroundMenu;
   Handle<ScrollRect> itemScroll;
   Handle<RectTransform> itemContentPanel;
   Handle<Object> itemBtnPrefab;               // with a TabBtn and an ImgBtn
@@ -94,6 +96,8 @@ class StageControl : public SceneSingleton<StageControl> {
   void GoToColor();
   void GoToCustom();
   void UpdateCharacter(CharacterMenu* getCurrent);
+  // Shows or hides the background menu's slots (a picture without its background).
+  void ShowBackgroundSlots(bool shown);
   // Asks "Go to main menu ?".
   void GotoMainMenu();
   // Stops the loading, unloads the stage settings, the shared background

@@ -1,5 +1,6 @@
 #include "view/ScreenCamera.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "records/SaveKeys.h"
@@ -51,7 +52,7 @@ void ScreenCamera::OnApplicationQuit() {
   if (GameControl* game = GameControl::Get(); game && stored) game->SavePreferences();
 }
 
-TextureRef ScreenCamera::ReadTexture() {
+TextureRef ScreenCamera::ReadTexture(bool clear) {
   Camera* c = cam.get();
   if (!c || !c->targetTexture) return {};
   if (Camera* f = follow.get()) {
@@ -61,8 +62,33 @@ TextureRef ScreenCamera::ReadTexture() {
     object().localPosition.y += p.y - own.y;
     c->orthographicSize = f->orthographicSize;
   }
+  if (!clear) {
+    c->Render();
+    return ReadPixels(*c->targetTexture);
+  }
+  const Color background = c->backgroundColor;
+  c->backgroundColor = {background.r, background.g, background.b, 0};
+  if (showBackdrop) showBackdrop(false);
   c->Render();
-  return ReadPixels(*c->targetTexture);
+  if (showBackdrop) showBackdrop(true);
+  c->backgroundColor = background;
+  TextureRef picture = ReadPixels(*c->targetTexture);
+  if (!picture || !picture->image) return picture;
+  // Blending over a clear target leaves colours multiplied by their alpha.
+  std::vector<std::uint8_t>& px = picture->image->pixels;
+  for (std::size_t i = 0; i + 3 < px.size(); i += 4) {
+    const unsigned a = px[i + 3];
+    if (a == 0 || a == 255) continue;
+    for (std::size_t k = 0; k < 3; ++k)
+      px[i + k] = static_cast<std::uint8_t>(std::min(255u, (px[i + k] * 255u + a / 2) / a));
+  }
+  ++picture->revision;
+  return picture;
+}
+
+void ScreenCamera::ToggleTransparent() {
+  transparent = !transparent;
+  if (Object* mark = transparentMark.get()) mark->SetActive(transparent);
 }
 
 void ScreenCamera::CallCapture() {
@@ -121,7 +147,7 @@ Routine ScreenCamera::AskForSavePermission() {
 void ScreenCamera::SaveScreenShotToDevice() {
   auto save = std::make_shared<PendingSave>();
   if (screenshot) save->cover = screenshot->image;
-  if (TextureRef fresh = ReadTexture()) save->fresh = fresh->image;
+  if (TextureRef fresh = ReadTexture(transparent)) save->fresh = fresh->image;
   save->name = ScreenShotName();
   save->coverKey = SaveKeys::PlayerCover(ToLower(GameControl::CurrentStage()));
   saves_.push_back(save);

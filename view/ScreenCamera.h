@@ -58,6 +58,12 @@ class ScreenCamera : public SceneSingleton<ScreenCamera> {
   Handle<RawImage> targetImg;    // shows `screenshot` in the panel (set in the scene)
   Handle<Object> capturePanel;   // the panel (set in the scene)
   Handle<Camera> follow;         // the player's camera, or none (set in the scene)
+  // Save writes the characters alone on a transparent background: the
+  // picture rendered without `showBackdrop`'s objects and with a clear
+  // background (the panel's picture and the cover stay whole).
+  bool transparent = false;
+  std::function<void(bool shown)> showBackdrop;  // set in the scene
+  Handle<Object> transparentMark;                // shown on the toggle while on (set in the scene)
 
   // zlib level of the saved pictures, chosen with bench_capture_save: on a
   // stage picture level 3 encodes about seven times faster than 9 and its
@@ -73,6 +79,8 @@ class ScreenCamera : public SceneSingleton<ScreenCamera> {
   void OnApplicationQuit() override;
 
   void CallCapture();
+  // The capture panel's "Transparent" toggle.
+  void ToggleTransparent();
   void CloseCapturePanel();
   void CallSaveScreenShotToDevice();
   void ShareScreenShot();
@@ -80,8 +88,10 @@ class ScreenCamera : public SceneSingleton<ScreenCamera> {
   // "<product>_<stage>_<yyyy-MM-dd_HH-mm-ss>.png" on the device's local
   // clock (LocalClock), made anew at each use.
   std::string ScreenShotName() const;
-  // A picture rendered by the capture camera now (RGBA8, the target's size).
-  TextureRef ReadTexture();
+  // A picture rendered by the capture camera now (RGBA8, the target's size);
+  // `clear`: without the backdrop, on a transparent background, its colours
+  // not premultiplied (as a PNG holds them).
+  TextureRef ReadTexture(bool clear = false);
 
  private:
   // One confirmed save: its pictures' pixels (never the textures, which must

@@ -36,6 +36,15 @@ CapturePanel BuildCapturePanel(World& world, Object* parent) {
   out.save = PillButton(world, row, "Save", "Save", Place::Flow({260, 140}), t.affirm, t.button);
   out.share = PillButton(world, row, "Share", "Share", Place::Flow({260, 140}), t.affirm, t.button);
   out.close = PillButton(world, row, "Close", "Close", Place::Flow({260, 140}), t.negate, t.button);
+  // Saved on a clear background: the characters alone.
+  out.transparent = PillButton(world, column, "Transparent", "Transparent", Place::Flow({520, 120}), t.glass,
+                               t.button.Sized(42));
+  Object* box = Panel(world, &out.transparent->object(), "TransparentBox", Place::At(Anchor::Left, {64, 64}, {30, 0}));
+  Card(box, t.track, 14);
+  out.transparentOn = Panel(world, box, "TransparentOn", Place::Fill());
+  Card(out.transparentOn, t.accent, 14);
+  Label(world, out.transparentOn, "Check", "\xE2\x9C\x93", t.button.Sized(44).OneLine(), Place::Fill({0, 4, 0, 0}));
+  out.transparentOn->SetActive(false);
   out.panel->SetActive(false);
   return out;
 }

@@ -20,13 +20,16 @@ namespace plumora {
 // The capture panel, stretched over `parent`, hidden: "CapturePanel" dims
 // the stage and takes the pointer; a white "Frame" holds the picture
 // ("Picture", a RawImage 720 x 900 in 800 x 1000 proportions); under it a row
-// of "Save", "Share" and "Close" buttons (their clicks are left to the caller).
+// of "Save", "Share" and "Close" buttons and the "Transparent" toggle (their
+// clicks are left to the caller).
 struct CapturePanel {
   Object* panel = nullptr;
   RawImage* picture = nullptr;
   Button* save = nullptr;
   Button* share = nullptr;
   Button* close = nullptr;
+  Button* transparent = nullptr;  // "Transparent": a toggle; its check "TransparentOn" shows while on
+  Object* transparentOn = nullptr;
 };
 CapturePanel BuildCapturePanel(World& world, Object* parent);
 

@@ -172,5 +172,57 @@ TEST_F(ViewShotsTest, ASavedPictureIsTheStageAsThePlayerFramedIt) {
       << "the gallery file is rendered after the pan, at the player's zoom";
 }
 
+// With "Transparent" on, the gallery file holds the characters alone: clear
+// where the background was, opaque on the girl, the same size and framing;
+// the cover (the panel's picture) stays whole.
+TEST_F(ViewShotsTest, ATransparentSaveLeavesTheBackgroundOut) {
+  testkit::TempDir pictures;
+  DesktopGallery gallery(pictures.path(), w->net.world().mainQueue());
+  DeviceServices::Install({&gallery, nullptr, "Plumora"});
+  struct Uninstall {
+    ~Uninstall() { DeviceServices::Uninstall(); }
+  } uninstall;
+  EnterStage();
+  w->TapAndStep("Camera");
+  ASSERT_FALSE(w->Find("TransparentOn"));
+  w->TapAndStep("Transparent");
+  ASSERT_TRUE(w->Find("TransparentOn")) << "the toggle shows it is on";
+  w->Tap("Save");
+  w->net.headless().Step();
+  w->Tap("Yes");
+  ASSERT_TRUE(w->net.RunUntil([&] { return w->Find("WarnPanel") != nullptr; }, 10)) << "the save's answer";
+  gallery.WaitIdle();
+
+  std::vector<fs::path> files;
+  for (auto& e : fs::recursive_directory_iterator(pictures.path()))
+    if (e.is_regular_file()) files.push_back(e.path());
+  ASSERT_EQ(files.size(), 1u);
+  std::ifstream in(files[0], std::ios::binary);
+  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+  Result<Image> fresh = DecodePng(bytes);
+  ASSERT_TRUE(fresh);
+  testkit::ShotWindow::Keep("saved_transparent.png", *fresh);
+  EXPECT_EQ(fresh->width, 800);
+  EXPECT_EQ(fresh->height, 1000);
+  std::size_t clear = 0, opaque = 0;
+  for (std::size_t i = 3; i < fresh->pixels.size(); i += 4) {
+    clear += fresh->pixels[i] == 0;
+    opaque += fresh->pixels[i] == 255;
+  }
+  const std::size_t all = fresh->pixels.size() / 4;
+  EXPECT_GT(clear, all / 2) << "the background is left out";
+  EXPECT_GT(opaque, all / 20) << "the characters are there";
+  for (auto [x, y] : {std::pair{2, 2}, std::pair{797, 2}, std::pair{2, 997}, std::pair{797, 997}})
+    EXPECT_EQ(fresh->At(x, y)[3], 0) << "corner " << x << "," << y;
+  EXPECT_GT(Colours(*fresh), 50u) << "the characters in their colours";
+
+  std::optional<std::vector<std::uint8_t>> coverPng =
+      DecodeBase64(IoServices::Prefs().GetString(ToLower(GameControl::CurrentStage()) + "Cover"));
+  ASSERT_TRUE(coverPng);
+  Result<Image> cover = DecodePng(*coverPng);
+  ASSERT_TRUE(cover);
+  for (std::size_t i = 3; i < cover->pixels.size(); i += 4 * 997) ASSERT_EQ(cover->pixels[i], 255) << "the cover stays whole";
+}
+
 }  // namespace
 }  // namespace plumora
