@@ -192,8 +192,9 @@ void ColorControl::CreateColorBtn(int num, const std::string& color) {
     picture->AddColor(GetColor(color));
   else if (auto* image = copy->GetComponent<UiImage>())
     image->material = GetColor(color);
+  // Counted from 1 for the player (the identifier keeps its index from 0).
   if (Object* number = copy->Find("Number"))
-    if (auto* label = number->GetComponent<Text>()) label->text = std::to_string(num);
+    if (auto* label = number->GetComponent<Text>()) label->text = std::to_string(num + 1);
   if (!tab) return;
   tab->onTabSelected.AddListener(BindTo(this, [color](ColorControl& c) { c.GetPaint(color); }));
   PaintSlot* slot = SelectedSlot();

@@ -263,7 +263,7 @@ TEST(DressingTest, PaintSlotsOpenTheirPaletteAndColourButtonsPaintThePart) {
   auto buttons = w.ColorButtons();
   ASSERT_EQ(buttons.size(), 4u);
   for (std::size_t i = 0; i < buttons.size(); ++i)
-    EXPECT_EQ(buttons[i]->object().Find("Number")->GetComponent<Text>()->text, std::to_string(i));
+    EXPECT_EQ(buttons[i]->object().Find("Number")->GetComponent<Text>()->text, std::to_string(i + 1));
   EXPECT_EQ(w.colors().colorGroup->selectedTab.get(), buttons[2]);
   EXPECT_EQ(StageWorld::Base(buttons[3]->object().GetComponent<ImgBtn>()->img->material), "#400000");
 
