@@ -81,6 +81,38 @@ int BestShift(const Image& a, const Image& b, int limit) {
   return best;
 }
 
+// A desktop gallery in a folder of its own, installed as the device's while it lives.
+class Album {
+ public:
+  explicit Album(World& world) : gallery_(pictures_.path(), world.mainQueue()) {
+    DeviceServices::Install({&gallery_, nullptr, "Plumora"});
+  }
+  ~Album() { DeviceServices::Uninstall(); }
+  // The one picture saved into the album, once the gallery has written it.
+  Result<Image> OnlyPicture() {
+    gallery_.WaitIdle();
+    std::vector<fs::path> files;
+    for (auto& e : fs::recursive_directory_iterator(pictures_.path()))
+      if (e.is_regular_file()) files.push_back(e.path());
+    if (files.size() != 1) return Result<Image>::Fail(std::to_string(files.size()) + " pictures in the album");
+    std::ifstream in(files[0], std::ios::binary);
+    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    return DecodePng(bytes);
+  }
+
+ private:
+  testkit::TempDir pictures_;
+  DesktopGallery gallery_;
+};
+
+// The current stage's player-made cover, decoded.
+Result<Image> PlayerCover() {
+  std::optional<std::vector<std::uint8_t>> png =
+      DecodeBase64(IoServices::Prefs().GetString(ToLower(GameControl::CurrentStage()) + "Cover"));
+  if (!png) return Result<Image>::Fail("no cover text");
+  return DecodePng(*png);
+}
+
 TEST_F(ViewShotsTest, TheBannerUnderTheMenuAndAHouseInterstitial) {
   w->Launch();
   ASSERT_TRUE(w->net.RunUntil([&] {
@@ -116,12 +148,7 @@ TEST_F(ViewShotsTest, ThePlaySceneWithItsBannerAndTheCapturePanel) {
 // and the gallery file a second rendering at the moment of Yes, both of
 // what the player framed (position and zoom).
 TEST_F(ViewShotsTest, ASavedPictureIsTheStageAsThePlayerFramedIt) {
-  testkit::TempDir pictures;
-  DesktopGallery gallery(pictures.path(), w->net.world().mainQueue());
-  DeviceServices::Install({&gallery, nullptr, "Plumora"});
-  struct Uninstall {
-    ~Uninstall() { DeviceServices::Uninstall(); }
-  } uninstall;
+  Album album(w->net.world());
   EnterStage();
   // Zoomed in, so that a small pan stays inside the bounds.
   Camera* main = Camera::Main(w->net.world());
@@ -143,21 +170,10 @@ TEST_F(ViewShotsTest, ASavedPictureIsTheStageAsThePlayerFramedIt) {
   EXPECT_EQ(Warning::Instance->description->text.rfind("saved to ", 0), 0u) << Warning::Instance->description->text;
   if (w->Find("HouseAd")) w->TapAndStep("AdClose");  // the interstitial after the save
   Shoot("saved_message.png");  // the long path wraps inside the dialog
-  gallery.WaitIdle();
-
-  std::vector<fs::path> files;
-  for (auto& e : fs::recursive_directory_iterator(pictures.path()))
-    if (e.is_regular_file()) files.push_back(e.path());
-  ASSERT_EQ(files.size(), 1u);
-  std::ifstream in(files[0], std::ios::binary);
-  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-  Result<Image> fresh = DecodePng(bytes);
-  ASSERT_TRUE(fresh);
-  std::optional<std::vector<std::uint8_t>> coverPng =
-      DecodeBase64(IoServices::Prefs().GetString(ToLower(GameControl::CurrentStage()) + "Cover"));
-  ASSERT_TRUE(coverPng);
-  Result<Image> cover = DecodePng(*coverPng);
-  ASSERT_TRUE(cover);
+  Result<Image> fresh = album.OnlyPicture();
+  ASSERT_TRUE(fresh) << fresh.error();
+  Result<Image> cover = PlayerCover();
+  ASSERT_TRUE(cover) << cover.error();
   testkit::ShotWindow::Keep("saved_cover.png", *cover);
   testkit::ShotWindow::Keep("saved_gallery.png", *fresh);
 
@@ -176,12 +192,7 @@ TEST_F(ViewShotsTest, ASavedPictureIsTheStageAsThePlayerFramedIt) {
 // where the background was, opaque on the girl, the same size and framing;
 // the cover (the panel's picture) stays whole.
 TEST_F(ViewShotsTest, ATransparentSaveLeavesTheBackgroundOut) {
-  testkit::TempDir pictures;
-  DesktopGallery gallery(pictures.path(), w->net.world().mainQueue());
-  DeviceServices::Install({&gallery, nullptr, "Plumora"});
-  struct Uninstall {
-    ~Uninstall() { DeviceServices::Uninstall(); }
-  } uninstall;
+  Album album(w->net.world());
   EnterStage();
   w->TapAndStep("Camera");
   ASSERT_FALSE(w->Find("TransparentOn"));
@@ -191,16 +202,8 @@ TEST_F(ViewShotsTest, ATransparentSaveLeavesTheBackgroundOut) {
   w->net.headless().Step();
   w->Tap("Yes");
   ASSERT_TRUE(w->net.RunUntil([&] { return w->Find("WarnPanel") != nullptr; }, 10)) << "the save's answer";
-  gallery.WaitIdle();
-
-  std::vector<fs::path> files;
-  for (auto& e : fs::recursive_directory_iterator(pictures.path()))
-    if (e.is_regular_file()) files.push_back(e.path());
-  ASSERT_EQ(files.size(), 1u);
-  std::ifstream in(files[0], std::ios::binary);
-  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-  Result<Image> fresh = DecodePng(bytes);
-  ASSERT_TRUE(fresh);
+  Result<Image> fresh = album.OnlyPicture();
+  ASSERT_TRUE(fresh) << fresh.error();
   testkit::ShotWindow::Keep("saved_transparent.png", *fresh);
   EXPECT_EQ(fresh->width, 800);
   EXPECT_EQ(fresh->height, 1000);
@@ -216,11 +219,8 @@ TEST_F(ViewShotsTest, ATransparentSaveLeavesTheBackgroundOut) {
     EXPECT_EQ(fresh->At(x, y)[3], 0) << "corner " << x << "," << y;
   EXPECT_GT(Colours(*fresh), 50u) << "the characters in their colours";
 
-  std::optional<std::vector<std::uint8_t>> coverPng =
-      DecodeBase64(IoServices::Prefs().GetString(ToLower(GameControl::CurrentStage()) + "Cover"));
-  ASSERT_TRUE(coverPng);
-  Result<Image> cover = DecodePng(*coverPng);
-  ASSERT_TRUE(cover);
+  Result<Image> cover = PlayerCover();
+  ASSERT_TRUE(cover) << cover.error();
   for (std::size_t i = 3; i < cover->pixels.size(); i += 4 * 997) ASSERT_EQ(cover->pixels[i], 255) << "the cover stays whole";
 }
 

@@ -44,11 +44,6 @@ const PartLook& LookStore::Part(const std::string& title) const {
   return it == partSlots_.end() ? kNoPart : parts_[it->second].look;
 }
 
-const std::string& LookStore::Link(const LinkId& link) const {
-  auto it = linkSlots_.find(link);
-  return it == linkSlots_.end() ? kNothing : links_[it->second].color;
-}
-
 LookStore::Slot LookStore::PartSlot(const std::string& title) {
   auto it = partSlots_.find(title);
   if (it != partSlots_.end()) return it->second;

@@ -63,8 +63,7 @@ class LookStore : public SceneSingleton<LookStore> {
   // The part of a title or slot (all keys missing when never read).
   const PartLook& Part(const std::string& title) const;
   const PartLook& Part(Slot part) const { return parts_[part].look; }
-  // The linked colour ("" when never read).
-  const std::string& Link(const LinkId& link) const;
+  // The colour of a linked colour's slot.
   const std::string& Link(Slot link) const { return links_[link].color; }
 
   // --- building: reading and settling the saved keys, no steps ---
