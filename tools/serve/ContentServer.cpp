@@ -1,24 +1,25 @@
 #include "tools/serve/ContentServer.h"
 
 #include <fcntl.h>
+#include <microhttpd.h>
+#include <netdb.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <httplib.h>
-
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cctype>
 #include <cerrno>
-#include <chrono>
+#include <cstdarg>
+#include <cstdio>
 #include <condition_variable>
 #include <cstring>
-#include <deque>
-#include <mutex>
+#include <limits>
+#include <list>
 #include <thread>
-#include <set>
 #include <vector>
 
 #include "engine/core/Log.h"
@@ -29,11 +30,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t kMaxRequestBody = 64 * 1024;
 constexpr std::size_t kChunk = 64 * 1024;
-// Connections that have sent nothing wait in the kernel, not in a worker.
-constexpr int kDeferAcceptSeconds = 30;
 constexpr int kListenBacklog = 1024;
+constexpr int kKeepAliveMax = 100;
+// How often the head deadline is looked at; a head is closed at most this
+// long after its deadline.
+constexpr auto kSweepEvery = std::chrono::milliseconds(100);
 
 const char* Reason(int status) {
   switch (status) {
@@ -45,6 +47,7 @@ const char* Reason(int status) {
     case 404: return "Not Found";
     case 405: return "Method Not Allowed";
     case 408: return "Request Timeout";
+    case 416: return "Range Not Satisfiable";
     case 429: return "Too Many Requests";
     case 500: return "Internal Server Error";
     case 502: return "Bad Gateway";
@@ -59,34 +62,7 @@ std::string StatusBody(int status) {
   return std::to_string(status) + " " + Reason(status) + "\n";
 }
 
-// The file descriptor of the connection a request came in on, found by its
-// two ends. The library keeps its sockets to itself; the "closed connection"
-// and silent-stall faults need to end one without a byte sent.
-int SocketOf(const httplib::Request& req, std::uint16_t localPort) {
-  for (int fd = 0; fd < 65536; ++fd) {
-    sockaddr_storage peer{}, local{};
-    socklen_t peerLen = sizeof peer, localLen = sizeof local;
-    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLen) != 0) {
-      if (errno == EBADF && fd > 4096) break;
-      continue;
-    }
-    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLen) != 0) continue;
-    auto portOf = [](const sockaddr_storage& a) -> int {
-      if (a.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(a).sin_port);
-      if (a.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(a).sin6_port);
-      return -1;
-    };
-    if (portOf(peer) == req.remote_port && portOf(local) == localPort) return fd;
-  }
-  return -1;
-}
-
-void EndConnection(const httplib::Request& req, std::uint16_t localPort) {
-  int fd = SocketOf(req, localPort);
-  if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
-}
-
-bool SameName(const std::string& a, const char* b) {
+bool SameName(std::string_view a, const char* b) {
   std::size_t n = std::strlen(b);
   if (a.size() != n) return false;
   for (std::size_t i = 0; i < n; ++i)
@@ -99,138 +75,538 @@ bool IsTokenChar(unsigned char c) {
          std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
 }
 
-// What the library lets through but a request to a static file server has no
-// business carrying: a header name that is not a token (a space before the
-// colon, a folded continuation line), a control byte in a value (a NUL),
-// Content-Length that is not one number, any Transfer-Encoding.
-// \returns an empty text for a clean head, else the reason.
-std::string CheckHead(const httplib::Request& req) {
+bool AllDigits(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+struct HeadCheck {
+  std::string problem;  // empty: clean so far
   std::string contentLength;
   bool haveLength = false;
-  for (const auto& [name, value] : req.headers) {
-    if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return IsTokenChar(static_cast<unsigned char>(c)); }))
-      return "a header name that is not a token";
-    for (unsigned char c : value)
-      if ((c < 0x20 && c != '\t') || c == 0x7f) return "a control byte in a header value";
-    if (SameName(name, "Transfer-Encoding")) return "Transfer-Encoding in a request";
-    if (SameName(name, "Content-Length")) {
-      if (value.empty() || value.size() > 12 || !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return "a Content-Length that is not a number";
-      if (haveLength && value != contentLength) return "two different Content-Length headers";
-      haveLength = true;
-      contentLength = value;
-    }
+  std::string range;
+  bool haveRange = false;
+};
+
+// What the library lets through but a request to a static file server has no
+// business carrying: a header name that is not a token (a space before the
+// colon), a control byte in a value (a NUL), Content-Length that is not one
+// number, any Transfer-Encoding. Also picks up the Range header.
+MHD_Result CheckHeader(void* cls, MHD_ValueKind, const char* key, std::size_t keySize, const char* value,
+                       std::size_t valueSize) {
+  auto& check = *static_cast<HeadCheck*>(cls);
+  std::string_view name(key ? key : "", key ? keySize : 0);
+  std::string_view text(value ? value : "", value ? valueSize : 0);
+  auto fail = [&](const char* why) {
+    check.problem = why;
+    return MHD_NO;
+  };
+  if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return IsTokenChar(static_cast<unsigned char>(c)); }))
+    return fail("a header name that is not a token");
+  for (unsigned char c : text)
+    if ((c < 0x20 && c != '\t') || c == 0x7f) return fail("a control byte in a header value");
+  if (SameName(name, "Transfer-Encoding")) return fail("Transfer-Encoding in a request");
+  if (SameName(name, "Content-Length")) {
+    if (text.empty() || text.size() > 12 || !AllDigits(text)) return fail("a Content-Length that is not a number");
+    if (check.haveLength && text != check.contentLength) return fail("two different Content-Length headers");
+    check.haveLength = true;
+    check.contentLength = std::string(text);
   }
-  return {};
+  if (SameName(name, "Range")) {
+    check.haveRange = true;
+    check.range = std::string(text);
+  }
+  return MHD_YES;
+}
+
+// Whether a Range header reads as byte ranges at all ("bytes=" and a comma
+// list of FIRST-LAST, either side may be empty, FIRST not past LAST, numbers
+// that fit 63 bits). The ranges themselves are ignored; one that does not
+// read is refused with 416, as before.
+bool RangeReads(std::string_view range) {
+  constexpr std::string_view kUnit = "bytes=";
+  if (range.substr(0, kUnit.size()) != kUnit) return false;
+  std::string_view rest = range.substr(kUnit.size());
+  auto number = [](std::string_view digits, long long& out) {
+    if (digits.empty()) return true;
+    if (!AllDigits(digits)) return false;
+    out = 0;
+    for (char c : digits) {
+      if (out > (std::numeric_limits<long long>::max() - (c - '0')) / 10) return false;
+      out = out * 10 + (c - '0');
+    }
+    return true;
+  };
+  bool first = true;
+  while (true) {
+    std::size_t comma = rest.find(',');
+    std::string_view part = rest.substr(0, comma);
+    if (!first) part.remove_prefix(std::min(part.find_first_not_of(" \t"), part.size()));
+    first = false;
+    std::size_t dash = part.find('-');
+    if (dash == std::string_view::npos) return false;
+    long long from = -1, to = -1;
+    if (!number(part.substr(0, dash), from) || !number(part.substr(dash + 1), to)) return false;
+    if (from >= 0 && to >= 0 && from > to) return false;
+    if (comma == std::string_view::npos) return true;
+    rest.remove_prefix(comma + 1);
+  }
 }
 
 // Reads [offset, offset + want) of an open file, inverted when asked.
-bool ReadPart(int fd, std::uint64_t offset, std::size_t want, std::string& out, bool invert) {
-  out.resize(want);
+bool ReadPart(int fd, std::uint64_t offset, std::size_t want, char* out, bool invert) {
   std::size_t got = 0;
   while (got < want) {
-    ssize_t n = ::pread(fd, out.data() + got, want - got, static_cast<off_t>(offset + got));
+    ssize_t n = ::pread(fd, out + got, want - got, static_cast<off_t>(offset + got));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;  // the file shrank under us: the client sees a short body
     got += static_cast<std::size_t>(n);
   }
   if (invert)
-    for (auto& ch : out) ch = static_cast<char>(~static_cast<unsigned char>(ch));
+    for (std::size_t i = 0; i < want; ++i) out[i] = static_cast<char>(~static_cast<unsigned char>(out[i]));
   return true;
 }
 
-// Workers made as connections need them, up to a bound, and let go after a
-// while without work. A connection that trickles its head in holds one
-// worker for the header time-out; with a worker per connection up to the
-// bound, such connections delay nobody else.
-class GrowingPool : public httplib::TaskQueue {
- public:
-  explicit GrowingPool(std::size_t maxWorkers) : max_(std::max<std::size_t>(1, maxWorkers)) {}
-  ~GrowingPool() override { shutdown(); }
-
-  void enqueue(std::function<void()> fn) override {
-    std::lock_guard lock(mutex_);
-    jobs_.push_back(std::move(fn));
-    // An idle worker is only free for one waiting job: several connections
-    // coming in at once before the woken workers have taken theirs need more
-    // workers, or a job would wait behind a kept-alive connection's worker.
-    if (idle_ >= jobs_.size()) {
-      wake_.notify_one();
-      return;
-    }
-    if (idle_ > 0) wake_.notify_one();
-    if (threads_.size() - finished_.size() >= max_) return;  // at the bound: the job waits its turn
-    for (auto id : finished_) {
-      auto it = std::find_if(threads_.begin(), threads_.end(), [id](const std::thread& t) { return t.get_id() == id; });
-      if (it != threads_.end()) {
-        it->join();
-        threads_.erase(it);
-      }
-    }
-    finished_.clear();
-    threads_.emplace_back([this] { Work(); });
+std::string AddressText(const sockaddr* a) {
+  char text[INET6_ADDRSTRLEN] = "?";
+  int port = 0;
+  if (a && a->sa_family == AF_INET) {
+    auto* in = reinterpret_cast<const sockaddr_in*>(a);
+    ::inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
+    port = ntohs(in->sin_port);
+  } else if (a && a->sa_family == AF_INET6) {
+    auto* in = reinterpret_cast<const sockaddr_in6*>(a);
+    ::inet_ntop(AF_INET6, &in->sin6_addr, text, sizeof text);
+    port = ntohs(in->sin6_port);
   }
-
-  void shutdown() override {
-    std::vector<std::thread> threads;
-    {
-      std::lock_guard lock(mutex_);
-      stop_ = true;
-      threads.swap(threads_);
-    }
-    wake_.notify_all();
-    for (auto& t : threads) t.join();
-  }
-
- private:
-  void Work() {
-    std::unique_lock lock(mutex_);
-    while (true) {
-      if (!jobs_.empty()) {
-        auto job = std::move(jobs_.front());
-        jobs_.pop_front();
-        lock.unlock();
-        job();
-        lock.lock();
-        continue;
-      }
-      if (stop_) break;
-      ++idle_;
-      bool woken = wake_.wait_for(lock, std::chrono::seconds(10), [this] { return stop_ || !jobs_.empty(); });
-      --idle_;
-      if (!woken) break;  // not needed for a while
-    }
-    finished_.push_back(std::this_thread::get_id());
-  }
-
-  const std::size_t max_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> jobs_;
-  std::vector<std::thread> threads_;
-  std::vector<std::thread::id> finished_;
-  std::size_t idle_ = 0;
-  bool stop_ = false;
-};
-
-struct OpenFile {
-  int fd = -1;
-  std::uint64_t size = 0;
-  ~OpenFile() {
-    if (fd >= 0) ::close(fd);
-  }
-};
+  return std::string(text) + " " + std::to_string(port);
+}
 
 }  // namespace
 
+// Everything that lives with the library's daemon. Callbacks run on the
+// library's serving thread; the timer thread wakes held connections and closes
+// heads past their deadline.
 struct ContentServer::Http {
-  httplib::Server server;
-  int listenFd = -1;  // seen while the library sets the socket up
+  // Where the access handler is with a request: its head not yet seen, seen
+  // and clean (the answer follows once any body is in), answered, or held
+  // silent (closed when woken).
+  enum class Stage { Fresh, Checked, Answered, Held };
+
+  // One client connection (the library's socket context), made when the
+  // connection is accepted and dropped when the library closes it.
+  struct Peer {
+    int fd = -1;
+    std::string address;          // "ADDR PORT", for the connection count
+    Clock::time_point headSince;  // the head of the next request is awaited since then
+    bool headDone = false;        // the head of the current request is in
+    std::string target;           // the current request's target as sent
+    Stage stage = Stage::Fresh;   // of the current request
+    bool badRange = false;        // the current request's Range does not read
+    std::list<Peer*>::iterator at;
+  };
+
+  // One answer's body (the reader's state), owned by its library response.
+  struct Body {
+    Http* http = nullptr;
+    MHD_Connection* connection = nullptr;
+    Fault fault;
+    bool faulty = false;
+    int fd = -1;
+    std::uint64_t size = 0;
+    bool waited = false;  // a stall or a late tail has been held once
+    bool dripped = false;  // a drip step went out; the next waits a second
+    ~Body() {
+      if (fd >= 0) ::close(fd);
+    }
+  };
+
+  ContentServer* server = nullptr;
+  MHD_Daemon* daemon = nullptr;
+  unsigned timeoutSeconds = 5;
+  std::chrono::milliseconds headDeadline{10000};
+
+  std::mutex mutex;  // guards everything below
+  std::condition_variable wake;
+  bool stopping = false;
+  std::multimap<Clock::time_point, MHD_Connection*> wakeups;  // suspended connections; max() is "at stop"
+  std::list<Peer*> peers;
+  std::thread timer;
+
+  // Holds the connection until `hold` has passed (zero: until Stop). Call only
+  // from the access handler or a body reader. \returns false when the server
+  // is stopping (nothing is held then).
+  bool Hold(MHD_Connection* connection, std::chrono::milliseconds hold) {
+    std::lock_guard lock(mutex);
+    if (stopping) return false;
+    MHD_suspend_connection(connection);
+    wakeups.emplace(hold.count() > 0 ? Clock::now() + hold : Clock::time_point::max(), connection);
+    wake.notify_all();
+    return true;
+  }
+
+  bool Stopping() {
+    std::lock_guard lock(mutex);
+    return stopping;
+  }
+
+  void Timer() {
+    std::unique_lock lock(mutex);
+    while (!stopping) {
+      auto now = Clock::now();
+      std::vector<MHD_Connection*> due;
+      while (!wakeups.empty() && wakeups.begin()->first <= now) {
+        due.push_back(wakeups.begin()->second);
+        wakeups.erase(wakeups.begin());
+      }
+      // A head past its deadline: shut the socket; the library sees the end
+      // and closes the connection. The library tells us of a close (and drops
+      // the peer) before it closes the descriptor, so `fd` is still this
+      // connection's while the lock is held.
+      for (Peer* peer : peers)
+        if (!peer->headDone && peer->fd >= 0 && now - peer->headSince > headDeadline) {
+          ::shutdown(peer->fd, SHUT_RDWR);
+          peer->fd = -1;
+        }
+      if (!due.empty()) {
+        // Not under the lock: the library takes its own locks to resume.
+        lock.unlock();
+        for (MHD_Connection* c : due) MHD_resume_connection(c);
+        lock.lock();
+        continue;
+      }
+      auto until = now + kSweepEvery;
+      if (!wakeups.empty()) until = std::min(until, wakeups.begin()->first);
+      wake.wait_until(lock, until);
+    }
+  }
+
+  // Ends the timer and wakes every held connection so that it closes.
+  void StopHolding() {
+    std::vector<MHD_Connection*> held;
+    {
+      std::lock_guard lock(mutex);
+      stopping = true;
+      for (auto& [when, c] : wakeups) held.push_back(c);
+      wakeups.clear();
+    }
+    wake.notify_all();
+    if (timer.joinable()) timer.join();
+    for (MHD_Connection* c : held) MHD_resume_connection(c);
+  }
+
+  static Peer* PeerOf(MHD_Connection* connection) {
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    return info ? static_cast<Peer*>(info->socket_context) : nullptr;
+  }
+
+  static void OnConnection(void* cls, MHD_Connection* connection, void** context, MHD_ConnectionNotificationCode code) {
+    auto* http = static_cast<Http*>(cls);
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+      auto* peer = new Peer;
+      if (auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD)) peer->fd = info->connect_fd;
+      if (auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS))
+        peer->address = AddressText(info->client_addr);
+      peer->headSince = Clock::now();
+      std::lock_guard lock(http->mutex);
+      peer->at = http->peers.insert(http->peers.end(), peer);
+      *context = peer;
+      return;
+    }
+    auto* peer = static_cast<Peer*>(*context);
+    if (!peer) return;
+    {
+      std::lock_guard lock(http->mutex);
+      http->peers.erase(peer->at);
+    }
+    delete peer;
+    *context = nullptr;
+  }
+
+  // A request line has arrived: a new request on this connection.
+  static void* OnRequestLine(void*, const char* uri, MHD_Connection* connection) {
+    if (Peer* peer = PeerOf(connection)) {
+      peer->target = uri ? uri : "";
+      peer->stage = Stage::Fresh;
+      peer->badRange = false;
+    }
+    return nullptr;
+  }
+
+  // The answer went out (or the request failed): the next head is awaited from now.
+  static void OnCompleted(void* cls, MHD_Connection* connection, void**, MHD_RequestTerminationCode) {
+    auto* http = static_cast<Http*>(cls);
+    if (Peer* peer = PeerOf(connection)) {
+      std::lock_guard lock(http->mutex);
+      peer->headDone = false;
+      peer->headSince = Clock::now();
+    }
+  }
+
+  // Paths are resolved (and their escapes decoded) by ResolveRequestPath
+  // alone, on the bytes the client sent.
+  static std::size_t KeepEscapes(void*, MHD_Connection*, char* s) { return std::strlen(s); }
+
+  static void LogLine(void*, const char* format, va_list args) {
+    char line[512];
+    std::vsnprintf(line, sizeof line, format, args);
+    std::string text(line);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    Log::Info("Content server: " + text);
+  }
+
+  static ssize_t ReadBody(void* cls, std::uint64_t pos, char* buf, std::size_t max);
+  static void FreeBody(void* cls) { delete static_cast<Body*>(cls); }
+
+  static MHD_Result Answer(void* cls, MHD_Connection* connection, const char* url, const char* method,
+                           const char* version, const char* upload, std::size_t* uploadSize, void** requestContext);
 };
+
+ssize_t ContentServer::Http::ReadBody(void* cls, std::uint64_t pos, char* buf, std::size_t max) {
+  auto& b = *static_cast<Body*>(cls);
+  const Fault& f = b.fault;
+  // Gives the file's bytes [pos, end) as far as `max` allows.
+  auto give = [&](std::uint64_t end, bool invert) -> ssize_t {
+    auto want = static_cast<std::size_t>(std::min<std::uint64_t>({max, end - pos, kChunk}));
+    if (!ReadPart(b.fd, pos, want, buf, invert)) return MHD_CONTENT_READER_END_WITH_ERROR;
+    return static_cast<ssize_t>(want);
+  };
+  if (!b.faulty || f.kind == Fault::Kind::WrongBytes) {
+    if (pos >= b.size) return MHD_CONTENT_READER_END_OF_STREAM;
+    return give(b.size, b.faulty);
+  }
+  switch (f.kind) {
+    case Fault::Kind::Truncate: {
+      std::uint64_t send = b.size == 0 ? 0 : std::min(f.bodyBytes.value_or(b.size / 2), b.size - 1);
+      if (pos < send) return give(send, false);
+      return MHD_CONTENT_READER_END_WITH_ERROR;  // closes the connection short of the length
+    }
+    case Fault::Kind::Stall: {
+      std::uint64_t send = std::min(f.bodyBytes.value_or(b.size / 2), b.size);
+      if (pos < send) return give(send, false);
+      if (!b.waited) {
+        b.waited = true;
+        if (b.http->Hold(b.connection, f.hold)) return 0;
+      }
+      return MHD_CONTENT_READER_END_WITH_ERROR;
+    }
+    case Fault::Kind::Overlong: {
+      // The body is the file and the tail; the headers claim the file's length.
+      if (pos < b.size) return give(b.size, false);
+      if (f.hold.count() > 0 && !b.waited) {
+        b.waited = true;
+        if (b.http->Hold(b.connection, f.hold)) return 0;
+        return MHD_CONTENT_READER_END_WITH_ERROR;
+      }
+      std::uint64_t extra = f.body.empty() ? f.bodyBytes.value_or(64) : f.body.size();
+      std::uint64_t at = pos - b.size;
+      if (at >= extra) return MHD_CONTENT_READER_END_OF_STREAM;
+      auto n = static_cast<std::size_t>(std::min<std::uint64_t>(max, extra - at));
+      if (f.body.empty())
+        std::memset(buf, 'x', n);
+      else
+        std::memcpy(buf, f.body.data() + at, n);
+      return static_cast<ssize_t>(n);
+    }
+    case Fault::Kind::Oversize: {
+      std::uint64_t total = f.bodyBytes.value_or(b.size * 2);
+      std::uint64_t fromFile = std::min(b.size, total);
+      if (pos < fromFile) return give(fromFile, false);
+      if (pos >= total) return MHD_CONTENT_READER_END_OF_STREAM;
+      auto n = static_cast<std::size_t>(std::min<std::uint64_t>({max, total - pos, kChunk}));
+      std::memset(buf, 'x', n);
+      return static_cast<ssize_t>(n);
+    }
+    case Fault::Kind::Drip: {
+      if (pos >= b.size) return MHD_CONTENT_READER_END_OF_STREAM;
+      if (b.dripped) {
+        b.dripped = false;
+        if (b.http->Hold(b.connection, std::chrono::milliseconds(1000))) return 0;
+        return MHD_CONTENT_READER_END_WITH_ERROR;
+      }
+      b.dripped = true;
+      std::uint64_t rate = std::max<std::uint64_t>(1, f.bytesPerSecond);
+      return give(std::min(b.size, pos + rate), false);
+    }
+    default:
+      return MHD_CONTENT_READER_END_WITH_ERROR;
+  }
+}
+
+namespace {
+
+// Queues a short text answer (or an empty one for `head`).
+MHD_Result QueueText(MHD_Connection* connection, int status, const std::string& body, const char* type,
+                     bool close, const char* allow = nullptr) {
+  MHD_Response* r = MHD_create_response_from_buffer(body.size(), const_cast<char*>(body.data()), MHD_RESPMEM_MUST_COPY);
+  if (!r) return MHD_NO;
+  if (type) MHD_add_response_header(r, "Content-Type", type);
+  if (close) MHD_add_response_header(r, "Connection", "close");
+  if (allow) MHD_add_response_header(r, "Allow", allow);
+  MHD_Result ok = MHD_queue_response(connection, static_cast<unsigned>(status), r);
+  MHD_destroy_response(r);
+  return ok;
+}
+
+bool IsRefusedMethod(std::string_view m) {
+  return m == "POST" || m == "PUT" || m == "DELETE" || m == "OPTIONS" || m == "PATCH";
+}
+
+}  // namespace
+
+MHD_Result ContentServer::Http::Answer(void* cls, MHD_Connection* connection, const char* url, const char* method,
+                                       const char* version, const char*, std::size_t* uploadSize, void**) {
+  // The library calls this when a request's head is in, then with each piece
+  // of its body, then once more with none; until an answer is queued it
+  // keeps calling.
+  auto* http = static_cast<Http*>(cls);
+  ContentServer& self = *http->server;
+  Peer* peer = PeerOf(connection);
+  if (!peer) return MHD_NO;
+  const std::string target = peer->target.empty() ? std::string(url ? url : "") : peer->target;
+  const std::string path = target.substr(0, target.find_first_of("?#"));
+  const std::string methodText = method ? method : "";
+  const bool logging = self.options_.logRequests;
+
+  if (peer->stage == Stage::Held) return MHD_NO;  // a silent stall woken again: closed without a word
+  if (peer->stage == Stage::Fresh) {
+    // The head is in. A head refused here is answered at once, which makes
+    // the library close the connection after the answer.
+    peer->stage = Stage::Checked;
+    {
+      std::lock_guard lock(http->mutex);
+      peer->headDone = true;
+    }
+    HeadCheck check;
+    MHD_get_connection_values_n(connection, MHD_HEADER_KIND, CheckHeader, &check);
+    std::string_view v = version ? version : "";
+    if (check.problem.empty() && v != "HTTP/1.1" && v != "HTTP/1.0")
+      check.problem = "an HTTP version other than 1.0 and 1.1";
+    if (check.problem.empty() && methodText != "GET" && methodText != "HEAD" && !IsRefusedMethod(methodText))
+      check.problem = "an unknown method";
+    if (!check.problem.empty()) {
+      self.Count(path, peer->address);
+      if (logging) Log::Info(methodText + " " + target + ": refused (" + check.problem + ")");
+      return QueueText(connection, 400, StatusBody(400), "text/plain", true);
+    }
+    peer->badRange = check.haveRange && !RangeReads(check.range);
+    // Answered on the next call, once any request body has been read: an
+    // answer queued before that ends the connection after it.
+    return MHD_YES;
+  }
+  if (*uploadSize > 0) {  // a request body (of a refused method): read and dropped
+    *uploadSize = 0;
+    return MHD_YES;
+  }
+  if (peer->stage != Stage::Checked) return MHD_YES;
+  peer->stage = Stage::Answered;
+  if (IsRefusedMethod(methodText)) {
+    self.Count(path, peer->address);
+    if (logging) Log::Info(methodText + " " + target);
+    return QueueText(connection, 405, StatusBody(405), "text/plain", false, "GET, HEAD");
+  }
+  if (peer->badRange) {
+    self.Count(path, peer->address);
+    if (logging) Log::Info(methodText + " " + target + ": refused (a Range that does not read)");
+    return QueueText(connection, 416, "", nullptr, false);
+  }
+
+  auto fault = self.TakeFault(path, peer->address);
+  if (logging) Log::Info(methodText + " " + target);
+  const bool head = methodText == "HEAD";
+
+  if (fault && fault->kind == Fault::Kind::Close) return MHD_NO;
+  if (fault && fault->kind == Fault::Kind::Status)
+    return QueueText(connection, fault->status, StatusBody(fault->status), "text/plain", false);
+  if (fault && fault->kind == Fault::Kind::Stall && fault->silent) {
+    peer->stage = Stage::Held;
+    http->Hold(connection, fault->hold);
+    return MHD_YES;  // woken again (or at once when stopping): answered with MHD_NO, a close
+  }
+  if (fault && fault->kind == Fault::Kind::Replace)
+    return QueueText(connection, 200, fault->body, fault->contentType.c_str(), false);
+
+  ResolvedPath resolved = ResolveRequestPath(self.root_, target);
+  if (resolved.status != 200)
+    return QueueText(connection, resolved.status, StatusBody(resolved.status), "text/plain", resolved.status == 400);
+  auto body = std::make_unique<Body>();
+  body->fd = ::open(resolved.file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  struct stat st {};
+  if (body->fd < 0 || ::fstat(body->fd, &st) != 0 || !S_ISREG(st.st_mode))
+    return QueueText(connection, 404, StatusBody(404), "text/plain", false);
+  body->http = http;
+  body->connection = connection;
+  body->size = static_cast<std::uint64_t>(st.st_size);
+  body->faulty = fault.has_value() && !head;
+  if (body->faulty) body->fault = *fault;
+  const std::string type = ContentTypeFor(resolved.decodedPath);
+
+  // The length on the wire, and the length the headers claim when they differ.
+  std::uint64_t sent = body->size;
+  std::optional<std::uint64_t> claimed;
+  if (body->faulty && body->fault.kind == Fault::Kind::Overlong) {
+    const Fault& f = body->fault;
+    sent = body->size + (f.body.empty() ? f.bodyBytes.value_or(64) : f.body.size());
+    claimed = body->size;
+  } else if (body->faulty && body->fault.kind == Fault::Kind::Oversize) {
+    std::uint64_t total = body->fault.bodyBytes.value_or(body->size * 2);
+    sent = body->fault.announce ? total : MHD_SIZE_UNKNOWN;
+  }
+  MHD_Response* r = MHD_create_response_from_callback(sent, kChunk, ReadBody, body.get(), FreeBody);
+  if (!r) return MHD_NO;
+  body.release();  // the response owns it now
+  if (claimed) {
+    MHD_set_response_options(r, MHD_RF_INSANITY_HEADER_CONTENT_LENGTH, MHD_RO_END);
+    MHD_add_response_header(r, "Content-Length", std::to_string(*claimed).c_str());
+  }
+  MHD_add_response_header(r, "Content-Type", type.c_str());
+  const std::string keepAlive = "timeout=" + std::to_string(http->timeoutSeconds) + ", max=" + std::to_string(kKeepAliveMax);
+  MHD_add_response_header(r, "Keep-Alive", keepAlive.c_str());
+  MHD_Result ok = MHD_queue_response(connection, MHD_HTTP_OK, r);
+  MHD_destroy_response(r);
+  return ok;
+}
 
 ContentServer::ContentServer(ServerOptions options) : options_(std::move(options)) {}
 
 ContentServer::~ContentServer() { Stop(); }
+
+namespace {
+
+// A listening socket for `host`:`port`. \returns -1 and sets `why` on failure.
+int Listen(const std::string& host, std::uint16_t port, int& family, std::string& why) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  const std::string service = std::to_string(port);
+  if (int rc = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found); rc != 0) {
+    why = ::gai_strerror(rc);
+    return -1;
+  }
+  int fd = -1;
+  for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
+    fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+    if (fd < 0) {
+      why = std::strerror(errno);
+      continue;
+    }
+    int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (a->ai_family == AF_INET6) ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
+    if (::bind(fd, a->ai_addr, a->ai_addrlen) != 0 || ::listen(fd, kListenBacklog) != 0) {
+      why = std::strerror(errno);
+      ::close(fd);
+      fd = -1;
+      continue;
+    }
+    family = a->ai_family;
+  }
+  ::freeaddrinfo(found);
+  return fd;
+}
+
+}  // namespace
 
 bool ContentServer::Start() {
   if (started_) {
@@ -244,84 +620,69 @@ bool ContentServer::Start() {
     Log::Error("Content server: " + error_);
     return false;
   }
+  int family = AF_INET;
+  std::string why;
+  int listenFd = Listen(options_.host, options_.port, family, why);
+  if (listenFd < 0) {
+    error_ = "cannot listen on " + options_.host + ":" + std::to_string(options_.port) + ": " + why;
+    Log::Error("Content server: " + error_);
+    return false;
+  }
+  sockaddr_storage bound{};
+  socklen_t boundLen = sizeof bound;
+  ::getsockname(listenFd, reinterpret_cast<sockaddr*>(&bound), &boundLen);
+  const int port = family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6&>(bound).sin6_port)
+                                      : ntohs(reinterpret_cast<sockaddr_in&>(bound).sin_port);
 
   http_ = std::make_unique<Http>();
-  httplib::Server& s = http_->server;
-  const std::size_t workers = std::max<std::size_t>(1, options_.workers);
-  s.new_task_queue = [workers] { return new GrowingPool(workers); };
-  // A request's head must keep arriving (no gap longer than the header
-  // time-out); an idle kept-alive connection is closed after the idle time-out.
-  auto seconds = [](std::chrono::milliseconds ms) { return std::max<time_t>(0, ms.count() / 1000); };
-  auto micros = [](std::chrono::milliseconds ms) { return static_cast<time_t>((ms.count() % 1000) * 1000); };
-  s.set_read_timeout(seconds(options_.headerTimeout), micros(options_.headerTimeout));
-  s.set_write_timeout(30, 0);
-  s.set_keep_alive_timeout(std::max<time_t>(1, seconds(options_.idleTimeout)));
-  s.set_payload_max_length(kMaxRequestBody);
   Http* http = http_.get();
-  s.set_socket_options([http](socket_t sock) {
-    int one = 1;
-    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    int defer = kDeferAcceptSeconds;
-    ::setsockopt(sock, IPPROTO_TCP, TCP_DEFER_ACCEPT, &defer, sizeof defer);
-    http->listenFd = sock;
-  });
-  s.set_keep_alive_max_count(100);
-  // Answers go out as soon as they are written, not held back for the
-  // client's acknowledgement (which a small answer waits for up to 40 ms).
-  s.set_tcp_nodelay(true);
-  s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-    std::string problem = CheckHead(req);
-    if (problem.empty()) return httplib::Server::HandlerResponse::Unhandled;
-    Count(req);
-    if (options_.logRequests) Log::Info(req.method + " " + req.target + ": refused (" + problem + ")");
-    res.status = 400;
-    res.set_header("Connection", "close");
-    res.set_content(StatusBody(400), "text/plain");
-    return httplib::Server::HandlerResponse::Handled;
-  });
-  s.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { Serve(req, res); });
-  auto refuse = [this](const httplib::Request& req, httplib::Response& res) {
-    Count(req);
-    if (options_.logRequests) Log::Info(req.method + " " + req.target);
-    res.status = 405;
-    res.set_header("Allow", "GET, HEAD");
-    res.set_content(StatusBody(405), "text/plain");
-  };
-  s.Post(".*", refuse);
-  s.Put(".*", refuse);
-  s.Delete(".*", refuse);
-  s.Options(".*", refuse);
-  s.Patch(".*", refuse);
+  http->server = this;
+  auto ceilSeconds = [](std::chrono::milliseconds ms) { return static_cast<unsigned>(std::max<long long>(1, (ms.count() + 999) / 1000)); };
+  http->timeoutSeconds = ceilSeconds(std::min(options_.headerTimeout, options_.idleTimeout));
+  http->headDeadline = options_.headDeadline;
 
-  int port = options_.port == 0 ? s.bind_to_any_port(options_.host)
-                                : (s.bind_to_port(options_.host, options_.port) ? options_.port : -1);
-  if (port <= 0) {
-    error_ = "cannot listen on " + options_.host + ":" + std::to_string(options_.port);
+  // No more connections than this process can hold open: past the limit the
+  // library turns new ones away at once instead of failing to accept them.
+  std::size_t most = std::max<std::size_t>(1, options_.maxConnections);
+  if (rlimit files{}; ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY && files.rlim_cur > 128)
+    most = std::min<std::size_t>(most, files.rlim_cur - 64);
+
+  unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME;
+  if (family == AF_INET6) flags |= MHD_USE_IPv6;
+  if (options_.logRequests) flags |= MHD_USE_ERROR_LOG;
+  http->daemon = MHD_start_daemon(
+      flags, 0, nullptr, nullptr, &Http::Answer, http,
+      MHD_OPTION_LISTEN_SOCKET, static_cast<MHD_socket>(listenFd),
+      MHD_OPTION_CONNECTION_TIMEOUT, http->timeoutSeconds,
+      MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(most),
+      MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<unsigned>(options_.connectionsPerAddress),
+      MHD_OPTION_CONNECTION_MEMORY_LIMIT, std::max<std::size_t>(4096, options_.connectionMemory),
+      MHD_OPTION_NOTIFY_CONNECTION, &Http::OnConnection, http,
+      MHD_OPTION_NOTIFY_COMPLETED, &Http::OnCompleted, http,
+      MHD_OPTION_URI_LOG_CALLBACK, &Http::OnRequestLine, http,
+      MHD_OPTION_UNESCAPE_CALLBACK, &Http::KeepEscapes, http,
+      MHD_OPTION_EXTERNAL_LOGGER, &Http::LogLine, http,
+      MHD_OPTION_END);
+  if (!http->daemon) {
+    // Not closed here: whether the library already closed the socket it was
+    // given is not said, and a second close could end someone else's descriptor.
+    error_ = "cannot listen on " + options_.host + ":" + std::to_string(options_.port) + ": the server library did not start";
     Log::Error("Content server: " + error_);
     http_.reset();
     return false;
   }
-  // The library listens with a backlog of five; a burst of clients needs more.
-  if (http->listenFd >= 0) ::listen(http->listenFd, kListenBacklog);
+  http->timer = std::thread([http] { http->Timer(); });
   started_ = true;
   port_ = static_cast<std::uint16_t>(port);
   running_ = true;
-  thread_ = std::thread([http] { http->server.listen_after_bind(); });
-  // A Stop that comes before the loop runs would find nothing to stop.
-  for (int i = 0; i < 5000 && !http->server.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return true;
 }
 
 void ContentServer::Stop() {
-  if (!started_) return;
+  if (!started_ || !http_) return;
   running_ = false;
-  {
-    std::lock_guard lock(holdMutex_);
-    stopping_ = true;
-  }
-  holdWake_.notify_all();
-  if (http_) http_->server.stop();
-  if (thread_.joinable()) thread_.join();
+  http_->StopHolding();
+  MHD_stop_daemon(http_->daemon);
   http_.reset();
 }
 
@@ -331,173 +692,11 @@ std::string ContentServer::BaseUrl() const {
   return "http://" + host + ":" + std::to_string(port());
 }
 
-bool ContentServer::HoldFor(std::chrono::milliseconds hold) {
-  std::unique_lock lock(holdMutex_);
-  if (hold.count() <= 0) {
-    holdWake_.wait(lock, [this] { return stopping_; });
-    return false;
-  }
-  return !holdWake_.wait_for(lock, hold, [this] { return stopping_; });
-}
-
-void ContentServer::Count(const httplib::Request& req) {
+void ContentServer::Count(const std::string& path, const std::string& peer) {
   std::lock_guard lock(mutex_);
   ++total_;
-  ++counts_[RequestPath(req)];
-  peers_.insert(req.remote_addr + " " + std::to_string(req.remote_port));
-}
-
-std::string ContentServer::RequestPath(const httplib::Request& req) {
-  return req.target.substr(0, req.target.find_first_of("?#"));
-}
-
-void ContentServer::Serve(const httplib::Request& req, httplib::Response& res) {
-  // Ranges are ignored: every answer is the whole file with status 200. The
-  // game never asks for part of a file, and the library's own answer to a
-  // range past the end claims a length of nearly 2^64 bytes. The request is
-  // the library's own object, handed here as const; nothing else reads the
-  // ranges it parsed before the answer is written from them.
-  const_cast<httplib::Request&>(req).ranges.clear();
-  const std::string path = RequestPath(req);
-  auto fault = TakeFault(req, path);
-  if (options_.logRequests) Log::Info(req.method + " " + req.target);
-  const bool head = req.method == "HEAD";
-  const std::uint16_t localPort = port_.load();
-
-  if (fault && fault->kind == Fault::Kind::Close) {
-    EndConnection(req, localPort);
-    return;
-  }
-  if (fault && fault->kind == Fault::Kind::Status) {
-    res.status = fault->status;
-    res.set_content(StatusBody(fault->status), "text/plain");
-    return;
-  }
-  if (fault && fault->kind == Fault::Kind::Stall && fault->silent) {
-    HoldFor(fault->hold);
-    EndConnection(req, localPort);
-    return;
-  }
-  if (fault && fault->kind == Fault::Kind::Replace) {
-    res.status = 200;
-    res.set_content(fault->body, fault->contentType);
-    return;
-  }
-
-  ResolvedPath resolved = ResolveRequestPath(root_, req.target);
-  if (resolved.status != 200) {
-    res.status = resolved.status;
-    res.set_content(StatusBody(resolved.status), "text/plain");
-    if (resolved.status == 400) res.set_header("Connection", "close");
-    return;
-  }
-  auto file = std::make_shared<OpenFile>();
-  file->fd = ::open(resolved.file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  struct stat st {};
-  if (file->fd < 0 || ::fstat(file->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    res.status = 404;
-    res.set_content(StatusBody(404), "text/plain");
-    return;
-  }
-  file->size = static_cast<std::uint64_t>(st.st_size);
-  const std::string type = ContentTypeFor(resolved.decodedPath);
-  res.status = 200;
-  if (head) {
-    res.set_header("Content-Length", std::to_string(file->size));
-    res.set_header("Content-Type", type);
-    return;
-  }
-  const std::uint64_t size = file->size;
-  const Fault f = fault.value_or(Fault{});
-  const bool faulty = fault.has_value();
-
-  // Sends the file from `offset`, at most up to `end`, in chunks. \returns false when the client went.
-  auto sendFile = [file](std::uint64_t offset, std::uint64_t end, bool invert, httplib::DataSink& sink) {
-    std::string part;
-    while (offset < end) {
-      auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, end - offset));
-      if (!ReadPart(file->fd, offset, want, part, invert) || !sink.write(part.data(), part.size())) return false;
-      offset += want;
-    }
-    return true;
-  };
-
-  if (!faulty || f.kind == Fault::Kind::WrongBytes) {
-    bool invert = faulty;
-    res.set_content_provider(size, type, [sendFile, invert](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-      return sendFile(offset, offset + length, invert, sink);
-    });
-    return;
-  }
-  switch (f.kind) {
-    case Fault::Kind::Truncate: {
-      std::uint64_t send = size == 0 ? 0 : std::min(f.bodyBytes.value_or(size / 2), size - 1);
-      res.set_content_provider(size, type, [sendFile, send](std::size_t, std::size_t, httplib::DataSink& sink) {
-        sendFile(0, send, false, sink);
-        return false;  // the library closes the connection short of the length
-      });
-      return;
-    }
-    case Fault::Kind::Stall: {
-      std::uint64_t send = std::min(f.bodyBytes.value_or(size / 2), size);
-      auto hold = f.hold;
-      res.set_content_provider(size, type, [this, sendFile, send, hold](std::size_t, std::size_t, httplib::DataSink& sink) {
-        if (sendFile(0, send, false, sink)) HoldFor(hold);
-        return false;
-      });
-      return;
-    }
-    case Fault::Kind::Overlong: {
-      std::uint64_t extra = f.bodyBytes.value_or(64);
-      auto late = f.hold;
-      std::string tail = f.body;
-      res.set_content_provider(size, type, [sendFile, size, extra, late, tail](std::size_t, std::size_t, httplib::DataSink& sink) {
-        if (!sendFile(0, size, false, sink)) return false;
-        // Past the length, on a connection the client may reuse for its next request.
-        if (late.count() > 0) std::this_thread::sleep_for(late);
-        std::string more = tail.empty() ? std::string(extra, 'x') : tail;
-        return sink.write(more.data(), more.size());
-      });
-      return;
-    }
-    case Fault::Kind::Oversize: {
-      std::uint64_t total = f.bodyBytes.value_or(size * 2);
-      auto provide = [sendFile, size, total](std::size_t offset, httplib::DataSink& sink) {
-        if (offset < size && !sendFile(0, std::min(size, total), false, sink)) return false;
-        std::string filler(kChunk, 'x');
-        std::uint64_t sent = std::min(size, total);
-        while (sent < total) {
-          auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, total - sent));
-          if (!sink.write(filler.data(), n)) return false;
-          sent += n;
-        }
-        sink.done();
-        return true;
-      };
-      if (f.announce)
-        res.set_content_provider(total, type, [provide](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-          return provide(offset, sink);
-        });
-      else
-        res.set_chunked_content_provider(type, provide);
-      return;
-    }
-    case Fault::Kind::Drip: {
-      std::uint64_t rate = std::max<std::uint64_t>(1, f.bytesPerSecond);
-      res.set_content_provider(size, type, [this, file, size, rate](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-        std::string part;
-        for (std::uint64_t at = offset; at < size; at += rate) {
-          auto want = static_cast<std::size_t>(std::min<std::uint64_t>(rate, size - at));
-          if (!ReadPart(file->fd, at, want, part, false) || !sink.write(part.data(), part.size())) return false;
-          if (!HoldFor(std::chrono::milliseconds(1000))) return false;
-        }
-        return true;
-      });
-      return;
-    }
-    default:
-      return;
-  }
+  ++counts_[path];
+  peers_.insert(peer);
 }
 
 void ContentServer::SetFault(const std::string& path, Fault fault, int times) {
@@ -519,8 +718,8 @@ void ContentServer::ClearFaults() {
   rules_.clear();
 }
 
-std::optional<Fault> ContentServer::TakeFault(const httplib::Request& req, const std::string& path) {
-  Count(req);
+std::optional<Fault> ContentServer::TakeFault(const std::string& path, const std::string& peer) {
+  Count(path, peer);
   std::lock_guard lock(mutex_);
   auto it = rules_.find(path);
   if (it == rules_.end()) return std::nullopt;

@@ -1,24 +1,28 @@
 #pragma once
 // A small HTTP/1.1 static file server for a content folder (bundles, manifests,
-// version files), on cpp-httplib. The game embeds it to serve its demo content
-// to itself on loopback, `plumora-serve` runs it from the command line, and
-// tests use it with faults injected per URL path.
+// version files), on libmicrohttpd. The game embeds it to serve its demo
+// content to itself on loopback, `plumora-serve` runs it from the command line,
+// and tests use it with faults injected per URL path.
 //
 // GET and HEAD only, keep-alive, Content-Type by name and Content-Length; a
-// Range header is ignored (the whole file, status 200); every
-// request target is resolved with ResolveRequestPath, so nothing outside the
-// folder is ever served. A bounded pool of workers (made as needed, one per
-// connection up to the bound) answers; connections that
-// send nothing wait in the kernel (deferred accept) rather than in a worker, a
-// request head with a longer gap than the header time-out and a kept-alive
-// connection idle for longer than the idle time-out are closed.
+// Range header is ignored (the whole file, status 200) and one that cannot be
+// read is refused (416); every request target is resolved with
+// ResolveRequestPath, so nothing outside the folder is ever served.
+//
+// Slow or hostile clients cannot hold it up: one thread waits on every
+// connection with epoll (no thread per connection), each connection has a
+// fixed memory budget (a head that does not fit is refused with 431), a
+// connection silent for longer than the header time-out is closed, a request
+// head that has not fully arrived within the head deadline is closed however
+// steadily it trickles in, and connections are limited per client address and
+// in all. A second thread wakes held answers (the stall and drip faults) and
+// enforces the head deadline.
 //
 // \threadsafety Start, Stop and the destructor from one owning thread. Fault
 // rules and counters may be used from any thread while the server runs.
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -27,14 +31,8 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <thread>
 
 #include "tools/serve/Fault.h"
-
-namespace httplib {
-struct Request;
-struct Response;
-}  // namespace httplib
 
 namespace plumora {
 
@@ -43,9 +41,17 @@ struct ServerOptions {
   std::string host = "127.0.0.1";  // a numeric address or a name that resolves locally
   std::uint16_t port = 0;          // 0 picks any free port; read it back with port()
   bool logRequests = false;        // one log line per request (the command line tool)
-  std::size_t workers = 512;       // connections served at once (threads made as needed)
-  std::chrono::milliseconds headerTimeout{5000};  // longest silence while a request arrives
-  std::chrono::milliseconds idleTimeout{5000};    // a kept-alive connection with no next request
+  // Longest silence while a request arrives, and on a kept-alive connection
+  // with no next request. The library keeps one such timer per connection, in
+  // whole seconds: the shorter of the two counts, rounded up, at least a second.
+  std::chrono::milliseconds headerTimeout{5000};
+  std::chrono::milliseconds idleTimeout{5000};
+  // A request head must be complete this long after the connection opened or
+  // the previous answer went out, however steadily its bytes arrive.
+  std::chrono::milliseconds headDeadline{10000};
+  std::size_t maxConnections = 4000;        // open at once, from everyone
+  std::size_t connectionsPerAddress = 1024; // open at once from one client address
+  std::size_t connectionMemory = 32 * 1024; // per connection: the request head and the answer's headers
 };
 
 class ContentServer {
@@ -94,14 +100,10 @@ class ContentServer {
   };
   struct Http;
 
-  // Worker threads.
-  void Serve(const httplib::Request& req, httplib::Response& res);
-  void Count(const httplib::Request& req);
+  // Called on the serving thread (see the .cpp).
+  void Count(const std::string& path, const std::string& peer);
   // Counts the request and takes the fault that applies, if any.
-  std::optional<Fault> TakeFault(const httplib::Request& req, const std::string& path);
-  static std::string RequestPath(const httplib::Request& req);
-  // Waits `hold` (zero: until Stop). \returns false when the server is stopping.
-  bool HoldFor(std::chrono::milliseconds hold);
+  std::optional<Fault> TakeFault(const std::string& path, const std::string& peer);
 
   ServerOptions options_;
   std::filesystem::path root_;  // canonical
@@ -109,12 +111,7 @@ class ContentServer {
   std::atomic<bool> running_{false};
   std::atomic<std::uint16_t> port_{0};
   bool started_ = false;
-  std::thread thread_;
   std::unique_ptr<Http> http_;
-
-  std::mutex holdMutex_;  // guards stopping_
-  std::condition_variable holdWake_;
-  bool stopping_ = false;
 
   mutable std::mutex mutex_;  // guards everything below
   std::map<std::string, Rule> rules_;
