@@ -6,9 +6,10 @@
 //    normal client on 127.0.0.1 asks for a manifest every 100 ms on a fresh
 //    connection: its latencies (connect to last byte; 5 s without a whole
 //    answer counts as a failure).
-// 2. One client sending a head of 4,000,000 header lines: how much of it the
-//    server took, what it answered, and the process's resident memory before
-//    and after (the server runs in this process).
+// 2. One client sending a head of 4,000,000 header lines: how much of it got
+//    out before the server closed the connection (socket buffers included),
+//    what it answered, and the process's resident memory before and after
+//    (the server runs in this process).
 // The server runs with its default options, so the same file builds against
 // older versions of the server for a side-by-side figure.
 #include <fcntl.h>
@@ -111,7 +112,7 @@ int main(int argc, char** argv) {
     const long after = ResidentKb("VmRSS:");
     const long peak = ResidentKb("VmHWM:");
     answer = answer.substr(0, answer.find("\r\n"));
-    std::printf("4,000,000 headers: %llu of %zu bytes taken before %s; answer \"%s\"; resident %ld MB before, %ld MB after, peak %ld MB\n",
+    std::printf("4,000,000 headers: %llu of %zu bytes sent before %s; answer \"%s\"; resident %ld MB before, %ld MB after, peak %ld MB\n",
                 static_cast<unsigned long long>(sent), start.size() + 400 * block.size(),
                 ended ? "the server closed the connection" : "the end", answer.c_str(), before / 1024, after / 1024,
                 peak / 1024);
