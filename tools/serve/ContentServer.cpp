@@ -32,7 +32,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kChunk = 64 * 1024;
 constexpr int kListenBacklog = 1024;
-constexpr int kKeepAliveMax = 100;
 // How often the head deadline is looked at; a head is closed at most this
 // long after its deadline.
 constexpr auto kSweepEvery = std::chrono::milliseconds(100);
@@ -559,7 +558,7 @@ MHD_Result ContentServer::Http::Answer(void* cls, MHD_Connection* connection, co
     MHD_add_response_header(r, "Content-Length", std::to_string(*claimed).c_str());
   }
   MHD_add_response_header(r, "Content-Type", type.c_str());
-  const std::string keepAlive = "timeout=" + std::to_string(http->timeoutSeconds) + ", max=" + std::to_string(kKeepAliveMax);
+  const std::string keepAlive = "timeout=" + std::to_string(http->timeoutSeconds);
   MHD_add_response_header(r, "Keep-Alive", keepAlive.c_str());
   MHD_Result ok = MHD_queue_response(connection, MHD_HTTP_OK, r);
   MHD_destroy_response(r);
