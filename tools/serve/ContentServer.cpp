@@ -197,7 +197,7 @@ struct ContentServer::Http {
     int fd = -1;
     std::string address;          // "ADDR PORT", for the connection count
     Clock::time_point headSince;  // the head of the next request is awaited since then
-    bool headDone = false;        // the head of the current request is in
+    bool headDone = false;        // the current request is in (its head and any body)
     std::string target;           // the current request's target as sent
     Stage stage = Stage::Fresh;   // of the current request
     bool badRange = false;        // the current request's Range does not read
@@ -241,11 +241,6 @@ struct ContentServer::Http {
     wakeups.emplace(hold.count() > 0 ? Clock::now() + hold : Clock::time_point::max(), connection);
     wake.notify_all();
     return true;
-  }
-
-  bool Stopping() {
-    std::lock_guard lock(mutex);
-    return stopping;
   }
 
   void Timer() {
@@ -471,10 +466,6 @@ MHD_Result ContentServer::Http::Answer(void* cls, MHD_Connection* connection, co
     // The head is in. A head refused here is answered at once, which makes
     // the library close the connection after the answer.
     peer->stage = Stage::Checked;
-    {
-      std::lock_guard lock(http->mutex);
-      peer->headDone = true;
-    }
     HeadCheck check;
     MHD_get_connection_values_n(connection, MHD_HEADER_KIND, CheckHeader, &check);
     std::string_view v = version ? version : "";
@@ -498,6 +489,12 @@ MHD_Result ContentServer::Http::Answer(void* cls, MHD_Connection* connection, co
   }
   if (peer->stage != Stage::Checked) return MHD_YES;
   peer->stage = Stage::Answered;
+  {
+    // The whole request is in, a body too: from here on only silence
+    // closes the connection (a body trickled in runs into the deadline).
+    std::lock_guard lock(http->mutex);
+    peer->headDone = true;
+  }
   if (IsRefusedMethod(methodText)) {
     self.Count(path, peer->address);
     if (logging) Log::Info(methodText + " " + target);

@@ -13,8 +13,8 @@
 // connection with epoll (no thread per connection), each connection has a
 // fixed memory budget (a head that does not fit is refused with 431), a
 // connection silent for longer than the header time-out is closed, a request
-// head that has not fully arrived within the head deadline is closed however
-// steadily it trickles in, and connections are limited per client address and
+// (head and any body) that has not fully arrived within the head deadline is
+// closed however steadily it trickles in, and connections are limited per client address and
 // in all. A second thread wakes held answers (the stall and drip faults) and
 // enforces the head deadline.
 //
@@ -46,8 +46,9 @@ struct ServerOptions {
   // whole seconds: the shorter of the two counts, rounded up, at least a second.
   std::chrono::milliseconds headerTimeout{5000};
   std::chrono::milliseconds idleTimeout{5000};
-  // A request head must be complete this long after the connection opened or
-  // the previous answer went out, however steadily its bytes arrive.
+  // A request (its head and any body) must be complete this long after the
+  // connection opened or the previous answer went out, however steadily its
+  // bytes arrive.
   std::chrono::milliseconds headDeadline{10000};
   std::size_t maxConnections = 4000;        // open at once, from everyone
   std::size_t connectionsPerAddress = 1024; // open at once from one client address

@@ -155,6 +155,25 @@ TEST(SlowClients, OneAddressCannotTakeMoreThanItsConnections) {
   ::close(other);
 }
 
+// A body trickled in after a complete head is held to the same deadline.
+TEST(SlowClients, ATrickledBodyRunsIntoTheDeadline) {
+  testkit::TempDir temp;
+  WriteContent(temp.path());
+  ServerOptions options{temp.path(), "127.0.0.1", 0, false};
+  options.headDeadline = 1000ms;
+  ContentServer server(options);
+  ASSERT_TRUE(server.Start()) << server.error();
+  rawhttp::RawConnection c(server.port());
+  c.Send("POST /stage/version HTTP/1.1\r\nHost: a\r\nContent-Length: 100000\r\n\r\n");
+  const auto start = std::chrono::steady_clock::now();
+  bool closed = false;
+  while (!closed && std::chrono::steady_clock::now() - start < 3s) {
+    c.Send("x");
+    closed = c.WaitClosed(200ms);
+  }
+  EXPECT_TRUE(closed) << "a body a byte every 200 ms is still taken after 3 s";
+}
+
 // Four million header lines: the head stops at the connection's memory
 // budget, refused (431) or closed long before the client has sent them all,
 // and the server goes on serving.
