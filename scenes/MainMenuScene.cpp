@@ -11,6 +11,7 @@
 #include "catalogue/SubCover.h"
 #include "catalogue/SubMenu.h"
 #include "catalogue/TagWord.h"
+#include "engine/render/Screen.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "scenes/SceneArt.h"
@@ -328,6 +329,8 @@ static void BuildCodeEntry(World& world, Object* canvas, MainMenu& menu) {
 }
 
 void BuildMainMenuScene(World& world) {
+  // The menu's column needs the whole reference height, landscape or not.
+  Screen::SetWideCanvasHeight(RectTransform::kReferenceSize.y);
   Object* canvas = MakeCanvas(world, "MainMenuCanvas", 0);
   BuildBackground(world, canvas);
   auto* menu = canvas->AddComponent<MainMenu>();

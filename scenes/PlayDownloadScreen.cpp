@@ -17,14 +17,18 @@ void BuildDownloadScreen(World& world, Object* canvas, UpdateStage& screen) {
   // Takes the pointer: nothing behind the screen reacts while it is shown.
   FillImage(world, panel, "Backdrop", Gradient(t.skyTop, t.skyBottom));
 
-  UiImage* titleImage = Picture(Panel(world, panel, "Title", Place::At(Anchor::Top, {900, 300}, {0, t.topBar + 170})));
+  // The landscape canvas (kLandscapeCanvasHeight) has no room above the
+  // centred offer: the title hangs just under the top bar, the offer lower.
+  const bool low = RectTransform::CanvasSize().y < RectTransform::kReferenceSize.y;
+  UiImage* titleImage =
+      Picture(Panel(world, panel, "Title", Place::At(Anchor::Top, {900, 300}, {0, t.topBar + (low ? 10 : 170)})));
 
   Text* check = Label(world, panel, "CheckText", "Checking for new content\xE2\x80\xA6", t.body.Sized(52),
                       Place::At(Anchor::Centre, {900, 100}, {0, 120}));
 
   // The offer: the message, then the download button, which the loading bar
   // takes the place of once pressed.
-  Object* offer = Column(world, panel, "DownloadPanel", Place::At(Anchor::Centre, {860, 0}, {0, 0}),
+  Object* offer = Column(world, panel, "DownloadPanel", Place::At(Anchor::Centre, {860, 0}, {0, low ? -130.f : 0.f}),
                          {.gap = 50, .padding = Insets::All(60), .fit = true});
   Card(offer, t.card, t.cardRadius, true);
   TextBlock(world, offer, "Message", "New outfits are waiting for this stage.\nDownload them to start dressing up.",

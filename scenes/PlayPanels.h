@@ -45,6 +45,16 @@ inline bool Landscape() {
 }
 // The width the panels take at the side in landscape (their backdrop included).
 inline constexpr float kSidePanel = 1120;
+// The canvas's height in landscape. The panels keep their portrait sizes at
+// the side and need about 1290 of it (banner, panel, top bar), so the canvas
+// is no higher than that allows: on a 16 : 9 window a unit is then as many
+// pixels as on a 9 : 16 phone held upright (720 / 1440 = 540 / 1080), and
+// every button is as big under the thumb.
+inline constexpr float kLandscapeCanvasHeight = 1440;
+// Where Shuffle and Code stand above the bottom edge: over the stage above
+// the panel in portrait, in the stage's lower left corner in landscape (the
+// character tabs hang from the top there).
+inline float StageButtonsBottom() { return Landscape() ? kBanner : kBanner + kPanel; }
 // Where the custom and colour panels stand.
 inline Place PanelPlace() {
   return Landscape() ? Place::At(Anchor::BottomRight, {1080, kPanel}, {20, kBanner})

@@ -4,6 +4,7 @@
 
 #include "engine/core/Prefab.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Screen.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "scenes/PlayPanels.h"
@@ -81,6 +82,7 @@ void AddActiveClips(Animator& animator, Vec2 offset) {
 void BuildPlayScene(World& world) {
   using namespace play_scene;
   using namespace scene_art;
+  Screen::SetWideCanvasHeight(kLandscapeCanvasHeight);
 
   // The stage is seen above the panels, where nothing covers it: the whole
   // character shows while it is dressed. The camera starts high enough that

@@ -56,13 +56,16 @@ void BuildTopBar(World& world, Object* canvas, StageControl& stage, LookStore& l
   });
 
   Panel(world, bar, "CameraPlace", Place::At(Anchor::Right, {150, 130}, {200, 0}));
-  Panel(world, canvas, "ZoomPlace", Place::At(Anchor::TopRight, {130, 760}, {20, t.topBar + 20}));
+  // In landscape the slider stands at the stage's right edge, beside the
+  // side panel, which leaves no column free for it.
+  const float zoomRight = Landscape() ? kSidePanel + 20 : 20;
+  Panel(world, canvas, "ZoomPlace", Place::At(Anchor::TopRight, {130, 760}, {zoomRight, t.topBar + 20}));
 }
 
 void BuildShuffle(World& world, Object* canvas, StageControl& stage, ColorControl& colors) {
   const Theme& t = DefaultTheme();
   Button* shuffle = RoundButton(world, canvas, "Shuffle", "\xE2\x87\x84",  // the crossing arrows U+21C4
-                                Place::At(Anchor::BottomLeft, {130, 130}, {20, kBanner + kPanel + 30}), t.glass,
+                                Place::At(Anchor::BottomLeft, {130, 130}, {20, StageButtonsBottom() + 30}), t.glass,
                                 t.button.Sized(76));
   shuffle->onClick.AddSceneBinding(Bind(&colors, &ColorControl::Shuffle));
   shuffle->object().SetActive(false);
@@ -71,7 +74,7 @@ void BuildShuffle(World& world, Object* canvas, StageControl& stage, ColorContro
 
 void BuildCode(World& world, Object* canvas, StageControl& stage) {
   const Theme& t = DefaultTheme();
-  Button* code = PillButton(world, canvas, "Code", "Code", Place::At(Anchor::BottomLeft, {170, 110}, {170, kBanner + kPanel + 40}),
+  Button* code = PillButton(world, canvas, "Code", "Code", Place::At(Anchor::BottomLeft, {170, 110}, {170, StageButtonsBottom() + 40}),
                             t.glass, t.button.Sized(48));
   code->onClick.AddSceneBinding([] { share_code::ShowCode(); });
   code->object().SetActive(false);

@@ -7,7 +7,9 @@
 #include "content/SceneControl.h"
 #include "content/StartControl.h"
 #include "engine/ui/Animator.h"
+#include "engine/render/Screen.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
 #include "scenes/SceneArt.h"
 #include "scenes/Scenes.h"
 #include "view/AdControl.h"
@@ -137,6 +139,7 @@ void BuildBubbles(World& world, Object* canvas) {
 }  // namespace
 
 void BuildStartScene(World& world, const SceneConfig& config) {
+  Screen::SetWideCanvasHeight(RectTransform::kReferenceSize.y);
   // What lives for the whole run.
   Object* services = world.CreateObject("Services");
   world.DontDestroyOnLoad(services);

@@ -1,5 +1,6 @@
 #include "engine/render/Camera.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/World.h"
@@ -33,7 +34,9 @@ float Camera::HalfHeight() const {
   // so the world keeps its scale and the view its width.
   const float canvasHeight = RectTransform::CanvasSize().y;
   const float view = rect.height * canvasHeight;
-  const float reference = view - (canvasHeight - RectTransform::kReferenceSize.y);
+  // A canvas lower than the reference (a landscape scene's) leaves the
+  // size as it is: the view is the whole height there.
+  const float reference = view - std::max(0.f, canvasHeight - RectTransform::kReferenceSize.y);
   return reference > 0 ? orthographicSize * view / reference : orthographicSize;
 }
 

@@ -6,6 +6,7 @@ namespace plumora {
 namespace {
 int gWidth = 540;
 int gHeight = 960;
+float gWideHeight = RectTransform::kReferenceSize.y;
 }  // namespace
 
 int Screen::width() { return gWidth; }
@@ -16,6 +17,13 @@ Rect Screen::viewport() { return {0, 0, static_cast<float>(gWidth), static_cast<
 void Screen::Set(int width, int height) {
   gWidth = width > 0 ? width : 1;
   gHeight = height > 0 ? height : 1;
+  RectTransform::SetCanvasSize(canvasViewport().CanvasSize());
+}
+
+float Screen::wideCanvasHeight() { return gWideHeight; }
+
+void Screen::SetWideCanvasHeight(float units) {
+  gWideHeight = units > 0 ? units : RectTransform::kReferenceSize.y;
   RectTransform::SetCanvasSize(canvasViewport().CanvasSize());
 }
 

@@ -17,8 +17,13 @@ class Screen {
   static int height();
   // The canvas's rectangle in drawable pixels, origin top-left, y down: the whole drawable area.
   static Rect viewport();
-  static CanvasViewport canvasViewport() { return {width(), height()}; }
+  static CanvasViewport canvasViewport() { return {width(), height(), wideCanvasHeight()}; }
   static void Set(int width, int height);
+  // The canvas's height on a window wider than tall (see CanvasViewport);
+  // each scene builder sets the one its layout is made for, before it
+  // builds, and the canvas size follows at once.
+  static float wideCanvasHeight();
+  static void SetWideCanvasHeight(float units);
 };
 
 }  // namespace plumora

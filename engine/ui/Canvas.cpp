@@ -22,7 +22,8 @@ Vec2 CanvasViewport::CanvasSize() const {
   const Vec2 ref = RectTransform::kReferenceSize;
   float w = static_cast<float>(std::max(screenWidth, 1)), h = static_cast<float>(std::max(screenHeight, 1));
   if (h * ref.x >= w * ref.y) return {ref.x, ref.x * h / w};  // taller than 9 : 16
-  return {ref.y * w / h, ref.y};
+  const float high = w > h && wideHeight > 0 ? wideHeight : ref.y;
+  return {high * w / h, high};
 }
 
 float CanvasViewport::Scale() const { return static_cast<float>(std::max(screenWidth, 1)) / CanvasSize().x; }

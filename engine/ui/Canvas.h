@@ -42,9 +42,13 @@ class RectMask : public Component {
 
 // A screen and the canvas that fills it: as wide as the reference canvas on
 // screens taller than 9 : 16, as high on wider ones (see RectTransform).
+// A window wider than tall is `wideHeight` high: the reference height unless
+// a scene whose panels stand beside its view asks for less, so that what the
+// player presses there is as many pixels as on a phone held upright.
 struct CanvasViewport {
   int screenWidth = 1080;
   int screenHeight = 1920;
+  float wideHeight = 1920;
 
   // The canvas's size in units for this screen.
   Vec2 CanvasSize() const;
