@@ -112,21 +112,34 @@ Object* BuildHouseAd(World& world, Object* parent, const HouseAdCard& card, Acti
   // Between the scene's top bar and the banner's strip: a header with the
   // mark and the close button, the card under it.
   Object* area = Panel(world, ad, "AdArea", Place::Fill({.bottom = t.bannerSpace, .top = t.topBar}));
-  Object* column = Column(world, area, "AdColumn", Place::At(Anchor::Centre, {900, 0}), {.gap = t.gap, .fit = true});
-  Object* header = Panel(world, column, "AdHeader", Place::Flow({900, t.touch}));
+  // A landscape canvas is too low for the card's column: the cover stands
+  // beside the title, the line and the button there.
+  const bool low = RectTransform::CanvasSize().y < RectTransform::kReferenceSize.y;
+  const float width = low ? 1580 : 900;
+  Object* column = Column(world, area, "AdColumn", Place::At(Anchor::Centre, {width, 0}), {.gap = t.gap, .fit = true});
+  Object* header = Panel(world, column, "AdHeader", Place::Flow({width, t.touch}));
   Label(world, header, "AdMark", "Ad", t.button.Coloured(t.white), Place::At(Anchor::Left, {120, 80}));
   Button* close = RoundButton(world, header, "AdClose", "\xE2\x9C\x95", Place::At(Anchor::Right, {t.touch, t.touch}),
                               t.card, t.button);
 
-  Object* body = Column(world, column, "AdCard", Place::Flow({900, 0}),
-                        {.gap = 2 * t.gap, .padding = Insets::All(40), .fit = true});
+  const Stack cardStack{.gap = 2 * t.gap, .padding = Insets::All(40), .fit = !low};
+  Object* body = low ? Row(world, column, "AdCard", Place::Flow({width, 880}), cardStack)
+                     : Column(world, column, "AdCard", Place::Flow({width, 0}), cardStack);
   Card(body, t.card, t.cardRadius, true);
-  FlowPicture(world, body, "AdTitle", card.title, {820, 200});
-  Object* frame = Panel(world, body, "AdCoverFrame", Place::Flow({640, 800}));
-  Card(frame, t.white, 24);
-  Picture(Panel(world, frame, "AdCover", Place::Fill(Insets::All(20))))->sprite = card.cover;
-  TextBlock(world, body, "AdLine", "A new stage to dress up", t.heading.Sized(56).Wrapped(), 820);
-  PillButton(world, body, "AdOpen", "Dress up!", Place::Flow({440, 140}), t.affirm, t.button)
+  auto cover = [&](Object* parent) {
+    Object* frame = Panel(world, parent, "AdCoverFrame", Place::Flow({640, 800}));
+    Card(frame, t.white, 24);
+    Picture(Panel(world, frame, "AdCover", Place::Fill(Insets::All(20))))->sprite = card.cover;
+  };
+  Object* words = body;
+  if (low) {
+    cover(body);
+    words = Column(world, body, "AdWords", Place::Flow({820, 800}), {.gap = 2 * t.gap});
+  }
+  FlowPicture(world, words, "AdTitle", card.title, {820, 200});
+  if (!low) cover(body);
+  TextBlock(world, words, "AdLine", "A new stage to dress up", t.heading.Sized(56).Wrapped(), 820);
+  PillButton(world, words, "AdOpen", "Dress up!", Place::Flow({440, 140}), t.affirm, t.button)
       ->onClick.AddListener(clicked);
   body->AddComponent<Button>()->onClick.AddListener(clicked);
   Handle<Object> self = ad->handle();

@@ -2,7 +2,8 @@
 // Placement of an interface element inside its parent's rectangle, in canvas
 // units (y up, origin at the canvas's lower left). The canvas is 1080 x 1920 on
 // a 9 : 16 screen; on a taller screen it keeps its width of 1080 and grows in
-// height, on a wider one it keeps its height of 1920 and grows in width, so it
+// height, on a wider one it keeps its height of 1920 (or the lower height a
+// landscape scene asks for, see CanvasViewport) and grows in width, so it
 // always fills the screen. Elements anchored to an edge stay on that edge.
 //
 // The element's anchored position is its object's localPosition (x, y), so

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "content/GameControl.h"
+#include "engine/render/Screen.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "tests/scenes/PlayWorld.h"
@@ -74,41 +75,55 @@ TEST(HouseAds, HouseAdvertisementsShowOtherStagesAndCloseWithTheirButton) {
 
 // Over the play scene the mark, the card and the close button lie clear of
 // each other, of the top bar and of the banner's strip, on a 9 : 16 phone, a
-// tall phone and a landscape window.
+// tall phone and a landscape window (each played from the start, as the
+// scene and the card are laid out for the window they open in).
 TEST(HouseAds, TheFullScreenCardKeepsClearOfThePlaySceneTopBar) {
   struct Restore {
-    ~Restore() { RectTransform::SetCanvasSize(RectTransform::kReferenceSize); }
+    ~Restore() {
+      Screen::SetWideCanvasHeight(RectTransform::kReferenceSize.y);
+      Screen::Set(540, 960);
+    }
   } restore;
   auto overlaps = [](const Rect& a, const Rect& b) {
     return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
   };
-  testkit::PlayWorld m;
-  m.Launch();
-  m.EnterStage("forest");
-  ASSERT_TRUE(m.net.RunUntil([&] { return m.PanelShown(); }));
-  m.Tap("Download");
-  ASSERT_TRUE(m.Built());
-  if (!m.Find("HouseAd")) {
-    ASSERT_TRUE(m.net.RunUntil([&] { return AdControl::instance->_interstitialAd != nullptr; }));
-    AdControl::instance->ShowInterstitial();
-  }
-  ASSERT_NE(m.Find("HouseAd"), nullptr);
   const char* parts[] = {"AdMark", "AdCard", "AdClose"};
   const char* bar[] = {"TopBar", "Home"};
   for (Vec2 window : {Vec2{540, 960}, Vec2{540, 1170}, Vec2{1280, 720}}) {
     SCOPED_TRACE(std::to_string(int(window.x)) + "x" + std::to_string(int(window.y)));
-    RectTransform::SetCanvasSize(CanvasViewport{int(window.x), int(window.y)}.CanvasSize());
+    Screen::Set(int(window.x), int(window.y));
+    testkit::PlayWorld m;
+    m.Launch();
+    m.EnterStage("forest");
+    ASSERT_TRUE(m.net.RunUntil([&] { return m.PanelShown(); }));
+    m.Tap("Download");
+    ASSERT_TRUE(m.Built());
+    if (!m.Find("HouseAd")) {
+      ASSERT_TRUE(m.net.RunUntil([&] { return AdControl::instance->_interstitialAd != nullptr; }));
+      AdControl::instance->ShowInterstitial();
+    }
+    ASSERT_NE(m.Find("HouseAd"), nullptr);
     RebuildLayouts(m.net.world());
+    const Vec2 canvas = RectTransform::CanvasSize();
     for (const char* a : parts) {
       Rect r = RectOf(*m.Find(a));
       for (const char* b : parts)
         if (a != b) EXPECT_FALSE(overlaps(r, RectOf(*m.Find(b)))) << a << " over " << b;
       for (const char* b : bar) EXPECT_FALSE(overlaps(r, RectOf(*m.Find(b)))) << a << " over " << b;
       EXPECT_GE(r.y, 150) << a << " over the banner's strip";
+      EXPECT_LE(r.y + r.height, canvas.y) << a << " past the top edge";
+      EXPECT_GE(r.x, 0) << a << " past the left edge";
+      EXPECT_LE(r.x + r.width, canvas.x) << a << " past the right edge";
     }
+    for (const char* inside : {"AdCover", "AdOpen", "AdTitle"}) {
+      Rect r = RectOf(*m.Find(inside)), card = RectOf(*m.Find("AdCard"));
+      EXPECT_TRUE(r.x >= card.x && r.y >= card.y && r.x + r.width <= card.x + card.width &&
+                  r.y + r.height <= card.y + card.height)
+          << inside << " outside the card";
+    }
+    m.TapAndStep("AdClose");
+    EXPECT_EQ(m.Find("HouseAd"), nullptr) << "the close button is still what a tap reaches";
   }
-  m.TapAndStep("AdClose");
-  EXPECT_EQ(m.Find("HouseAd"), nullptr) << "the close button is still what a tap reaches";
 }
 
 // "Dress up!" on the interstitial after a build opens the advertised stage

@@ -43,5 +43,23 @@ TEST(Camera, TheWorldKeepsItsScaleOnOtherScreenShapes) {
   Screen::Set(540, 960);
 }
 
+// A landscape scene's canvas lower than the reference (its panels at the
+// side): the view is the window's whole height, `orthographicSize` its half,
+// with no height taken off for panels that are not there.
+TEST(Camera, ALowLandscapeCanvasKeepsTheSize) {
+  testkit::HeadlessWorld w;
+  auto* camera = w->CreateObject("Camera")->AddComponent<Camera>();
+  camera->orthographicSize = 7;
+  Screen::SetWideCanvasHeight(1440);
+  Screen::Set(1280, 720);
+  EXPECT_FLOAT_EQ(RectTransform::CanvasSize().y, 1440);
+  EXPECT_FLOAT_EQ(camera->HalfHeight(), 7);
+  camera->rect = {0, 0, 0.5f, 1};
+  EXPECT_FLOAT_EQ(camera->HalfHeight(), 7);
+  EXPECT_FLOAT_EQ(camera->HalfWidth(), 7 * 640.f / 720.f);
+  Screen::SetWideCanvasHeight(RectTransform::kReferenceSize.y);
+  Screen::Set(540, 960);
+}
+
 }  // namespace
 }  // namespace plumora

@@ -66,20 +66,26 @@ TEST(RectTransform, AnchorsPivotAndStretch) {
 }
 
 // The canvas fills every screen shape: 1080 wide on tall screens, 1920 high on
-// wide ones; pixels and units convert both ways without bars.
+// wide ones (or the lower height a landscape scene asks for, on a window
+// wider than tall only); pixels and units convert both ways without bars.
 TEST(CanvasViewport, TheCanvasGrowsToFillTheScreen) {
   struct Case {
     int width, height;
+    float wideHeight;
     Vec2 canvas;
     float scale;
   };
-  const Case cases[] = {{540, 960, {1080, 1920}, 0.5f},
-                        {540, 1170, {1080, 2340}, 0.5f},
-                        {1280, 720, {3413.333f, 1920}, 0.375f},
-                        {1000, 960, {2000, 1920}, 0.5f}};
+  const Case cases[] = {{540, 960, 1920, {1080, 1920}, 0.5f},
+                        {540, 1170, 1920, {1080, 2340}, 0.5f},
+                        {1280, 720, 1920, {3413.333f, 1920}, 0.375f},
+                        {1000, 960, 1920, {2000, 1920}, 0.5f},
+                        {540, 960, 1440, {1080, 1920}, 0.5f},
+                        {720, 960, 1440, {1440, 1920}, 0.5f},
+                        {1280, 720, 1440, {2560, 1440}, 0.5f},
+                        {1000, 960, 1440, {1500, 1440}, 0.6666667f}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-    CanvasViewport view{c.width, c.height};
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " " + std::to_string(c.wideHeight));
+    CanvasViewport view{c.width, c.height, c.wideHeight};
     EXPECT_NEAR(view.CanvasSize().x, c.canvas.x, 0.01f);
     EXPECT_NEAR(view.CanvasSize().y, c.canvas.y, 0.01f);
     EXPECT_FLOAT_EQ(view.Scale(), c.scale);
