@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 
+#include "content/SceneControl.h"
 #include "records/SaveKeys.h"
 #include "engine/io/BundleCache.h"
 #include "engine/render/TextCache.h"
@@ -271,6 +273,40 @@ TEST_F(PlaySceneTest, LaterVisitsAskToResetAndYesRunsTheListOneActionPerFrameUnd
   // The last action shows the current menu again: its entry lists afresh.
   EXPECT_EQ(m.controls->ran.back(), "show Skin");
   (void)yesTime;
+}
+
+// The reset's last wait: after its last action the cover stays up for half a
+// second of game time (the stage's rebuilt parts settle under it) before it
+// lifts and the reset ends; stepped frame by frame on the test clock.
+TEST_F(PlaySceneTest, TheResetLiftsItsCoverHalfASecondAfterItsLastAction) {
+  FirstVisit();
+  m.Leave();
+  m.EnterStage("forest");
+  ASSERT_TRUE(m.net.RunUntil([&] { return m.ResetAsked(); }));
+  m.controls->resetFrames.clear();
+  m.Tap("Yes");
+  std::uint64_t ended = 0;
+  Animator* cover = SceneControl::Get()->transition.get();
+  ASSERT_NE(cover, nullptr);
+  cover->ClearHistory();
+  auto lifting = [&] {
+    auto calls = cover->history();
+    return std::find(calls.begin(), calls.end(), "set End") != calls.end();
+  };
+  bool coverLifting = false;  // the cover's "End" set while the reset still ran
+  for (int frame = 0; frame < 600 && !ended; ++frame) {
+    m.net.headless().Step();
+    if (!ResetStage::instance->busy()) ended = m.net.world().time().frameCount;
+    else coverLifting = coverLifting || lifting();
+  }
+  ASSERT_NE(ended, 0u) << "the reset never ended";
+  ASSERT_FALSE(m.controls->resetFrames.empty());
+  const double delta = m.net.headless().delta();
+  const double after = static_cast<double>(ended - m.controls->resetFrames.back()) * delta;
+  EXPECT_GE(after, 0.5) << "the reset ended " << after << " s after its last action";
+  EXPECT_LE(after, 0.5 + 3 * delta) << "the reset ended " << after << " s after its last action";
+  EXPECT_FALSE(coverLifting) << "the cover lifted before the wait was over";
+  EXPECT_TRUE(lifting()) << "the cover lifts as the reset ends";
 }
 
 TEST_F(PlaySceneTest, OnlyMissingOrChangedBundlesAreDownloaded) {
