@@ -92,13 +92,27 @@ void ScreenCamera::ToggleTransparent() {
 }
 
 void ScreenCamera::CallCapture() {
+  // One picture at a time: a press while one is being taken does nothing.
+  if (IsRoutineRunning(capture_)) return;
   object().SetActive(true);
-  if (Object* panel = capturePanel.get()) panel->SetActive(true);
+  capture_ = StartRoutine(Capture());
+}
+
+Routine ScreenCamera::Capture() {
+  // No frame holds two of the heavy parts (on a software rasteriser each
+  // costs about a frame and a half): the press's own frame draws the
+  // button's look; the next renders and reads the picture back and draws
+  // nothing new, so the window's frame is skipped; the one after shows the
+  // panel, uploading the picture and drawing the window.
+  co_await NextFrame();
   screenshot = ReadTexture();
+  co_await NextFrame();
+  if (Object* panel = capturePanel.get()) panel->SetActive(true);
   if (RawImage* img = targetImg.get()) img->texture = screenshot;
 }
 
 void ScreenCamera::CloseCapturePanel() {
+  StopRoutine(capture_);
   screenshot.reset();
   if (RawImage* img = targetImg.get()) img->texture.reset();
   if (Object* panel = capturePanel.get()) panel->SetActive(false);

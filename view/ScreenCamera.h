@@ -78,6 +78,8 @@ class ScreenCamera : public SceneSingleton<ScreenCamera> {
   // after a quit nothing drains the queue.
   void OnApplicationQuit() override;
 
+  // Takes the picture in the frame after the press and shows the panel with
+  // it in the one after that (see Capture).
   void CallCapture();
   // The capture panel's "Transparent" toggle.
   void ToggleTransparent();
@@ -113,6 +115,8 @@ class ScreenCamera : public SceneSingleton<ScreenCamera> {
   using SaveRef = std::shared_ptr<PendingSave>;
 
   Routine AskForSavePermission();
+  Routine Capture();
+  RoutineHandle capture_;
   void SaveScreenShotToDevice();
   // Encodes a save on the worker pool; its answer comes to SaveCallBack
   // while this component lives.

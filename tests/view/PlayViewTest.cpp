@@ -215,7 +215,7 @@ TEST_F(PlayViewTest, TheBuildShowsTheInterstitialAndASaveRightAfterFindsNoneRead
   interstitial->onAdFullScreenContentClosed.Invoke();
 
   m.Tap("Camera");
-  Step();
+  ASSERT_TRUE(m.net.RunUntil([&] { return m.Find("CapturePanel") != nullptr; })) << "the panel never opened";
   ASSERT_NE(m.Find("CapturePanel"), nullptr);
   ScreenCamera& shot = *ScreenCamera::Instance;
   ASSERT_NE(shot.screenshot, nullptr);
@@ -250,7 +250,7 @@ TEST_F(PlayViewTest, DeniedPermissionAndSharingLeaveThePanelAndTheCoverAlone) {
   Play();
   gallery.check = GalleryPermission::Denied;
   m.Tap("Camera");
-  Step();
+  ASSERT_TRUE(m.net.RunUntil([&] { return m.Find("CapturePanel") != nullptr; })) << "the panel never opened";
   m.TapAndStep("Save");
   m.TapAndStep("Yes");
   EXPECT_TRUE(m.DialogShows("need permission to access gallery"));
@@ -278,7 +278,7 @@ TEST_F(PlayViewTest, TwoSavesInOneSecondGiveTwoPictures) {
   Play();
   for (int i = 0; i < 2; ++i) {
     m.Tap("Camera");
-    Step();
+    ASSERT_TRUE(m.net.RunUntil([&] { return m.Find("CapturePanel") != nullptr; })) << "the panel never opened";
     m.TapAndStep("Save");
     m.TapAndStep("Yes");
     const char* name = i == 0 ? "Plumora_forest_2026-12-24_10-00-00.png" : "Plumora_forest_2026-12-24_10-00-00_2.png";

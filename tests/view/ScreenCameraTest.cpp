@@ -105,6 +105,12 @@ class ScreenCameraTest : public ::testing::Test {
     input.Tap(centre);
     w.Step();
   }
+  // The Camera press, and the frames until the panel shows its picture.
+  void Capture() {
+    Tap("Camera");
+    ASSERT_TRUE(StepUntil([&] { return PanelOpen(); })) << "the panel never opened";
+    w.Step();  // its first frame shown: laid out
+  }
   void Started() {
     w.Step();
     layer.FinishInit();
@@ -135,7 +141,7 @@ class ScreenCameraTest : public ::testing::Test {
   }
   // Capture, Save, Yes. \returns the PNG of the picture the panel showed.
   std::vector<std::uint8_t> SaveThroughTheButtons() {
-    Tap("Camera");
+    Capture();
     Tap("Save");
     EXPECT_EQ(Message(), "save screenshot to device ?");
     std::vector<std::uint8_t> shown = EncodeToPng(*shot->targetImg->texture);
@@ -167,7 +173,7 @@ TEST_F(ScreenCameraTest, NamesCarryTheTimeOnA24HourClock) {
 
 TEST_F(ScreenCameraTest, TheCameraButtonShowsAPictureAndCloseDropsIt) {
   Started();
-  Tap("Camera");
+  Capture();
   ASSERT_TRUE(PanelOpen());
   ASSERT_NE(shot->screenshot, nullptr);
   EXPECT_EQ(shot->screenshot->width, 800);
@@ -180,6 +186,30 @@ TEST_F(ScreenCameraTest, TheCameraButtonShowsAPictureAndCloseDropsIt) {
   EXPECT_EQ(shot->screenshot, nullptr);
   EXPECT_EQ(shot->targetImg->texture, nullptr);
   EXPECT_FALSE(shot->object().activeSelf());
+}
+
+// The press's heavy parts fall in different frames (a software rasteriser
+// spends more than a frame on each): the picture is taken in the frame after
+// the press, the panel shows it in the one after that, and presses meanwhile
+// take no second picture.
+TEST_F(ScreenCameraTest, ThePictureIsTakenAFrameAfterThePressAndShownAFrameLater) {
+  Started();
+  Object* camera = w->FindActive("Camera");
+  ASSERT_NE(camera, nullptr);
+  Rect r = RectOf(*camera);
+  UiInput(w.world()).Tap({r.x + r.width / 2, r.y + r.height / 2});
+  EXPECT_EQ(shot->screenshot, nullptr) << "taken by the press itself";
+  shot->CallCapture();
+  w.Step();
+  ASSERT_NE(shot->screenshot, nullptr) << "not taken in the frame after the press";
+  const TextureRef taken = shot->screenshot;
+  EXPECT_FALSE(PanelOpen()) << "shown in the frame that took it";
+  EXPECT_EQ(shot->targetImg->texture, nullptr);
+  shot->CallCapture();
+  w.Step();
+  EXPECT_TRUE(PanelOpen());
+  EXPECT_EQ(shot->screenshot, taken) << "a second picture for the later presses";
+  EXPECT_EQ(shot->targetImg->texture, taken);
 }
 
 TEST_F(ScreenCameraTest, ASaveStoresTheCoverFirstAndKeepsItWhenTheGalleryFails) {
@@ -248,7 +278,7 @@ TEST_F(ScreenCameraTest, WithoutPermissionNothingIsSaved) {
 
 TEST_F(ScreenCameraTest, AnsweringNoSavesNothing) {
   Started();
-  Tap("Camera");
+  Capture();
   Tap("Save");
   Tap("No");
   w.Step(3);
@@ -259,7 +289,7 @@ TEST_F(ScreenCameraTest, AnsweringNoSavesNothing) {
 
 TEST_F(ScreenCameraTest, SharingKeepsThePanelOpenAndShowsNoAdvertisement) {
   Started();
-  Tap("Camera");
+  Capture();
   Tap("Share");
   ASSERT_TRUE(StepUntil([&] { return !share.shared.empty(); }));
   ASSERT_EQ(share.shared.size(), 1u);
@@ -276,7 +306,7 @@ TEST_F(ScreenCameraTest, SharingKeepsThePanelOpenAndShowsNoAdvertisement) {
 TEST_F(ScreenCameraTest, AShareNothingTakesIsToldInADialog) {
   Started();
   share.shows = false;
-  Tap("Camera");
+  Capture();
   Tap("Share");
   ASSERT_TRUE(StepUntil([&] { return MessageShown(); }));
   EXPECT_EQ(Message(), "no app could take the picture to share it");
@@ -310,7 +340,7 @@ TEST_F(ScreenCameraTest, TwoSavesInOneSecondGiveTwoFilesWithSafeNamesInTheAlbum)
 
 TEST_F(ScreenCameraTest, FramesGoOnWhileTheSaveEncodes) {
   Started();
-  Tap("Camera");
+  Capture();
   Tap("Save");
   {
     testkit::PoolGate gate;  // no encode can finish until it opens
@@ -354,7 +384,7 @@ TEST_F(ScreenCameraTest, ASaveConfirmedWhileOneRunsWaitsForItsEnd) {
 
 TEST_F(ScreenCameraTest, FramesGoOnWhileTheShareEncodes) {
   Started();
-  Tap("Camera");
+  Capture();
   std::vector<std::uint8_t> shown = EncodeToPng(*shot->targetImg->texture);
   {
     testkit::PoolGate gate;  // no encode can finish until it opens
@@ -374,7 +404,7 @@ TEST_F(ScreenCameraTest, FramesGoOnWhileTheShareEncodes) {
 
 TEST_F(ScreenCameraTest, LeavingWhileTheShareEncodesDropsIt) {
   Started();
-  Tap("Camera");
+  Capture();
   w->Destroy(&shot->object());  // gone at the end of the frame the share starts in
   Tap("Share");
   ASSERT_EQ(ScreenCamera::Instance, nullptr);
@@ -388,7 +418,7 @@ TEST_F(ScreenCameraTest, LeavingWhileTheShareEncodesDropsIt) {
 // the scene's message and advertisement.
 TEST_F(ScreenCameraTest, LeavingWhileTheSaveEncodesKeepsBothPictures) {
   Started();
-  Tap("Camera");
+  Capture();
   Tap("Save");
   std::vector<std::uint8_t> shown = EncodeToPng(*shot->targetImg->texture);
   w->Destroy(&shot->object());  // gone at the end of the frame the save starts in

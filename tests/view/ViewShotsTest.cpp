@@ -139,6 +139,7 @@ TEST_F(ViewShotsTest, ThePlaySceneWithItsBannerAndTheCapturePanel) {
   EXPECT_GT(At(play, 20, 20)[0], 240) << "the banner along the bottom";
 
   w->TapAndStep("Camera");
+  ASSERT_TRUE(w->net.RunUntil([&] { return w->Find("CapturePanel") != nullptr; })) << "the panel never opened";
   Image panel = Shoot("capture_panel.png");
   ASSERT_FALSE(panel.Empty());
   EXPECT_LT(At(panel, 20, 1000)[0], 200) << "the stage is dimmed behind the panel";
@@ -160,6 +161,7 @@ TEST_F(ViewShotsTest, ASavedPictureIsTheStageAsThePlayerFramedIt) {
   ASSERT_LT(size, 6.5f);
 
   w->TapAndStep("Camera");
+  ASSERT_TRUE(w->net.RunUntil([&] { return w->Find("CapturePanel") != nullptr; })) << "the panel never opened";
   w->Tap("Save");
   w->net.headless().Step();
   const float pan = 1.0f;  // world units, to the right
@@ -195,6 +197,7 @@ TEST_F(ViewShotsTest, ATransparentSaveLeavesTheBackgroundOut) {
   Album album(w->net.world());
   EnterStage();
   w->TapAndStep("Camera");
+  ASSERT_TRUE(w->net.RunUntil([&] { return w->Find("CapturePanel") != nullptr; })) << "the panel never opened";
   ASSERT_FALSE(w->Find("TransparentOn"));
   w->TapAndStep("Transparent");
   ASSERT_TRUE(w->Find("TransparentOn")) << "the toggle shows it is on";
