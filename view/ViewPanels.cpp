@@ -23,8 +23,12 @@ CapturePanel BuildCapturePanel(World& world, Object* parent) {
   out.panel = Panel(world, parent, "CapturePanel", Place::Fill());
   Card(out.panel, t.dim, 0, true);  // the stage below is dimmed and cannot be pressed
 
-  Object* column = Column(world, out.panel, "CaptureColumn", Place::At(Anchor::Centre, {900, 0}, {0, t.bannerSpace / 2}),
-                          {.gap = 3 * t.gap, .fit = true});
+  // A landscape canvas is too low for the picture over its buttons: they
+  // stand beside it there.
+  const bool low = RectTransform::CanvasSize().y < RectTransform::kReferenceSize.y;
+  const Place middle = Place::At(Anchor::Centre, low ? Vec2{1360, 960} : Vec2{900, 0}, {0, t.bannerSpace / 2});
+  Object* column = low ? Row(world, out.panel, "CaptureColumn", middle, {.gap = 3 * t.gap})
+                       : Column(world, out.panel, "CaptureColumn", middle, {.gap = 3 * t.gap, .fit = true});
   Object* frame = Panel(world, column, "Frame", Place::Flow({780, 960}));
   Card(frame, t.white, 28);
   Object* picture = Panel(world, frame, "Picture", Place::Fill(Insets::All(30)));
@@ -32,12 +36,14 @@ CapturePanel BuildCapturePanel(World& world, Object* parent) {
   out.picture->preserveAspect = true;
   out.picture->raycastTarget = false;
 
-  Object* row = Row(world, column, "CaptureButtons", Place::Flow({900, 140}), {.gap = 2 * t.gap});
+  Object* controls = low ? Column(world, column, "CaptureControls", Place::Flow({520, 960}), {.gap = 2 * t.gap}) : column;
+  Object* row = low ? Column(world, controls, "CaptureButtons", Place::Flow({260, 3 * 140 + 4 * t.gap}), {.gap = 2 * t.gap})
+                    : Row(world, column, "CaptureButtons", Place::Flow({900, 140}), {.gap = 2 * t.gap});
   out.save = PillButton(world, row, "Save", "Save", Place::Flow({260, 140}), t.affirm, t.button);
   out.share = PillButton(world, row, "Share", "Share", Place::Flow({260, 140}), t.affirm, t.button);
   out.close = PillButton(world, row, "Close", "Close", Place::Flow({260, 140}), t.negate, t.button);
   // Saved on a clear background: the characters alone.
-  out.transparent = PillButton(world, column, "Transparent", "Transparent", Place::Flow({520, 120}), t.glass,
+  out.transparent = PillButton(world, controls, "Transparent", "Transparent", Place::Flow({520, 120}), t.glass,
                                t.button.Sized(42));
   Object* box = Panel(world, &out.transparent->object(), "TransparentBox", Place::At(Anchor::Left, {64, 64}, {30, 0}));
   Card(box, t.track, 14);

@@ -24,6 +24,8 @@ namespace {
 
 // A fingertip: the smallest side of anything pressed, in screen pixels.
 constexpr float kMinTargetPx = 44;
+// The strip along the bottom kept for the banner advertisement (canvas units).
+constexpr float kBannerUnits = 150;
 
 struct Target {
   std::string name;
@@ -113,9 +115,15 @@ Screens Measure(int width, int height) {
   auto take = [&](const std::string& screen) {
     SCOPED_TRACE(screen);
     std::vector<Target> targets = Pressable(m);
+    // The screen in pixels, y up like the canvas; the banner's strip along the bottom.
+    const Rect screenPx{0, 0, float(width), float(height)};
+    const float bannerPx = kBannerUnits * Screen::canvasViewport().Scale();
     for (const Target& t : targets) {
       EXPECT_GE(t.px.width, kMinTargetPx - 0.01f) << t.name;
       EXPECT_GE(t.px.height, kMinTargetPx - 0.01f) << t.name;
+      EXPECT_EQ(Clip(t.px, screenPx).width * Clip(t.px, screenPx).height, t.px.width * t.px.height)
+          << t.name << " runs off the screen";
+      EXPECT_GE(t.px.y, bannerPx - 0.5f) << t.name << " lies over the banner's strip";
     }
     ExpectApart(targets);
     out.sizes[screen] = Smallest(targets);
