@@ -61,16 +61,21 @@ ZoomControls BuildZoomSlider(World& world, Object* parent) {
   Object* zoom = Panel(world, parent, "Zoom", Place::Fill({0, 90, 0, 90}));
   // The whole strip takes the pointer; the track drawn inside it is thin.
   Card(zoom, Color::FromBytes(255, 255, 255, 1), 0, true);
-  Object* track = Panel(world, zoom, "Track", Place::Fill({46, 0, 46, 0}));
+  // The knob's centre travels half its size in from the strip's ends, so
+  // that at either end it stays clear of the "+" and "−" buttons.
+  const float knobSize = 96;
+  Object* track = Panel(world, zoom, "Track", Place::Fill({46, knobSize / 2, 46, knobSize / 2}));
   Card(track, t.track, 16);
   Object* fill = Panel(world, track, "Fill", Place::Fill());
   Card(fill, t.fill, 16);
   // The slider stretches its handle across the strip at the value; the disc
   // sits in the middle of it.
   Place across;
-  across.size = {0, 96};
-  Object* handle = Panel(world, zoom, "Handle", across);
-  UiImage* knob = Card(Panel(world, handle, "Knob", Place::At(Anchor::Centre, {96, 96})), t.accent, 48);
+  across.size = {0, knobSize};
+  Object* travel = Panel(world, zoom, "HandleArea", Place::Fill({0, knobSize / 2, 0, knobSize / 2}));
+  Object* handle = Panel(world, travel, "Handle", across);
+  UiImage* knob =
+      Card(Panel(world, handle, "Knob", Place::At(Anchor::Centre, {knobSize, knobSize})), t.accent, knobSize / 2);
   // Up zooms out (more of the stage), down zooms in. Each end is a button of
   // the full touch size, its sign drawn on it.
   auto zoomButton = [&](const char* name, const char* sign, Vec2 at) {

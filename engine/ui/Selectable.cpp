@@ -89,7 +89,10 @@ void Slider::SetValue(float v) {
 void Slider::SetValueWithoutNotify(float v) { value_ = Clean(v); }
 
 void Slider::FromPointer(Vec2 p) {
+  // The handle's parent is the stretch its centre travels (the whole slider
+  // unless the builder insets it): the knob follows the finger.
   Rect r = RectOf(object());
+  if (Object* h = handleRect.get(); h && h->parent() && h->parent() != &object()) r = RectOf(*h->parent());
   float t = 0;
   switch (direction) {
     case SliderDirection::LeftToRight: t = (p.x - r.x) / r.width; break;

@@ -63,7 +63,9 @@ class Slider : public Selectable, public DragHandler {
   SliderDirection direction = SliderDirection::LeftToRight;
   // Stretched to the value along the direction (optional).
   Handle<Object> fillRect;
-  // Placed at the value along the direction (optional).
+  // Placed at the value along the direction (optional), inside its parent:
+  // the slider itself or a stretch inset in it, which a press or drag maps
+  // onto the value as well.
   Handle<Object> handleRect;
   EventOf<float> onValueChanged;
 

@@ -129,6 +129,22 @@ Screens Measure(int width, int height) {
     out.sizes[screen] = Smallest(targets);
   };
   take("dressing");
+  // The zoom's knob at either end of its strip stays clear of "+" and "−".
+  Object* zoom = m.Find("Zoom");
+  EXPECT_NE(zoom, nullptr);
+  if (Slider* slider = zoom ? zoom->GetComponent<Slider>() : nullptr) {
+    const float start = slider->normalizedValue();
+    for (float end : {0.f, 1.f}) {
+      slider->SetNormalizedValue(end);
+      m.net.headless().Step();
+      RebuildLayouts(m.net.world());
+      const Rect knob = RectOf(*m.Find("Knob"));
+      for (const char* button : {"ZoomIn", "ZoomOut"})
+        EXPECT_FALSE(Overlap(knob, RectOf(*m.Find(button)))) << "the knob at " << end << " lies over " << button;
+    }
+    slider->SetNormalizedValue(start);
+    m.net.headless().Step();
+  }
   m.TapSlot(0);
   take("colouring");
   m.Tap("Camera");

@@ -266,6 +266,27 @@ TEST(Slider, ValueRangeEventsAndPointer) {
   EXPECT_FLOAT_EQ(s->value(), 7);
 }
 
+// A handle inside an inset stretch: presses map onto that stretch, so the
+// knob sits under the finger (and its ends are reached at the stretch's ends).
+TEST(Slider, PressesMapOntoTheStretchTheHandleTravels) {
+  Ui ui;
+  Object* o = ui.Box("zoom", ui.canvas, {0.5f, 0.5f}, {40, 400});  // y 760..1160
+  auto* s = o->AddComponent<Slider>();
+  s->direction = SliderDirection::BottomToTop;
+  Object* area = ui.w->CreateObject("area", o);
+  area->AddComponent<RectTransform>()->Stretch(0, 50, 0, 50);  // y 810..1110
+  Object* handle = ui.w->CreateObject("handle", area);
+  handle->AddComponent<RectTransform>();
+  s->handleRect = handle->handle();
+  struct Case {
+    float y, value;
+  };
+  for (const Case& c : {Case{1110, 1}, Case{1140, 1}, Case{960, 0.5f}, Case{885, 0.25f}, Case{780, 0}}) {
+    ui.input.Tap({540, c.y});
+    EXPECT_NEAR(s->value(), c.value, 1e-4f) << "a press at y " << c.y;
+  }
+}
+
 TEST(Animator, TriggersBoolsAndClips) {
   testkit::HeadlessWorld w(0.1f);
   Object* panel = w->CreateObject("panel");
