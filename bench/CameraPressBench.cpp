@@ -4,7 +4,8 @@
 // frames, the texture upload budget on). Each tap goes through the
 // platform's pointer events; timed are the frame that clicks the button and
 // the longest of the ten frames after it (the panel shows its picture among
-// them); then Close and its frame. Side by side: the
+// them); then Close and its frame. Then a few saves: the Yes press's frame
+// and the longest frame until the saved message shows. Side by side: the
 // frame that draws the stage again after Close (the same window, no
 // capture), the floor any frame of this screen costs.
 //
@@ -36,6 +37,7 @@
 #include "stage/StageControl.h"
 #include "tools/serve/ContentServer.h"
 #include "view/ScreenCamera.h"
+#include "widgets/Warning.h"
 
 namespace fs = std::filesystem;
 using namespace plumora;
@@ -123,7 +125,7 @@ int main(int argc, char** argv) {
   Platform platform(o);
   if (!OpenPlatform(platform)) return 1;
 
-  std::vector<double> press, after, close, floor;
+  std::vector<double> press, after, close, floor, yes, saving;
   {
     GameServices game(dir / "data", dir / "cache", fs::path(PLUMORA_SOURCE_DIR) / "resources");
     World& world = game.world;
@@ -176,6 +178,27 @@ int main(int argc, char** argv) {
       }
       Frames(world, 5);
     }
+    // Saves: Camera, Save, then Yes and its frame, and the longest frame
+    // after it until the saved message shows.
+    for (int i = 0; ok && i < std::max(3, presses / 4); ++i) {
+      ok = TapInFrame(world, platform, "Camera") >= 0 && Until(world, [&] { return Shown(world, "Save"); }, 10);
+      Frames(world, 3);
+      ok = ok && TapInFrame(world, platform, "Save") >= 0 && Until(world, [&] { return Shown(world, "Yes"); }, 10);
+      Frames(world, 3);
+      double y = ok ? TapInFrame(world, platform, "Yes") : -1;
+      double worst = 0, end = NowMs() + 10000;
+      auto saved = [&] {
+        Warning* w = Warning::Instance;
+        return w && w->description && w->description->text.rfind("saved to ", 0) == 0 && w->warningPanel->activeSelf();
+      };
+      while (ok && !saved() && NowMs() < end) worst = std::max(worst, Frames(world, 1));
+      ok = ok && y >= 0 && saved();
+      if (!ok) std::fprintf(stderr, "save %d did not get through\n", i);
+      yes.push_back(y);
+      saving.push_back(worst);
+      ok = ok && TapInFrame(world, platform, "OK") >= 0;
+      Frames(world, 10);
+    }
     world.SetPlatform(nullptr);
     DeviceServices::Uninstall();
     if (!ok) {
@@ -190,6 +213,9 @@ int main(int argc, char** argv) {
   std::printf("  longest of the 10 frames after it     %s\n", Row(after).c_str());
   std::printf("  Close press and its frame             %s\n", Row(close).c_str());
   std::printf("  floor: the stage drawn again (a pan)  %s\n", Row(floor).c_str());
+  std::printf("save, %zu times:\n", yes.size());
+  std::printf("  Yes press and its frame               %s\n", Row(yes).c_str());
+  std::printf("  longest frame until the message       %s\n", Row(saving).c_str());
   std::error_code ec;
   fs::remove_all(dir, ec);
   return 0;
