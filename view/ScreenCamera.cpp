@@ -52,16 +52,21 @@ void ScreenCamera::OnApplicationQuit() {
   if (GameControl* game = GameControl::Get(); game && stored) game->SavePreferences();
 }
 
+void ScreenCamera::Follow() {
+  Camera* c = cam.get();
+  Camera* f = follow.get();
+  if (!c || !f) return;
+  Vec3 p = f->object().Position();
+  Vec3 own = object().Position();
+  object().localPosition.x += p.x - own.x;
+  object().localPosition.y += p.y - own.y;
+  c->orthographicSize = f->orthographicSize;
+}
+
 TextureRef ScreenCamera::ReadTexture(bool clear) {
   Camera* c = cam.get();
   if (!c || !c->targetTexture) return {};
-  if (Camera* f = follow.get()) {
-    Vec3 p = f->object().Position();
-    Vec3 own = object().Position();
-    object().localPosition.x += p.x - own.x;
-    object().localPosition.y += p.y - own.y;
-    c->orthographicSize = f->orthographicSize;
-  }
+  Follow();
   if (!clear) {
     c->Render();
     return ReadPixels(*c->targetTexture);
@@ -99,13 +104,20 @@ void ScreenCamera::CallCapture() {
 }
 
 Routine ScreenCamera::Capture() {
-  // No frame holds two of the heavy parts (on a software rasteriser each
-  // costs about a frame and a half): the press's own frame draws the
-  // button's look; the next renders and reads the picture back and draws
-  // nothing new, so the window's frame is skipped; the one after shows the
-  // panel, uploading the picture and drawing the window.
+  // No frame holds two of the heavy parts (on a software rasteriser the
+  // picture costs more than a frame): the press's own frame draws the
+  // button's look; the next renders the picture, which the rasteriser draws
+  // while the main thread waits for the frame after; that one reads it back;
+  // neither draws anything new, so the window's frames are skipped; the
+  // next shows the panel, uploading the picture and drawing the window.
   co_await NextFrame();
-  screenshot = ReadTexture();
+  Camera* c = cam.get();
+  if (!c || !c->targetTexture) co_return;
+  Follow();
+  c->Render();
+  co_await NextFrame();
+  if (!cam.get() || !c->targetTexture) co_return;
+  screenshot = ReadPixels(*c->targetTexture);
   co_await NextFrame();
   if (Object* panel = capturePanel.get()) panel->SetActive(true);
   if (RawImage* img = targetImg.get()) img->texture = screenshot;

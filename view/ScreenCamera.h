@@ -78,8 +78,8 @@ class ScreenCamera : public SceneSingleton<ScreenCamera> {
   // after a quit nothing drains the queue.
   void OnApplicationQuit() override;
 
-  // Takes the picture in the frame after the press and shows the panel with
-  // it in the one after that (see Capture).
+  // Renders the picture in the frame after the press, reads it back in the
+  // next and shows the panel with it in the one after (see Capture).
   void CallCapture();
   // The capture panel's "Transparent" toggle.
   void ToggleTransparent();
@@ -116,6 +116,8 @@ class ScreenCamera : public SceneSingleton<ScreenCamera> {
 
   Routine AskForSavePermission();
   Routine Capture();
+  // Puts the capture camera where the player's camera looks, at its zoom.
+  void Follow();
   RoutineHandle capture_;
   void SaveScreenShotToDevice();
   // Encodes a save on the worker pool; its answer comes to SaveCallBack

@@ -342,6 +342,9 @@ void GlRenderer::RenderCamera(Camera& camera) {
     }
   }
   DrawCamera(camera, CollectSprites(camera.world()));
+  // A picture rendered outside the window's frame goes to the rasteriser
+  // now: a read-back in a later frame then finds it drawn.
+  if (camera.targetTexture) glFlush();
 }
 
 void GlRenderer::DrawCamera(Camera& camera, const std::vector<SpriteRenderer*>& sprites) {

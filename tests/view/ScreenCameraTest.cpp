@@ -189,10 +189,10 @@ TEST_F(ScreenCameraTest, TheCameraButtonShowsAPictureAndCloseDropsIt) {
 }
 
 // The press's heavy parts fall in different frames (a software rasteriser
-// spends more than a frame on each): the picture is taken in the frame after
-// the press, the panel shows it in the one after that, and presses meanwhile
-// take no second picture.
-TEST_F(ScreenCameraTest, ThePictureIsTakenAFrameAfterThePressAndShownAFrameLater) {
+// spends more than a frame on the picture): it is rendered in the frame
+// after the press, read back in the next, and the panel shows it in the one
+// after that; presses meanwhile take no second picture.
+TEST_F(ScreenCameraTest, ThePictureIsRenderedReadAndShownInFramesOfTheirOwn) {
   Started();
   Object* camera = w->FindActive("Camera");
   ASSERT_NE(camera, nullptr);
@@ -201,9 +201,12 @@ TEST_F(ScreenCameraTest, ThePictureIsTakenAFrameAfterThePressAndShownAFrameLater
   EXPECT_EQ(shot->screenshot, nullptr) << "taken by the press itself";
   shot->CallCapture();
   w.Step();
-  ASSERT_NE(shot->screenshot, nullptr) << "not taken in the frame after the press";
+  EXPECT_EQ(shot->screenshot, nullptr) << "read back in the frame that rendered it";
+  shot->CallCapture();
+  w.Step();
+  ASSERT_NE(shot->screenshot, nullptr) << "not read back two frames after the press";
   const TextureRef taken = shot->screenshot;
-  EXPECT_FALSE(PanelOpen()) << "shown in the frame that took it";
+  EXPECT_FALSE(PanelOpen()) << "shown in the frame that read it";
   EXPECT_EQ(shot->targetImg->texture, nullptr);
   shot->CallCapture();
   w.Step();
