@@ -63,13 +63,13 @@ void ScreenCamera::Follow() {
   c->orthographicSize = f->orthographicSize;
 }
 
-TextureRef ScreenCamera::ReadTexture(bool clear) {
+bool ScreenCamera::RenderPicture(bool clear) {
   Camera* c = cam.get();
-  if (!c || !c->targetTexture) return {};
+  if (!c || !c->targetTexture) return false;
   Follow();
   if (!clear) {
     c->Render();
-    return ReadPixels(*c->targetTexture);
+    return true;
   }
   const Color background = c->backgroundColor;
   c->backgroundColor = {background.r, background.g, background.b, 0};
@@ -77,8 +77,14 @@ TextureRef ScreenCamera::ReadTexture(bool clear) {
   c->Render();
   if (showBackdrop) showBackdrop(true);
   c->backgroundColor = background;
+  return true;
+}
+
+TextureRef ScreenCamera::ReadPicture(bool clear) {
+  Camera* c = cam.get();
+  if (!c || !c->targetTexture) return {};
   TextureRef picture = ReadPixels(*c->targetTexture);
-  if (!picture || !picture->image) return picture;
+  if (!clear || !picture || !picture->image) return picture;
   // Blending over a clear target leaves colours multiplied by their alpha.
   std::vector<std::uint8_t>& px = picture->image->pixels;
   for (std::size_t i = 0; i + 3 < px.size(); i += 4) {
@@ -89,6 +95,11 @@ TextureRef ScreenCamera::ReadTexture(bool clear) {
   }
   ++picture->revision;
   return picture;
+}
+
+TextureRef ScreenCamera::ReadTexture(bool clear) {
+  if (!RenderPicture(clear)) return {};
+  return ReadPicture(clear);
 }
 
 void ScreenCamera::ToggleTransparent() {
@@ -111,13 +122,9 @@ Routine ScreenCamera::Capture() {
   // neither draws anything new, so the window's frames are skipped; the
   // next shows the panel, uploading the picture and drawing the window.
   co_await NextFrame();
-  Camera* c = cam.get();
-  if (!c || !c->targetTexture) co_return;
-  Follow();
-  c->Render();
+  if (!RenderPicture(false)) co_return;
   co_await NextFrame();
-  if (!cam.get() || !c->targetTexture) co_return;
-  screenshot = ReadPixels(*c->targetTexture);
+  screenshot = ReadPicture(false);
   co_await NextFrame();
   if (Object* panel = capturePanel.get()) panel->SetActive(true);
   if (RawImage* img = targetImg.get()) img->texture = screenshot;
@@ -156,32 +163,47 @@ Routine ScreenCamera::AskForSavePermission() {
       Message("need permission to access gallery");
       co_return;
     case GalleryPermission::Granted:
-      SaveScreenShotToDevice();
-      co_return;
+      break;
     case GalleryPermission::ShouldAsk: {
       GalleryPermission answer = gallery->RequestWritePermission();
       co_await EndOfFrame();
-      if (answer != GalleryPermission::Denied)
-        SaveScreenShotToDevice();
-      else
+      if (answer == GalleryPermission::Denied) {
         Message("need permission to access gallery");
-      co_return;
+        co_return;
+      }
+      break;
     }
   }
+  // As with the capture, the fresh picture is rendered now and read back in
+  // the next frame, which draws nothing new; the panel closes in the one
+  // after. The save is queued at once: leaving in between still keeps it.
+  SaveRef save = SaveScreenShotToDevice();
+  co_await NextFrame();
+  FinishFresh(*save);
+  co_await NextFrame();
+  CloseCapturePanel();
+  if (!saves_.empty() && saves_.front() == save && !save->started) StartSave(save);
 }
 
-void ScreenCamera::SaveScreenShotToDevice() {
+ScreenCamera::SaveRef ScreenCamera::SaveScreenShotToDevice() {
   auto save = std::make_shared<PendingSave>();
   if (screenshot) save->cover = screenshot->image;
-  if (TextureRef fresh = ReadTexture(transparent)) save->fresh = fresh->image;
+  save->freshClear = transparent;
+  save->freshRendered = RenderPicture(transparent);
   save->name = ScreenShotName();
   save->coverKey = SaveKeys::PlayerCover(ToLower(GameControl::CurrentStage()));
   saves_.push_back(save);
-  CloseCapturePanel();
-  if (saves_.size() == 1) StartSave(save);
+  return save;
+}
+
+void ScreenCamera::FinishFresh(PendingSave& save) {
+  if (!save.freshRendered) return;
+  save.freshRendered = false;
+  if (TextureRef fresh = ReadPicture(save.freshClear)) save.fresh = fresh->image;
 }
 
 void ScreenCamera::StartSave(const SaveRef& save) {
+  FinishFresh(*save);  // a save started before its frame came (leaving, quitting)
   save->started = true;
   MainQueue& queue = world().mainQueue();
   auto answer = BindTo(this, [](ScreenCamera& s, bool ok, std::string path) { s.SaveCallBack(ok, std::move(path)); });

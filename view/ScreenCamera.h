@@ -94,6 +94,11 @@ class ScreenCamera : public SceneSingleton<ScreenCamera> {
   // `clear`: without the backdrop, on a transparent background, its colours
   // not premultiplied (as a PNG holds them).
   TextureRef ReadTexture(bool clear = false);
+  // ReadTexture's halves, for frames of their own: the render (handed to the
+  // rasteriser at once; false without a target) and the read-back of the
+  // target as the last render left it.
+  bool RenderPicture(bool clear);
+  TextureRef ReadPicture(bool clear);
 
  private:
   // One confirmed save: its pictures' pixels (never the textures, which must
@@ -109,6 +114,8 @@ class ScreenCamera : public SceneSingleton<ScreenCamera> {
     std::string coverText;               // Base64 of the cover's PNG, once encoded
     std::vector<std::uint8_t> png;       // the fresh picture's PNG, once encoded
     std::atomic<int> encoding{2};        // encodes still running
+    bool freshRendered = false;          // rendered into the target, not read back yet (main thread)
+    bool freshClear = false;             // rendered without the backdrop, on a clear background
     bool started = false;                // its encodes were submitted (main thread)
     bool handedOver = false;             // cover stored, gallery asked (main thread)
   };
@@ -119,7 +126,11 @@ class ScreenCamera : public SceneSingleton<ScreenCamera> {
   // Puts the capture camera where the player's camera looks, at its zoom.
   void Follow();
   RoutineHandle capture_;
-  void SaveScreenShotToDevice();
+  // Queues a save with the panel's picture as its cover and renders its
+  // fresh picture, which FinishFresh reads back (a frame later, or at once
+  // when the save must start before that).
+  SaveRef SaveScreenShotToDevice();
+  void FinishFresh(PendingSave& save);
   // Encodes a save on the worker pool; its answer comes to SaveCallBack
   // while this component lives.
   void StartSave(const SaveRef& save);

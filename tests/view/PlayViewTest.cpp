@@ -226,7 +226,7 @@ TEST_F(PlayViewTest, TheBuildShowsTheInterstitialAndASaveRightAfterFindsNoneRead
   m.TapAndStep("Save");
   ASSERT_TRUE(m.DialogShows("save screenshot to device ?"));
   m.TapAndStep("Yes");
-  EXPECT_EQ(m.Find("CapturePanel"), nullptr);
+  EXPECT_TRUE(m.net.RunUntil([&] { return m.Find("CapturePanel") == nullptr; })) << "the panel closes";
   ASSERT_TRUE(m.net.RunUntil([&] { return !gallery.saves.empty(); }));
   ASSERT_EQ(gallery.saves.size(), 1u);
   EXPECT_TRUE(m.DialogShows("saved to /gallery/Plumora/" + gallery.saves[0].name + " complete"));

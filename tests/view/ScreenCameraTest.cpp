@@ -215,6 +215,23 @@ TEST_F(ScreenCameraTest, ThePictureIsRenderedReadAndShownInFramesOfTheirOwn) {
   EXPECT_EQ(shot->targetImg->texture, taken);
 }
 
+// Yes renders the save's own picture in its frame, the next frame reads it
+// back, and the panel closes in the one after: no frame holds the picture
+// together with the window's redraw.
+TEST_F(ScreenCameraTest, ASaveTakesItsPictureInFramesOfTheirOwnThenClosesThePanel) {
+  Started();
+  Capture();
+  Tap("Save");
+  Tap("Yes");
+  EXPECT_TRUE(PanelOpen()) << "closed in the frame that rendered the picture";
+  w.Step();
+  EXPECT_TRUE(PanelOpen()) << "closed in the frame that read the picture back";
+  w.Step();
+  EXPECT_FALSE(PanelOpen());
+  ASSERT_TRUE(FinishSave());
+  EXPECT_EQ(Message(), "saved to /gallery/Plumora/Plumora_OddStage_2026-12-24_09-30-05.png complete");
+}
+
 TEST_F(ScreenCameraTest, ASaveStoresTheCoverFirstAndKeepsItWhenTheGalleryFails) {
   struct Case {
     bool succeeds;
