@@ -19,6 +19,21 @@ namespace {
 
 using testkit::MenuWorld;
 
+// Downloads and builds the forest stage, then makes sure the house card is up
+// (the build's own interstitial, or one shown once it has loaded).
+void ShowCardOverBuiltStage(testkit::PlayWorld& m) {
+  m.Launch();
+  m.EnterStage("forest");
+  ASSERT_TRUE(m.net.RunUntil([&] { return m.PanelShown(); }));
+  m.Tap("Download");
+  ASSERT_TRUE(m.Built());
+  if (!m.Find("HouseAd")) {
+    ASSERT_TRUE(m.net.RunUntil([&] { return AdControl::instance->_interstitialAd != nullptr; }));
+    AdControl::instance->ShowInterstitial();
+  }
+  ASSERT_TRUE(m.net.RunUntil([&] { return m.Find("HouseAd") != nullptr; }));
+}
+
 TEST(HouseAds, TheBannerIsRequestedAtStartAndAfterEveryTransition) {
   testkit::FakeAdLayer layer;  // outlives the world that uses it
   testkit::PlayWorld m;
@@ -93,16 +108,7 @@ TEST(HouseAds, TheFullScreenCardKeepsClearOfThePlaySceneTopBar) {
     SCOPED_TRACE(std::to_string(int(window.x)) + "x" + std::to_string(int(window.y)));
     Screen::Set(int(window.x), int(window.y));
     testkit::PlayWorld m;
-    m.Launch();
-    m.EnterStage("forest");
-    ASSERT_TRUE(m.net.RunUntil([&] { return m.PanelShown(); }));
-    m.Tap("Download");
-    ASSERT_TRUE(m.Built());
-    if (!m.Find("HouseAd")) {
-      ASSERT_TRUE(m.net.RunUntil([&] { return AdControl::instance->_interstitialAd != nullptr; }));
-      AdControl::instance->ShowInterstitial();
-    }
-    ASSERT_NE(m.Find("HouseAd"), nullptr);
+    ASSERT_NO_FATAL_FAILURE(ShowCardOverBuiltStage(m));
     RebuildLayouts(m.net.world());
     const Vec2 canvas = RectTransform::CanvasSize();
     for (const char* a : parts) {
@@ -131,16 +137,7 @@ TEST(HouseAds, TheFullScreenCardKeepsClearOfThePlaySceneTopBar) {
 // download screen shows.
 TEST(HouseAds, DressUpOpensTheAdvertisedStage) {
   testkit::PlayWorld m;
-  m.Launch();
-  m.EnterStage("forest");
-  ASSERT_TRUE(m.net.RunUntil([&] { return m.PanelShown(); }));
-  m.Tap("Download");
-  ASSERT_TRUE(m.Built());
-  if (!m.Find("HouseAd")) {
-    ASSERT_TRUE(m.net.RunUntil([&] { return AdControl::instance->_interstitialAd != nullptr; }));
-    AdControl::instance->ShowInterstitial();
-  }
-  ASSERT_TRUE(m.net.RunUntil([&] { return m.Find("HouseAd") != nullptr; }));
+  ASSERT_NO_FATAL_FAILURE(ShowCardOverBuiltStage(m));
   Handle<StageControl> old(StageControl::Instance);
   m.TapAndStep("AdOpen");
   EXPECT_EQ(m.Find("HouseAd"), nullptr);
