@@ -283,12 +283,16 @@ void Platform::Draw(World& world) {
     lastSignature_ = signature;
   }
   drawnOnce_ = true;
+  // The next frame is queued only once the last one is done: a software
+  // rasteriser would otherwise pile frames up (and memory with them). Waiting
+  // here rather than right after presenting lets the rasteriser's threads
+  // finish a frame while the next one updates (or the loop sleeps).
+  if (frameInFlight_) glFinish();
   renderer_->DrawFrame(world, drawableWidth_, drawableHeight_);
   if (screenshotFile_) WriteScreenshot();
   SDL_GL_SwapWindow(window_);
-  // The next frame is queued only once this one is done: a software
-  // rasteriser would otherwise pile frames up (and memory with them).
-  glFinish();
+  glFlush();
+  frameInFlight_ = true;
   ++framesDrawn_;
 }
 

@@ -9,7 +9,8 @@
 // Headless mode opens no window and draws nothing; pointer actions injected by
 // a script still reach the interface through the same path.
 //
-// Each frame drawn is finished (glFinish) before the next is queued. With
+// Each frame drawn is finished (glFinish) before the next is drawn, at most
+// one frame is in flight: the rasteriser finishes one while the next updates. With
 // skipUnchangedFrames a frame that would look like the last one presented is
 // neither drawn nor presented, so a still screen costs no drawing at all.
 //
@@ -150,6 +151,7 @@ class Platform final : public FramePlatform {
 
   bool eventsSeen_ = false;  // this frame's poll found window events
   bool drawnOnce_ = false;
+  bool frameInFlight_ = false;  // presented, perhaps still being rasterised
   std::uint64_t lastSignature_ = 0;
   std::uint64_t framesDrawn_ = 0;
   std::uint64_t framesSkipped_ = 0;

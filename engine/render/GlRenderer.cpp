@@ -246,6 +246,7 @@ void GlRenderer::DrawFrame(World& world, int drawableWidth, int drawableHeight) 
     return !a.targetTexture && a.depth < b.depth;
   });
   std::erase_if(cameraScratch_, [](const Camera* c) { return !c->enabled; });
+  FindOccluder(world);
   if (!cameraScratch_.empty()) {
     CollectSprites(world, spriteScratch_);
     for (Camera* c : cameraScratch_) DrawCamera(*c, spriteScratch_);
@@ -254,6 +255,89 @@ void GlRenderer::DrawFrame(World& world, int drawableWidth, int drawableHeight) 
   text_->EndFrame();
   stats_.drawCalls = batch_.drawCalls();
   spreading_ = false;
+  occluder_ = nullptr;
+  occluderAhead_ = false;
+}
+
+bool GlRenderer::Occludes(const UiImage& img, float alpha) const {
+  if (!img.enabled || img.destroyPending() || alpha < 1 || img.EffectiveColor().a < 1) return false;
+  if (const Material* m = img.material.get()) {
+    if (m->shader() == Material::kFourToneShader) return false;
+    if (m->hasTint() && m->tint().a < 1) return false;
+  }
+  if (const Sprite* s = img.sprite.get()) {
+    // Only a picture already up: one that waits for the budget is not drawn this frame.
+    auto* t = static_cast<const GlTexture*>(s->gpuTexture.get());
+    return t && t->opaque && s->gpuRevision == s->revision && t->queue == queue_ && !img.preserveAspect;
+  }
+  return img.cornerRadius <= 0;
+}
+
+void GlRenderer::FindOccluder(World& world) {
+  occluder_ = nullptr;
+  occluderAhead_ = false;
+  Canvas::CollectTopLevel(world, canvasScratch_);
+  const Vec2 canvas = RectTransform::CanvasSize();
+  // Smaller images hide too little to be worth the bookkeeping.
+  float bestArea = canvas.x * canvas.y / 8;
+  Rect full{0, 0, canvas.x, canvas.y};
+  for (Canvas* c : canvasScratch_) FindOccluderIn(c->object(), 1, full, bestArea);
+  occluderAhead_ = occluder_ != nullptr;
+}
+
+void GlRenderer::FindOccluderIn(const Object& o, float alpha, Rect clip, float& bestArea) {
+  if (!o.activeSelf() || o.destroyPending()) return;
+  if (auto* g = o.GetComponent<CanvasGroup>(); g && g->enabled) alpha *= std::clamp(g->alpha, 0.f, 1.f);
+  if (alpha <= 0) return;
+  Rect rect = RectOf(o);
+  for (const Component* c : o.Components()) {
+    auto* img = dynamic_cast<const UiImage*>(c);
+    if (!img || !Occludes(*img, alpha)) continue;
+    Rect shown = Intersect(rect, clip);
+    if (shown.width * shown.height > bestArea) {
+      bestArea = shown.width * shown.height;
+      occluder_ = img;
+      occluderRect_ = shown;
+    }
+  }
+  Rect inner = clip;
+  if (auto* mask = o.GetComponent<RectMask>(); mask && mask->enabled) {
+    inner = Intersect(clip, rect);
+    if (inner.width <= 0 || inner.height <= 0) return;
+  }
+  for (const Object* child : o.Children()) FindOccluderIn(*child, alpha, inner, bestArea);
+}
+
+bool GlRenderer::Hidden(Rect shown) const {
+  if (!occluderAhead_) return false;
+  const Rect& r = occluderRect_;
+  return shown.x >= r.x && shown.y >= r.y && shown.x + shown.width <= r.x + r.width &&
+         shown.y + shown.height <= r.y + r.height;
+}
+
+Rect GlRenderer::UnhiddenPart(Rect c) const {
+  if (!occluderAhead_) return c;
+  // The occluder in whole GL pixels it covers entirely.
+  float s = canvasScale_;
+  const Rect& r = occluderRect_;
+  float ox0 = std::ceil(viewportPx_.x + r.x * s), ox1 = std::floor(viewportPx_.x + (r.x + r.width) * s);
+  float oy0 = std::ceil(viewportPx_.y + r.y * s), oy1 = std::floor(viewportPx_.y + (r.y + r.height) * s);
+  float cx0 = c.x, cx1 = c.x + c.width, cy0 = c.y, cy1 = c.y + c.height;
+  float vx0 = cx0, vx1 = cx1, vy0 = cy0, vy1 = cy1;
+  if (ox0 <= cx0 && ox1 >= cx1) {
+    if (oy0 <= cy0 && oy1 >= cy1)
+      vy1 = vy0;
+    else if (oy0 <= cy0 && oy1 > cy0)
+      vy0 = oy1;
+    else if (oy1 >= cy1 && oy0 < cy1)
+      vy1 = oy0;
+  } else if (oy0 <= cy0 && oy1 >= cy1) {
+    if (ox0 <= cx0 && ox1 > cx0)
+      vx0 = ox1;
+    else if (ox1 >= cx1 && ox0 < cx1)
+      vx1 = ox0;
+  }
+  return {vx0, vy0, vx1 - vx0, vy1 - vy0};
 }
 
 std::uint64_t GlRenderer::Signature(World& world, int drawableWidth, int drawableHeight) {
@@ -349,6 +433,7 @@ void GlRenderer::RenderCamera(Camera& camera) {
 
 void GlRenderer::DrawCamera(Camera& camera, const std::vector<SpriteRenderer*>& sprites) {
   float w, h;
+  Rect shownPx{0, 0, 1, 1};  // the part of the viewport drawn, as fractions of it
   if (camera.targetTexture) {
     GlTexture* target = TextureOf(*camera.targetTexture, queue_);
     if (!target || !target->framebuffer) return;
@@ -366,11 +451,16 @@ void GlRenderer::DrawCamera(Camera& camera, const std::vector<SpriteRenderer*>& 
     auto vw = static_cast<GLsizei>(part.width), vh = static_cast<GLsizei>(part.height);
     glViewport(x, y, vw, vh);
     glEnable(GL_SCISSOR_TEST);
-    glScissor(x, y, vw, vh);
+    Rect whole{static_cast<float>(x), static_cast<float>(y), static_cast<float>(vw), static_cast<float>(vh)};
+    shownPx = UnhiddenPart(whole);
+    glScissor(static_cast<GLint>(shownPx.x), static_cast<GLint>(shownPx.y), static_cast<GLsizei>(shownPx.width),
+              static_cast<GLsizei>(shownPx.height));
     w = part.width;
     h = part.height;
+    shownPx = {(shownPx.x - whole.x) / std::max(1.f, whole.width), (shownPx.y - whole.y) / std::max(1.f, whole.height),
+               shownPx.width / std::max(1.f, whole.width), shownPx.height / std::max(1.f, whole.height)};
   }
-  if (camera.clearBackground) {
+  if (camera.clearBackground && shownPx.width > 0 && shownPx.height > 0) {
     batch_.Clear(camera.backgroundColor);
   }
   float halfH = camera.orthographicSize > 0 ? camera.HalfHeight() : 1;
@@ -378,11 +468,20 @@ void GlRenderer::DrawCamera(Camera& camera, const std::vector<SpriteRenderer*>& 
   Vec3 p = camera.object().Position();
   batch_.SetTransform(1 / halfW, 1 / halfH, -p.x / halfW, -p.y / halfH);
   Rect view{p.x - halfW, p.y - halfH, 2 * halfW, 2 * halfH};
+  // The part of the view the occluder leaves showing.
+  Rect shown{view.x + shownPx.x * view.width, view.y + shownPx.y * view.height, shownPx.width * view.width,
+             shownPx.height * view.height};
   for (SpriteRenderer* r : sprites) {
     Rect area = r->WorldRect();
     if (area.x > view.x + view.width || area.y > view.y + view.height || area.x + area.width < view.x ||
         area.y + area.height < view.y)
       continue;
+    if (shown.width <= 0 || shown.height <= 0 || area.x >= shown.x + shown.width ||
+        area.y >= shown.y + shown.height || area.x + area.width <= shown.x || area.y + area.height <= shown.y) {
+      // Under the occluder: only its picture goes up, ready for when it shows.
+      if (const Sprite* s = r->sprite.get()) PictureTexture(*s);
+      continue;
+    }
     DrawSprite(*r);
   }
   batch_.Flush();
@@ -435,9 +534,16 @@ void GlRenderer::DrawUiNode(Object& o, float alpha, Rect clip) {
   for (Component* c : o.Components()) {
     if (!c->enabled || c->destroyPending()) continue;
     if (auto* img = dynamic_cast<UiImage*>(c)) {
-      DrawImage(*img, rect, alpha);
+      if (img == occluder_) {
+        DrawImage(*img, rect, alpha);
+        occluderAhead_ = false;
+      } else if (Hidden(Intersect(rect, clip))) {
+        if (const Sprite* s = img->sprite.get()) PictureTexture(*s);
+      } else {
+        DrawImage(*img, rect, alpha);
+      }
     } else if (auto* raw = dynamic_cast<RawImage*>(c)) {
-      DrawRawImage(*raw, rect, alpha);
+      if (!Hidden(Intersect(rect, clip))) DrawRawImage(*raw, rect, alpha);
     } else if (auto* text = dynamic_cast<Text*>(c)) {
       DrawText(*text, rect, alpha);
     }

@@ -86,6 +86,18 @@ class GlRenderer final : public RenderDevice {
   void SignUiNode(const Object& object, struct SignatureHash& hash);
   // The texture of the picture, uploaded now when the frame's budget allows.
   GlTexture* PictureTexture(const Sprite& sprite);
+  // Picks the frame's occluder: the largest interface image that hides what
+  // is behind it (full alpha, no tint that lets through, an opaque picture
+  // already uploaded or a plain square-cornered rectangle).
+  void FindOccluder(World& world);
+  void FindOccluderIn(const Object& object, float alpha, Rect clip, float& bestArea);
+  bool Occludes(const UiImage& image, float alpha) const;
+  // Whether `shown` (canvas units) lies under the occluder, which is still to be drawn.
+  bool Hidden(Rect shown) const;
+  // The part of a window camera's viewport the occluder leaves showing, as a
+  // GL rectangle (x, y up, width, height); the whole viewport when it leaves
+  // no single rectangle.
+  Rect UnhiddenPart(Rect cameraPx) const;
   // One draw of each program at start-up, so that drivers that compile a
   // program at its first draw (Mesa's software rasteriser does) do it before
   // the first frame rather than in it.
@@ -101,6 +113,14 @@ class GlRenderer final : public RenderDevice {
   bool spreading_ = false;   // inside DrawFrame, with a budget
   double uploadMs_ = 0;      // spent on uploads in this frame
   int uploadsBehind_ = 0;    // pictures the last frame left for later
+  // What is drawn before the occluder and lies under it is not drawn at all
+  // (a software rasteriser pays for every layer it blends): the stage behind
+  // the opaque download screen, the menu behind a closed cover. Its pictures
+  // are still uploaded, within the budget, so the stage is ready when the
+  // screen opens.
+  const UiImage* occluder_ = nullptr;
+  Rect occluderRect_;           // canvas units
+  bool occluderAhead_ = false;  // in DrawFrame, before the occluder is drawn
   int drawableWidth_ = 0, drawableHeight_ = 0;
   Rect viewportPx_;  // canvas rectangle in GL pixels (y up)
   float canvasScale_ = 1;

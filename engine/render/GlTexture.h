@@ -45,6 +45,8 @@ struct GlTexture {
   bool bottomUp = false;
   bool drawnInto = false;
   bool mipmapped = false;
+  // Every pixel of the uploaded image has full alpha: drawn untinted it hides what is behind.
+  bool opaque = false;
   std::shared_ptr<GlReleaseQueue> queue;
 
   GlTexture() = default;
