@@ -248,6 +248,8 @@ void DataStorage::FetchAhead(const std::vector<std::pair<std::string, std::strin
     ++aheadRound_;
     failureSinceAhead_ = false;
   }
+  std::map<std::string, int> listed;
+  for (const auto& entry : bundles) ++listed[entry.first];
   for (const auto& [name, path] : bundles) {
     auto known = configs_.find(name);
     std::string url = known != configs_.end() ? known->second.path : AddressOf(path);
@@ -258,27 +260,35 @@ void DataStorage::FetchAhead(const std::vector<std::pair<std::string, std::strin
     }
     std::string manifestUrl = url + ".manifest";
     if (auto kept = aheadManifests_.find(manifestUrl); kept != aheadManifests_.end() && !Outdated(kept->second)) {
+      kept->second.takes = std::max(kept->second.takes, listed[name]);
       // Read already: its bundle is asked again if that fetch is outdated.
       const auto& request = kept->second.request;
       if (options.downloads && request->ok())
         if (ManifestLines manifest = ReadManifest(request->text()); manifest.isManifest && manifest.hash)
           FetchBundleAhead(name, url, *manifest.hash, manifest.size.value_or(0), options.decode);
+      // Asked for without its download and still on its way: the download follows it.
+      if (options.downloads && !request->done()) FetchAfterManifest(request, name, url, options.decode);
       continue;
     }
     auto request = IoServices::Http().GetText(manifestUrl);
-    aheadManifests_[manifestUrl] = {request, aheadRound_};
+    aheadManifests_[manifestUrl] = {request, aheadRound_, listed[name]};
     if (!options.downloads) continue;
-    Handle<DataStorage> self(this);
-    std::weak_ptr<HttpRequest> weak = request;
-    request->OnDone([self, weak, name = name, url, decode = options.decode] {
-      DataStorage* store = self.get();
-      auto done = weak.lock();
-      if (!store || !done || !done->ok()) return;
-      ManifestLines manifest = ReadManifest(done->text());
-      if (manifest.isManifest && manifest.hash)
-        store->FetchBundleAhead(name, url, *manifest.hash, manifest.size.value_or(0), decode);
-    });
+    FetchAfterManifest(request, name, url, options.decode);
   }
+}
+
+void DataStorage::FetchAfterManifest(const std::shared_ptr<HttpRequest>& request, const std::string& name,
+                                     const std::string& url, bool decode) {
+  Handle<DataStorage> self(this);
+  std::weak_ptr<HttpRequest> weak = request;
+  request->OnDone([self, weak, name, url, decode] {
+    DataStorage* store = self.get();
+    auto done = weak.lock();
+    if (!store || !done || !done->ok()) return;
+    ManifestLines manifest = ReadManifest(done->text());
+    if (manifest.isManifest && manifest.hash)
+      store->FetchBundleAhead(name, url, *manifest.hash, manifest.size.value_or(0), decode);
+  });
 }
 
 void DataStorage::FetchBundleAhead(const std::string& name, const std::string& url, const Hash128& hash,
@@ -320,6 +330,10 @@ bool DataStorage::Outdated(const Ahead<BundleRequest>& ahead) const {
 std::shared_ptr<HttpRequest> DataStorage::TakeAheadManifest(const std::string& url) {
   auto it = aheadManifests_.find(url);
   if (it == aheadManifests_.end()) return nullptr;
+  if (it->second.takes > 1 && !Outdated(it->second)) {
+    --it->second.takes;
+    return it->second.request;
+  }
   Ahead<HttpRequest> ahead = std::move(it->second);
   aheadManifests_.erase(it);
   if (Outdated(ahead)) return nullptr;  // asked afresh

@@ -126,6 +126,9 @@ class DataStorage : public SceneSingleton<DataStorage> {
   Routine LoadRoutine(std::string name, BundleAction completion, Action failure);
   Routine VersionRoutine(std::function<void(int)> completion);
   void TidyCache(const std::string& name, const Hash128& keep);
+  // The bundle's download starts when its manifest fetched ahead arrives.
+  void FetchAfterManifest(const std::shared_ptr<HttpRequest>& request, const std::string& name,
+                          const std::string& url, bool decode);
   void FetchBundleAhead(const std::string& name, const std::string& url, const Hash128& hash, std::uint64_t size,
                         bool decode);
   // The transfer of this version already on its way (ahead or for another
@@ -157,6 +160,9 @@ class DataStorage : public SceneSingleton<DataStorage> {
   struct Ahead {
     std::shared_ptr<Request> request;
     int asked = 0;
+    // How many times the sequence will ask for it: a bundle listed twice (two
+    // categories sharing one) reads the manifest fetched ahead both times.
+    int takes = 1;
   };
   // Failed, and asked for in an earlier round.
   bool Outdated(const Ahead<HttpRequest>& ahead) const;

@@ -153,6 +153,11 @@ void UpdateStage::PresetAssets(AssetRef<StageSetting> setting) {
 }
 
 void UpdateStage::ShowDownload() {
+  // The manifests (a few lines each) are read while the offer waits for the
+  // player, so that the press starts every bundle's download at once.
+  std::vector<std::pair<std::string, std::string>> manifests;
+  for (const std::string& name : assetList) manifests.emplace_back(name, SaveKeys::StageBundlePath(stage, name));
+  Store().FetchAhead(manifests, {.downloads = false});
   if (Text* label = checkText.get()) label->object().SetActive(false);
   if (Object* panel = downloadPanel.get()) panel->SetActive(true);
   if (Button* button = downloadButton.get()) {

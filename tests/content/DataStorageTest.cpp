@@ -157,6 +157,23 @@ TEST_F(StoreTest, BundlesFetchedAheadAreTakenWhenTheSequenceReachesThem) {
   EXPECT_EQ(Requests("seaside/seaside_cover.manifest"), 1u);
 }
 
+// A bundle listed twice (two categories sharing it) reads the manifest fetched
+// ahead both times it is reached, and only a third ask requests it again.
+TEST_F(StoreTest, ABundleListedTwiceReadsTheManifestFetchedAheadBothTimes) {
+  store->FetchAhead({{"forest_cover", "forest/forest_cover"},
+                     {"seaside_cover", "seaside/seaside_cover"},
+                     {"forest_cover", "forest/forest_cover"}},
+                    {});
+  ASSERT_TRUE(net.RunUntil([&] { return Requests("forest/forest_cover") == 1; }));
+  EXPECT_EQ(Manifest("forest_cover", "forest/forest_cover"), false);
+  ASSERT_TRUE(Download("forest_cover"));
+  EXPECT_EQ(Manifest("forest_cover", "forest/forest_cover"), true) << "the same manifest, now cached";
+  EXPECT_EQ(Requests("forest/forest_cover.manifest"), 1u);
+  EXPECT_EQ(Manifest("forest_cover", "forest/forest_cover"), true);
+  EXPECT_EQ(Requests("forest/forest_cover.manifest"), 2u) << "asked a third time: read afresh";
+  EXPECT_EQ(Requests("forest/forest_cover"), 1u);
+}
+
 // Once a failure has been reported (the player sees a retry), the fetches
 // ahead that failed with it are asked again rather than reported one by one:
 // the retry of one bundle recovers the rest, and a fetch ahead that fails
