@@ -3,21 +3,32 @@
 // answered), the menu settles, and then every frame is drawn, as a scripted
 // run draws them. Prints the medians of the main thread's CPU time and of the
 // wall time (each frame finished with glFinish) over the measured frames,
-// and the same for a player's run, where a frame that looks like the last one
-// is not drawn.
+// against the baseline measured by turns with it, frame by frame: one frame of
+// the menu recorded as the engine draws it and replayed with plain GL (the same
+// draw calls and pixels, without walking the scene), presented and finished.
+// Then the same menu as a player's run draws it, where a frame that looks like
+// the last one is not drawn (its floor is no drawing at all).
 //
 //   bench_menu_frame [frames]     (SDL_VIDEODRIVER defaults to offscreen)
+
+#include <GLES2/gl2.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include <SDL2/SDL.h>
+
 #include "bench/BenchKit.h"
+#include "bench/FrameReplay.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/platform/Platform.h"
+#include "engine/render/GlRenderer.h"
 #include "scenes/Scenes.h"
 #include "tools/serve/ContentServer.h"
 
@@ -29,6 +40,8 @@ namespace {
 
 struct Times {
   double cpu = 0, wall = 0;
+  double replayCpu = 0, replayWall = 0;  // every frame drawn only
+  std::size_t differing = 0;             // pixels the replay draws otherwise
 };
 
 // Starts the game over the folders, reaches the menu, lets it settle, then times `frames` frames.
@@ -47,9 +60,38 @@ Times MenuFrames(const fs::path& temp, const std::string& address, const fs::pat
   // The transition cover fades out and the covers load.
   auto settle = NowMs() + 3000;
   while (NowMs() < settle) world.Frame();
-  FrameTimes times = TimeFrames(world, frames);
+  Times out;
+  if (skipUnchanged) {
+    FrameTimes times = TimeFrames(world, frames);
+    out.cpu = Median(times.cpu);
+    out.wall = Median(times.wall);
+  } else {
+    FrameRecording recording;
+    platform.renderer()->Record(&recording);
+    std::optional<Image> drawn = platform.CaptureFrame(world);
+    platform.renderer()->Record(nullptr);
+    bench::Replay replay(recording, false);
+    replay.Draw();
+    Image replayed = platform.renderer()->ReadScreen(platform.drawableWidth(), platform.drawableHeight());
+    out.differing = drawn ? bench::DifferentPixels(*drawn, replayed) : replayed.pixels.size() / 4;
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    FrameTimes engine, bare;
+    // By turns, frame by frame, so a busy machine slows both alike.
+    for (int f = 0; f < frames; ++f) {
+      FrameTimes one = TimeFrames(world, 1);
+      engine.cpu.push_back(one.cpu[0]);
+      engine.wall.push_back(one.wall[0]);
+      double w0 = NowMs(), c0 = ThreadMs();
+      replay.Draw();
+      SDL_GL_SwapWindow(window);
+      glFinish();
+      bare.wall.push_back(NowMs() - w0);
+      bare.cpu.push_back(ThreadMs() - c0);
+    }
+    out = {Median(engine.cpu), Median(engine.wall), Median(bare.cpu), Median(bare.wall), out.differing};
+  }
   world.SetPlatform(nullptr);
-  return {Median(times.cpu), Median(times.wall)};
+  return out;
 }
 
 }  // namespace
@@ -67,6 +109,10 @@ int main(int argc, char** argv) {
   Times player = MenuFrames(temp, address, resources, frames, true);
   std::printf("main menu, 540x960 offscreen, %d frames (medians):\n", frames);
   std::printf("  every frame drawn:        main thread %.3f ms CPU, %.3f ms wall\n", every.cpu, every.wall);
+  std::printf("  its replay in plain GL:   main thread %.3f ms CPU, %.3f ms wall (same pixels: %s)\n", every.replayCpu,
+              every.replayWall, every.differing == 0 ? "yes" : (std::to_string(every.differing) + " differ").c_str());
+  std::printf("  ratio engine / replay:    CPU %.2f, wall %.2f\n", every.cpu / every.replayCpu,
+              every.wall / every.replayWall);
   std::printf("  unchanged frames skipped: main thread %.3f ms CPU, %.3f ms wall\n", player.cpu, player.wall);
   server.Stop();
   fs::remove_all(temp);
