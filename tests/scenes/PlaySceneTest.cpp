@@ -67,6 +67,18 @@ TEST_F(PlaySceneTest, FirstVisitOffersTheDownloadFetchesEveryBundleAndBuildsTheS
   EXPECT_EQ(m.Find("CheckText"), nullptr) << "\"Checking for new content\xE2\x80\xA6\" is hidden under the offer";
   EXPECT_TRUE(m.net.log().Contains("LoadedStageSetting"));
   EXPECT_EQ(screen->loadingBar->loadDetail->text, "Downloaded StageSetting");
+  // While the offer waits, the manifests are read (so that the press starts
+  // every download at once), and no bundle is downloaded before the press.
+  auto requests = [&](const std::string& relative) {
+    return m.net.server().RequestCount(testkit::ContentWorld::UrlPath("forest/" + relative));
+  };
+  ASSERT_TRUE(m.net.RunUntil([&] {
+    for (const std::string& b : kForestBundles)
+      if (requests(b + ".manifest") == 0) return false;
+    return true;
+  }));
+  m.net.RunFor(0.1);
+  for (const std::string& b : kForestBundles) EXPECT_EQ(requests(b), 0u) << b << " before the press";
 
   m.Tap("Download");
   EXPECT_TRUE(m.Find("LoadingBar"));
@@ -107,6 +119,8 @@ TEST_F(PlaySceneTest, FirstVisitOffersTheDownloadFetchesEveryBundleAndBuildsTheS
   for (std::size_t i = 0; i < manifests.size(); ++i)
     EXPECT_EQ(manifests[i], "CallManifests " + kForestBundles[i]) << "in the list's order";
   EXPECT_EQ(m.net.log().Count("CallDownloadAssets"), 10u);
+  for (const std::string& b : kForestBundles)
+    EXPECT_EQ(requests(b + ".manifest"), 1u) << b << ": read ahead once, even listed twice";
   // The stage is being built now; the last progress line is not written over
   // for as long as the screen shows.
   EXPECT_EQ(m.Detail(), "Download complete");
