@@ -288,6 +288,7 @@ void Platform::Draw(World& world) {
   // here rather than right after presenting lets the rasteriser's threads
   // finish a frame while the next one updates (or the loop sleeps).
   if (frameInFlight_) glFinish();
+  renderer_->SetFrameSpent(world.FrameWallMs());
   renderer_->DrawFrame(world, drawableWidth_, drawableHeight_);
   if (screenshotFile_) WriteScreenshot();
   SDL_GL_SwapWindow(window_);

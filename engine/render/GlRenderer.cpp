@@ -190,7 +190,7 @@ GlTexture* GlRenderer::PictureTexture(const Sprite& sprite) {
   if (!spreading_) return TextureOf(sprite, queue_);
   auto* have = static_cast<GlTexture*>(sprite.gpuTexture.get());
   if (have && sprite.gpuRevision == sprite.revision && have->queue == queue_) return have;
-  if (uploadMs_ >= uploadBudgetMs_) {
+  if (uploadMs_ >= frameUploadMs_) {
     ++uploadsBehind_;
     return nullptr;
   }
@@ -218,6 +218,8 @@ void GlRenderer::DrawFrame(World& world, int drawableWidth, int drawableHeight) 
   stats_ = {};
   spreading_ = uploadBudgetMs_ > 0;
   uploadMs_ = 0;
+  frameUploadMs_ = std::clamp(kFrameAimMs - frameSpentMs_, 0.0, uploadBudgetMs_);
+  frameSpentMs_ = 0;
   uploadsBehind_ = 0;
   batch_.ResetCounters();
   queue_->Flush();

@@ -51,6 +51,12 @@ class GlRenderer final : public RenderDevice {
   // frame, so that a stage appearing all at once cannot stall one frame.
   // Camera renders and captures always upload everything they draw.
   void SetUploadBudget(double ms) { uploadBudgetMs_ = ms; }
+  // Milliseconds the frame about to be drawn has spent already (its updates,
+  // its routines, the wait for the last frame): the uploads of a frame that
+  // is late take what is left of kFrameAimMs, down to one picture, so that
+  // building, uploading and drawing together stay under it.
+  void SetFrameSpent(double ms) { frameSpentMs_ = ms; }
+  static constexpr double kFrameAimMs = 30;
   bool UploadsBehind() const override { return uploadsBehind_ > 0; }
   bool SpreadsUploads() const override { return uploadBudgetMs_ > 0; }
   // A digest of everything DrawFrame would read (cameras, sprites, the
@@ -112,6 +118,8 @@ class GlRenderer final : public RenderDevice {
   double uploadBudgetMs_ = 0;
   bool spreading_ = false;   // inside DrawFrame, with a budget
   double uploadMs_ = 0;      // spent on uploads in this frame
+  double frameSpentMs_ = 0;  // by the frame before DrawFrame (SetFrameSpent)
+  double frameUploadMs_ = 0; // this frame's budget: the budget, or less when late
   int uploadsBehind_ = 0;    // pictures the last frame left for later
   // What is drawn before the occluder and lies under it is not drawn at all
   // (a software rasteriser pays for every layer it blends): the stage behind

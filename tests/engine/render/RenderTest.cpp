@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 
 #include "engine/io/Png.h"
@@ -330,6 +331,35 @@ TEST_F(PixelTest, FramesLeftBehindAreDrawnEvenWhenNothingChanges) {
   world_.Step(6);
   EXPECT_EQ(platform_->framesDrawn(), 3u) << "one picture a frame, then nothing to draw";
   EXPECT_FALSE(platform_->renderer()->UploadsBehind());
+}
+
+// Busy for the given milliseconds in its next Update: a frame already late.
+class SlowUpdate : public Component {
+ public:
+  double ms = 0;
+  void Update() override {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double, std::milli>(ms);
+    while (std::chrono::steady_clock::now() < end) {
+    }
+    ms = 0;
+  }
+};
+
+// A frame that has spent the frame's aim before it draws uploads one picture,
+// however large the budget, and leaves the rest for the frames after it.
+TEST_F(PixelTest, ALateFrameUploadsOnePictureAndTheNextFramesTheRest) {
+  TearDown();
+  Open(270, 480, /*skipUnchangedFrames=*/true);
+  platform_->renderer()->SetUploadBudget(1000);
+  AddCamera(world_.world(), 240);
+  for (int x : {-60, 0, 60}) AddSprite(world_.world(), "Square", MakeSprite(Solid(20, 20, 255, 0, 0)), {float(x), 0, 0});
+  auto* slow = world_->CreateObject("Slow")->AddComponent<SlowUpdate>();
+  slow->ms = GlRenderer::kFrameAimMs + 5;
+  world_.Step(1);
+  EXPECT_TRUE(platform_->renderer()->UploadsBehind()) << "one picture in the late frame";
+  world_.Step(1);
+  EXPECT_FALSE(platform_->renderer()->UploadsBehind()) << "the other two in the next";
+  EXPECT_EQ(platform_->framesDrawn(), 2u);
 }
 
 TEST(RenderHeadless, ReadPixelsWithoutRendererGivesBlankPictureOfTheTargetSize) {
