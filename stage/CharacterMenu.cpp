@@ -28,7 +28,11 @@ CategoryControls* Controls() {
 bool BundleReady(const std::string& name) {
   DataStorage* store = DataStorage::Get();
   const AssetConfig* config = store ? store->Find(name) : nullptr;
-  return config && config->HasBundle() && config->bundle->DecodedAhead();
+  if (!config || !config->HasBundle()) return false;
+  // A bundle opened again (a second entry of the same bundle) decodes on the
+  // workers too, rather than on this thread when its record is read.
+  config->bundle->DecodeAhead();
+  return config->bundle->DecodedAhead();
 }
 
 // The stage asked for every bundle at once (StageControl::GetReady): each

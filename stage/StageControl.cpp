@@ -53,6 +53,11 @@ void StageControl::CallDrawStage(std::shared_ptr<Bundle> bundle) {
 }
 
 Routine StageControl::DrawStage(std::shared_ptr<Bundle> bundle) {
+  // Its pictures decoded on the workers first, not on this thread by the read.
+  co_await WaitReady([bundle] {
+    bundle->DecodeAhead();
+    return bundle->DecodedAhead();
+  });
   auto record = bundle->LoadRecord<StageSetting>(stage_records::kStageRecord);
   if (!record) {
     Log::Error("the stage settings hold no readable Stage record: " + record.error());
