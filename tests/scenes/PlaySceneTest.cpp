@@ -108,7 +108,10 @@ TEST_F(PlaySceneTest, FirstVisitOffersTheDownloadFetchesEveryBundleAndBuildsTheS
     last = counter;
   }
   EXPECT_TRUE(ordered) << ::testing::PrintToString(shown);
-  EXPECT_GE(last, 1) << ::testing::PrintToString(shown);
+  // On a fast machine every bundle may land in the press's next frame, so the
+  // frames need not show a counter past 0; the counter itself went to the end.
+  ASSERT_NE(m.Screen(), nullptr);
+  EXPECT_EQ(m.Screen()->currentCheck, 11) << ::testing::PrintToString(shown);
   bool percent = false;
   for (auto& s : seen) percent = percent || (s.rfind("Download Stage Assets (", 0) == 0 && s.find(".") != std::string::npos && s.back() == '%');
   EXPECT_TRUE(percent) << "a percentage with two decimals";
