@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "content/DataStorage.h"
 #include "engine/core/CommandLine.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
@@ -28,6 +29,7 @@
 #include "engine/services/GallerySaver.h"
 #include "engine/services/Settings.h"
 #include "engine/services/ShareSheet.h"
+#include "records/GameSetting.h"
 #include "scenes/Scenes.h"
 #include "tools/serve/ContentServer.h"
 #include "wardrobe/look/LookDice.h"
@@ -195,6 +197,12 @@ int main(int argc, char** argv) {
   DesktopShareSheet shareSheet(settings.cacheFolder / "share", world.mainQueue());
   DeviceServices::Install({&gallery, &shareSheet, settings.productName});
 
+  // The catalogue's manifest is the start-up's first step: asked for now, it
+  // arrives while the window opens and its shaders compile, and the start-up
+  // takes it in its first frame.
+  auto catalogueManifest = client->GetText(
+      DataStorage::AddressIn(address, std::string(GameSetting::kBundleName)) + ".manifest");
+
   PlatformOptions platformOptions;
   platformOptions.width = settings.windowWidth;
   platformOptions.height = settings.windowHeight;
@@ -225,6 +233,10 @@ int main(int argc, char** argv) {
   scenes.appOpenAdUnit = settings.appOpenAdUnit;
   RegisterScenes(world, scenes);
   world.LoadScene(kStartScene);
+  if (DataStorage* store = DataStorage::Get())
+    store->KeepAheadManifest(store->AddressOf(std::string(GameSetting::kBundleName)) + ".manifest",
+                             std::move(catalogueManifest));
+  catalogueManifest.reset();
 
   int status;
   {

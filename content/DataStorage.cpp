@@ -21,8 +21,10 @@ void DataStorage::OnAwake() {
   IoServices::Cache().SweepTemporaries();
 }
 
-std::string DataStorage::AddressOf(const std::string& relativePath) const {
-  std::string out = address;
+std::string DataStorage::AddressOf(const std::string& relativePath) const { return AddressIn(address, relativePath); }
+
+std::string DataStorage::AddressIn(const std::string& base, const std::string& relativePath) {
+  std::string out = base;
   std::size_t start = 0;
   while (start <= relativePath.size()) {
     std::size_t slash = relativePath.find('/', start);
@@ -275,6 +277,10 @@ void DataStorage::FetchAhead(const std::vector<std::pair<std::string, std::strin
     if (!options.downloads) continue;
     FetchAfterManifest(request, name, url, options.decode);
   }
+}
+
+void DataStorage::KeepAheadManifest(const std::string& manifestAddress, std::shared_ptr<HttpRequest> request) {
+  if (request) aheadManifests_[manifestAddress] = {std::move(request), aheadRound_, 1};
 }
 
 void DataStorage::FetchAfterManifest(const std::shared_ptr<HttpRequest>& request, const std::string& name,

@@ -109,6 +109,11 @@ class DataStorage : public SceneSingleton<DataStorage> {
   // The address of a resource below the base address, each segment of
   // `relativePath` percent-encoded.
   std::string AddressOf(const std::string& relativePath) const;
+  static std::string AddressIn(const std::string& base, const std::string& relativePath);
+  // A manifest asked for before the store existed (the program asks for the
+  // catalogue's while its window opens): kept as read ahead, for the sequence
+  // to take when it asks for `manifestAddress`, with its failure reported then.
+  void KeepAheadManifest(const std::string& manifestAddress, std::shared_ptr<HttpRequest> request);
   // The entry of a registered bundle, or null.
   const AssetConfig* Find(const std::string& name) const;
   // The last load of `name` failed because the device storage cannot hold it.

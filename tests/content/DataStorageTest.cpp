@@ -174,6 +174,40 @@ TEST_F(StoreTest, ABundleListedTwiceReadsTheManifestFetchedAheadBothTimes) {
   EXPECT_EQ(Requests("forest/forest_cover"), 1u);
 }
 
+// The program asks for the catalogue's manifest while its window opens, before
+// the store exists: the start-up reads that answer, in the frame it asks for
+// it, without a second request; one that failed is reported when reached, and
+// the retry asks afresh.
+TEST_F(StoreTest, AManifestAskedForBeforeTheStoreIsReadInTheFrameTheSequenceAsks) {
+  const std::string url = DataStorage::AddressIn(net.address(), "gamesetting") + ".manifest";
+  EXPECT_EQ(url, store->AddressOf("gamesetting") + ".manifest");
+  struct Case {
+    const char* what;
+    bool fails;
+  };
+  for (const Case& c : {Case{"answered", false}, Case{"failed", true}}) {
+    SCOPED_TRACE(c.what);
+    const std::size_t before = Requests("gamesetting.manifest");
+    if (c.fails) net.server().SetFault(ContentWorld::UrlPath("gamesetting.manifest"), Fault::WithStatus(503));
+    auto early = IoServices::Http().GetText(url);
+    ASSERT_TRUE(net.RunUntil([&] { return early->done(); }));
+    store->KeepAheadManifest(url, early);
+    early.reset();
+
+    std::optional<bool> answer;
+    bool failed = false;
+    store->CallManifest("gamesetting", "gamesetting", [&](bool cached) { answer = cached; }, [&] { failed = true; });
+    net.headless().Step();
+    EXPECT_EQ(answer.has_value() || failed, true) << "answered in the frame it was asked in";
+    EXPECT_EQ(failed, c.fails);
+    EXPECT_EQ(Requests("gamesetting.manifest"), before + 1) << "the early request only";
+    net.server().ClearFaults();
+  }
+  // After the reported failure, asking again requests it afresh.
+  EXPECT_EQ(Manifest("gamesetting", "gamesetting"), false);
+  EXPECT_EQ(Requests("gamesetting.manifest"), 3u);
+}
+
 // Once a failure has been reported (the player sees a retry), the fetches
 // ahead that failed with it are asked again rather than reported one by one:
 // the retry of one bundle recovers the rest, and a fetch ahead that fails
