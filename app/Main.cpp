@@ -200,8 +200,9 @@ int main(int argc, char** argv) {
   // The catalogue's manifest is the start-up's first step: asked for now, it
   // arrives while the window opens and its shaders compile, and the start-up
   // takes it in its first frame.
-  auto catalogueManifest = client->GetText(
-      DataStorage::AddressIn(address, std::string(GameSetting::kBundleName)) + ".manifest");
+  const std::string catalogueManifestUrl =
+      DataStorage::AddressIn(address, std::string(GameSetting::kBundleName)) + ".manifest";
+  auto catalogueManifest = client->GetText(catalogueManifestUrl);
 
   PlatformOptions platformOptions;
   platformOptions.width = settings.windowWidth;
@@ -233,9 +234,7 @@ int main(int argc, char** argv) {
   scenes.appOpenAdUnit = settings.appOpenAdUnit;
   RegisterScenes(world, scenes);
   world.LoadScene(kStartScene);
-  if (DataStorage* store = DataStorage::Get())
-    store->KeepAheadManifest(store->AddressOf(std::string(GameSetting::kBundleName)) + ".manifest",
-                             std::move(catalogueManifest));
+  if (DataStorage* store = DataStorage::Get()) store->KeepAheadManifest(catalogueManifestUrl, std::move(catalogueManifest));
   catalogueManifest.reset();
 
   int status;

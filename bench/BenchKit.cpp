@@ -50,10 +50,24 @@ fs::path RunFolder(const std::string& prefix) {
   return fs::temp_directory_path() / (prefix + "-" + std::to_string(::getpid()));
 }
 
+bool DemoContentPacked(const fs::path& served) {
+  if (fs::exists(served / "plumora-4/gamesetting")) return true;
+  std::fprintf(stderr, "the demo content is not packed in %s\n", served.c_str());
+  return false;
+}
+
 bool OpenPlatform(Platform& platform) {
   if (platform.Open()) return true;
   std::fprintf(stderr, "no GL ES 2 context: %s\n", platform.error().c_str());
   return false;
+}
+
+PlatformOptions PlayerRunOptions() {
+  PlatformOptions o;
+  o.vsync = false;
+  o.skipUnchangedFrames = true;
+  o.uploadBudgetMs = 8;
+  return o;
 }
 
 std::vector<Placement> Scatter(int count, int pictures, int xRange, int yRange) {

@@ -24,6 +24,7 @@
 
 namespace plumora {
 class Platform;
+struct PlatformOptions;
 }
 
 namespace plumora::bench {
@@ -37,8 +38,16 @@ double Median(std::vector<double> samples);
 // A folder of the system's temporary folder for this run: <temp>/<prefix>-<pid>.
 std::filesystem::path RunFolder(const std::string& prefix);
 
+// Whether `served` holds the build's packed demo content ("plumora-4" inside);
+// when it does not, says so on stderr.
+bool DemoContentPacked(const std::filesystem::path& served);
+
 // Opens the platform's window; on failure prints "no GL ES 2 context: <why>" and returns false.
 bool OpenPlatform(Platform& platform);
+// The platform as a player's run has it, for benches that pace their own
+// frames: no wait for the display, unchanged frames skipped, uploads spread
+// over 8 ms a frame.
+PlatformOptions PlayerRunOptions();
 
 // Main-thread times of `frames` frames of the world, each finished with glFinish:
 // the wall time and the thread's CPU time of each, in milliseconds.

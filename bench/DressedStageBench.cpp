@@ -170,10 +170,7 @@ int main(int argc, char** argv) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   Log::SetStderr(false);
   fs::path served = fs::path(PLUMORA_BINARY_DIR) / "served";
-  if (!fs::exists(served / "plumora-4/gamesetting")) {
-    std::fprintf(stderr, "the demo content is not packed in %s\n", served.c_str());
-    return 1;
-  }
+  if (!DemoContentPacked(served)) return 1;
   fs::path temp = RunFolder("plumora-dressed");
   ContentServer server(ServerOptions{served, "127.0.0.1", 0, false});
   if (!server.Start()) return 1;

@@ -361,21 +361,14 @@ int main(int argc, char** argv) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   Log::SetStderr(false);
   fs::path served = fs::path(PLUMORA_BINARY_DIR) / "served";
-  if (!fs::exists(served / "plumora-4/gamesetting")) {
-    std::fprintf(stderr, "the demo content is not packed in %s\n", served.c_str());
-    return 1;
-  }
+  if (!DemoContentPacked(served)) return 1;
   curl_global_init(CURL_GLOBAL_DEFAULT);
   fs::path temp = RunFolder("plumora-player-run");
   ContentServer server(ServerOptions{served, "127.0.0.1", 0, false});
   if (!server.Start()) return 1;
   const std::string address = server.BaseUrl() + "/plumora-4";
 
-  PlatformOptions o;
-  o.vsync = false;
-  o.skipUnchangedFrames = true;  // as a player's run draws
-  o.uploadBudgetMs = 8;
-  Platform platform(o);
+  Platform platform(PlayerRunOptions());
   if (!OpenPlatform(platform)) return 1;
 
   std::vector<Round> results;
