@@ -87,6 +87,8 @@ std::vector<Served> BundlesOf(const fs::path& root) {
   std::vector<Served> out;
   for (auto& e : fs::recursive_directory_iterator(root)) {
     if (!e.is_regular_file() || e.path().extension() == ".manifest" || e.path().filename() == "version") continue;
+    // "name.<hash>": a kept version of a bundle, which the server answers ?h= with.
+    if (std::string ext = e.path().extension().string(); ext.size() == 33 && Hash128::FromHex(ext.substr(1))) continue;
     std::string rel = fs::relative(e.path(), root).generic_string();
     out.push_back({e.path().filename().string(), rel});
   }

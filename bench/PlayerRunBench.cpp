@@ -45,6 +45,7 @@
 #include "engine/core/Text.h"
 #include "engine/core/World.h"
 #include "engine/io/WorkerPool.h"
+#include "engine/platform/FramePacer.h"
 #include "engine/platform/Platform.h"
 #include "engine/services/DeviceServices.h"
 #include "engine/services/GallerySaver.h"
@@ -61,23 +62,15 @@ using namespace plumora::bench;
 
 namespace {
 
-constexpr double kPeriodMs = 1000.0 / 60;
-
 // Frames as GameLoop::Run paces them, each timed.
 class Paced {
  public:
-  explicit Paced(World& world) : world_(world), next_(NowMs()) {}
+  explicit Paced(World& world) : world_(world), pacer_(world.mainQueue(), 60) {}
   void Frame() {
     double t0 = NowMs();
     world_.Frame();
-    double now = NowMs();
-    longest_ = std::max(longest_, now - t0);
-    next_ += kPeriodMs;
-    if (next_ <= now) {
-      next_ = now;
-    } else {
-      std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(next_ - now));
-    }
+    longest_ = std::max(longest_, NowMs() - t0);
+    pacer_.Wait();
   }
   // Frames until the condition holds after a frame; false after `seconds`.
   template <class F>
@@ -94,7 +87,7 @@ class Paced {
 
  private:
   World& world_;
-  double next_;
+  FramePacer pacer_;
   double longest_ = 0;
 };
 

@@ -188,6 +188,11 @@ struct HttpCore {
   std::size_t commits = 0;
   std::condition_variable commitsDone;
 
+  // Transfers begun and not answered yet (any thread). The answer that leaves
+  // none wakes the main loop: whoever waits on the network goes on at once,
+  // while answers that land with others still on their way wait for the tick.
+  std::atomic<int> unanswered{0};
+
   // Worker thread only.
   std::vector<std::shared_ptr<HttpTransfer>> active;
   static constexpr std::size_t kIdleHandles = 8;
@@ -239,8 +244,10 @@ struct HttpCore {
       int running = 0;
       curl_multi_perform(multi, &running);
       int left = 0;
+      bool finished = false;
       while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
         if (msg->msg != CURLMSG_DONE) continue;
+        finished = true;
         auto it = std::find_if(active.begin(), active.end(), [&](auto& t) { return t->easy == msg->easy_handle; });
         CURLcode result = msg->data.result;
         if (it == active.end()) {
@@ -264,7 +271,11 @@ struct HttpCore {
         curl_multi_remove_handle(multi, msg->easy_handle);
         Finish(t, std::move(error));
       }
-      curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+      // A finished transfer hands its connection to one waiting for it (more
+      // than kMaxConnectionsPerHost at once), but only inside the next
+      // perform: polling first would leave that one waiting for the timeout.
+      if (finished) continue;
+      curl_multi_poll(multi, nullptr, 0, static_cast<int>(settings.idleWait.count()), nullptr);
     }
     for (auto& t : active) {
       curl_multi_remove_handle(multi, t->easy);
@@ -472,7 +483,7 @@ struct HttpCore {
   // Hands the result to the main thread: one queue hop.
   void Post(HttpTransfer& t, std::string error, const Hash128& digest) {
     if (error.empty()) t.progress.store(1.0f);
-    queue.Post([owner = t.owner, error = std::move(error), status = t.status, text = std::move(t.body), digest,
+    auto answer = [owner = t.owner, error = std::move(error), status = t.status, text = std::move(t.body), digest,
                 size = t.received, storage = t.storageFailure]() mutable {
       auto request = owner.lock();
       if (!request) return;
@@ -483,7 +494,11 @@ struct HttpCore {
       request->hash_ = digest;
       request->size_ = size;
       request->Complete();
-    });
+    };
+    if (--unanswered == 0)
+      queue.PostAndWake(std::move(answer));
+    else
+      queue.Post(std::move(answer));
   }
 
   // Blocks until every commit that was started has posted its result.
@@ -617,6 +632,7 @@ std::shared_ptr<HttpRequest> HttpClient::Begin(std::shared_ptr<HttpRequest> requ
     });
     return request;
   }
+  ++core_->unanswered;
   {
     std::lock_guard lock(core_->mutex);
     core_->incoming.push_back(std::move(transfer));

@@ -2,7 +2,9 @@
 // HTTP GET over libcurl, driven by one worker thread with one multi handle
 // (several transfers at once; easy handles are reused); completions reach the
 // main thread through the MainQueue in one hop, so a request's result only
-// changes during a drain. Only http and https; TLS verification always on;
+// changes during a drain. The answer that leaves no transfer of the client in
+// flight is posted with PostAndWake: a paced loop takes it at once, not at its
+// next tick. Only http and https; TLS verification always on;
 // connections are kept alive and reused between requests of one client. A
 // connection whose answer did not end where its length said (bytes waiting
 // on it when its next request is about to go out, or when the answer ends)
@@ -38,6 +40,10 @@ struct HttpSettings {
   // Small texts (manifests, version files); a bigger answer is a failure.
   std::size_t textCap = 64 * 1024;
   long maxRedirects = 5;
+  // The transfer thread looks at its transfers at least this often when
+  // nothing wakes it. Only a safety net: new requests, cancels, sockets and
+  // curl's own timers all wake it sooner.
+  std::chrono::milliseconds idleWait{1000};
 };
 
 namespace detail {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/engine/io/NetFixture.h"
 
 namespace plumora {
@@ -110,6 +112,50 @@ TEST_F(HttpClientTest, ReusesOneConnection) {
   EXPECT_TRUE(f->ok()) << f->error();
   EXPECT_EQ(server_->TotalRequests(), 5u);
   EXPECT_EQ(server_->ConnectionCount(), 1u);
+}
+
+// More requests than connections to one server, texts and files mixed: each
+// gets its own answer, and none of them waits on the transfer thread's idle
+// look (an hour here, with no speed check to wake it either).
+TEST_F(HttpClientTest, RequestsWaitingForAConnectionStartWhenOneIsFree) {
+  HttpSettings settings = QuickSettings();
+  settings.idleWait = std::chrono::hours(1);
+  settings.lowSpeedLimit = 0;  // no once-a-second speed check to wake it either
+  HttpClient client(queue_, settings);
+  constexpr int kCount = 4 * HttpClient::kMaxConnectionsPerHost;
+  for (int i = 0; i < kCount; ++i) WriteBytes(root_ / "many" / std::to_string(i), std::string(i % 2 ? 50 + i : 150000 + i, 'a' + i));
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<std::shared_ptr<HttpRequest>> requests;
+    for (int i = 0; i < kCount; ++i)
+      requests.push_back(i % 2 ? client.GetText(Url("/many/" + std::to_string(i)))
+                               : client.GetFile(Url("/many/" + std::to_string(i)), temp_.path() / std::to_string(i)));
+    ASSERT_TRUE(DrainUntil([&] {
+      return std::all_of(requests.begin(), requests.end(), [](auto& r) { return r->done(); });
+    }));
+    for (int i = 0; i < kCount; ++i) {
+      ASSERT_TRUE(requests[i]->ok()) << requests[i]->error();
+      EXPECT_EQ(i % 2 ? requests[i]->text() : ReadBytes(requests[i]->file()), std::string(i % 2 ? 50 + i : 150000 + i, 'a' + i)) << i;
+    }
+  }
+}
+
+// The answer that leaves the client nothing in flight wakes a loop waiting
+// for its next tick; an answer with another still on its way does not.
+TEST_F(HttpClientTest, OnlyTheLastAnswerInFlightWakesTheLoop) {
+  WriteBytes(root_ / "slow", Pattern(20000));
+  server_->SetFault("/slow", Fault::DripBody(10000));  // two seconds
+  auto quick = client_->GetText(Url("/stage/version"));
+  auto slow = client_->GetFile(Url("/slow"), temp_.path() / "slow");
+  for (int i = 0; i < 5000 && queue_.Empty(); ++i) std::this_thread::sleep_for(1ms);
+  ASSERT_FALSE(queue_.Empty());
+  EXPECT_FALSE(queue_.WaitUntil(MainQueue::Clock::now()));
+  queue_.Drain();
+  EXPECT_TRUE(quick->ok()) << quick->error();
+  EXPECT_FALSE(slow->done());
+  EXPECT_TRUE(queue_.WaitUntil(MainQueue::Clock::now() + 15s));
+  queue_.Drain();
+  EXPECT_TRUE(slow->ok()) << slow->error();
 }
 
 TEST_F(HttpClientTest, ErrorStatusesFailWithTheStatusLine) {
