@@ -18,7 +18,11 @@
 // The warm start (c) is bench_warm_process (a whole process per start).
 // Run it as it is and pinned to two cores: taskset -c 0,1 bench_player_run.
 //
-//   bench_player_run [rounds] [stage]      (SDL_VIDEODRIVER defaults to offscreen)
+//   bench_player_run [rounds] [stage] [reaction ms]    (SDL_VIDEODRIVER defaults to offscreen)
+// With a reaction time, Download is pressed that long after it can be
+// pressed, as a player's finger comes, and (b) leaves the wait out. Without
+// one (0, the default) the press comes in the frame the button is uncovered,
+// while the frame that shows it is still being drawn.
 
 #include <GLES2/gl2.h>
 #include <curl/curl.h>
@@ -128,26 +132,30 @@ class Stamps {
   std::atomic<double> getReady_{0};
 };
 
-// From the Play press to the stage built, drawn and uncovered.
-bool PlayStage(World& world, Paced& paced, Stamps& stamps, bool firstVisit, Visit& out) {
+// From the Play press to the stage built, drawn and uncovered; on a first
+// visit Download is pressed `reactionMs` after it can be.
+bool PlayStage(World& world, Paced& paced, Stamps& stamps, bool firstVisit, double reactionMs, Visit& out) {
   paced.TakeLongest();
-  double t0 = NowMs(), pressed = 0;
+  double t0 = NowMs(), pressed = 0, pressable = 0;
   if (!Press(world, "Play")) return false;
   bool ok = paced.Until([&] {
     if (firstVisit && !pressed && Shown(world, "Download") && !Covered(world)) {
-      pressed = NowMs();
-      Press(world, "Download");
+      if (!pressable) pressable = NowMs();
+      if (NowMs() - pressable >= reactionMs) {
+        pressed = NowMs();
+        Press(world, "Download");
+      }
     }
     return Playing() && !Covered(world);
   });
   if (!ok) return false;
   paced.Frame();  // the frame that shows it
   double end = NowMs();
-  out.total = end - t0;
+  out.total = end - t0 - (pressed ? pressed - pressable : 0);
   out.longest = paced.TakeLongest();
   out.build = end - stamps.getReady();
   if (firstVisit) {
-    out.toDownload = pressed - t0;
+    out.toDownload = pressable - t0;
     out.download = stamps.getReady() - pressed;
   }
   return true;
@@ -350,6 +358,7 @@ std::string Figures(std::vector<double> v) {
 int main(int argc, char** argv) {
   int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   std::string stage = argc > 2 ? argv[2] : "";
+  double reactionMs = argc > 3 ? std::max(0.0, std::atof(argv[3])) : 0;
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   Log::SetStderr(false);
@@ -391,13 +400,13 @@ int main(int argc, char** argv) {
         for (std::size_t i = 0; i < menu.stageList.size(); ++i)
           if (menu.stageList[i].name == stage) menu.GotoStage(static_cast<int>(i) - menu.currentStage);
       }
-      ok = ok && PlayStage(world, paced, stamps, true, round.first);
+      ok = ok && PlayStage(world, paced, stamps, true, reactionMs, round.first);
       if (ok) {
         stagelc = ToLower(GameControl::CurrentStage());
         bundles = *StageControl::Instance->assets;
         round.fixed = 2 * (SceneControl::Instance ? SceneControl::Instance->transitionTime : 0.5) * 1000;
       }
-      ok = ok && Leave(world, paced) && PlayStage(world, paced, stamps, false, round.again) && AnswerNo(world, paced);
+      ok = ok && Leave(world, paced) && PlayStage(world, paced, stamps, false, 0, round.again) && AnswerNo(world, paced);
       if (ok) round.save = Save(world, paced);
       for (int i = 0; i < 30; ++i) paced.Frame();
       world.SetPlatform(nullptr);
@@ -429,6 +438,7 @@ int main(int argc, char** argv) {
   };
   std::printf("a player's run, paced at 60 Hz, %zu cores usable, %d rounds (each round's figure, ms):\n",
               WorkerPool::UsableCores(), rounds);
+  if (reactionMs > 0) std::printf("(Download pressed %.0f ms after it could be, a player's reaction; left out of (b))\n", reactionMs);
   std::printf("(b) first visit, Play to the stage drawn      %s\n", column([](const Round& r) { return r.first.total; }).c_str());
   std::printf("      Play to Download pressable              %s\n", column([](const Round& r) { return r.first.toDownload; }).c_str());
   std::printf("      Download press to GetReady              %s\n", column([](const Round& r) { return r.first.download; }).c_str());
