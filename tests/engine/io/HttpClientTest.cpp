@@ -121,6 +121,7 @@ TEST_F(HttpClientTest, RequestsWaitingForAConnectionStartWhenOneIsFree) {
   HttpSettings settings = QuickSettings();
   settings.idleWait = std::chrono::hours(1);
   settings.lowSpeedLimit = 0;  // no once-a-second speed check to wake it either
+  settings.connectTimeout = std::chrono::minutes(1);  // nor a waiting transfer's connect timer
   HttpClient client(queue_, settings);
   constexpr int kCount = 4 * HttpClient::kMaxConnectionsPerHost;
   for (int i = 0; i < kCount; ++i) WriteBytes(root_ / "many" / std::to_string(i), std::string(i % 2 ? 50 + i : 150000 + i, 'a' + i));
