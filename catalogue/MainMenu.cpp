@@ -63,8 +63,8 @@ void MainMenu::CallStage(int index) {
   const std::string stagelc = ToLower(stage.name);
   if (Text* page = pageText.get()) page->text = std::to_string(index + 1) + "/" + std::to_string(stageList.size());
 
-  // Both pictures are shown (the cover unless the player made one): they
-  // decode from the open.
+  // The title and the cover are both shown (the cover unless the player made
+  // their own): they start decoding as the bundle opens.
   const bool ownCover = IoServices::Prefs().HasKey(SaveKeys::PlayerCover(stagelc));
   if (DataStorage* store = DataStorage::Get())
     store->ReloadAssetBundle(

@@ -75,8 +75,8 @@ class DataStorage : public SceneSingleton<DataStorage> {
   // when true, takes that version as its hash.
   bool CallCheckCache(const std::string& name, const std::string& path);
   // Runs the completion at once with a loaded bundle, or loads it first. With
-  // `decode` the completion reads every picture: they decode on the workers
-  // from the open (one frame ahead of the answer), not when it asks.
+  // `decode` the completion reads every picture: they start decoding on the
+  // workers as the bundle opens, before the answer, not when it asks.
   void ReloadAssetBundle(const std::string& name, BundleAction completion, bool decode = false);
   void UnloadAssetBundle(const std::string& name, bool destroyRecords);
   // The bundles a sequence is about to ask for, in its order, as (name, path)
