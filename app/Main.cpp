@@ -27,6 +27,7 @@
 #include "engine/platform/Platform.h"
 #include "engine/services/DeviceServices.h"
 #include "engine/services/GallerySaver.h"
+#include "engine/services/ProcessEnd.h"
 #include "engine/services/Settings.h"
 #include "engine/services/ShareSheet.h"
 #include "records/GameSetting.h"
@@ -57,6 +58,22 @@ const char* kUsage =
     "  --help                     this text\n"
     "\n"
     "Settings (file < environment < flags):\n";
+
+// Sanitizer builds tear everything down at the end, so that their checks see
+// the services' teardown too; a player's build ends once the saves are on the
+// device (EndOnceWritten).
+#if defined(__SANITIZE_ADDRESS__)
+#define PLUMORA_TEAR_DOWN_AT_EXIT 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PLUMORA_TEAR_DOWN_AT_EXIT 1
+#endif
+#endif
+#ifdef PLUMORA_TEAR_DOWN_AT_EXIT
+constexpr bool kTearDownAtExit = true;
+#else
+constexpr bool kTearDownAtExit = false;
+#endif
 
 fs::path FromEnvOr(const char* var, const char* fallback) {
   const char* v = std::getenv(var);
@@ -250,5 +267,6 @@ int main(int argc, char** argv) {
   client.reset();  // joins the transfers before the world's queue goes
   IoServices::Uninstall();
   DeviceServices::Uninstall();
+  if (!kTearDownAtExit) EndOnceWritten(status, gallery, shareSheet);
   return status;
 }

@@ -63,10 +63,14 @@ void MainMenu::CallStage(int index) {
   const std::string stagelc = ToLower(stage.name);
   if (Text* page = pageText.get()) page->text = std::to_string(index + 1) + "/" + std::to_string(stageList.size());
 
+  // The title and the cover are both shown (the cover unless the player made
+  // their own): they start decoding as the bundle opens.
+  const bool ownCover = IoServices::Prefs().HasKey(SaveKeys::PlayerCover(stagelc));
   if (DataStorage* store = DataStorage::Get())
     store->ReloadAssetBundle(
         SaveKeys::CoverBundle(stagelc),
-        BindTo(this, [index](MainMenu& m, std::shared_ptr<Bundle> b) { m.GetCoverAsset(index, std::move(b)); }));
+        BindTo(this, [index](MainMenu& m, std::shared_ptr<Bundle> b) { m.GetCoverAsset(index, std::move(b)); }),
+        !ownCover);
 
   if (Object* mark = favActiveBtn.get()) mark->SetActive(IsFavourite(stagelc));
 }

@@ -132,7 +132,7 @@ void DataStorage::CallDownload(const std::string& name, BundleAction completion,
   StartRoutine(LoadRoutine(name, std::move(completion), std::move(failure)));
 }
 
-Routine DataStorage::LoadRoutine(std::string name, BundleAction completion, Action failure) {
+Routine DataStorage::LoadRoutine(std::string name, BundleAction completion, Action failure, bool decode) {
   std::string url = configs_.at(name).path;
   ++configs_.at(name).loading;  // until just before the completion or the failure
   auto loadEnds = [this, name] {
@@ -171,7 +171,7 @@ Routine DataStorage::LoadRoutine(std::string name, BundleAction completion, Acti
     // request is, but still in this frame when it is all there.
     co_await WaitReady([] { return true; });
   } else {
-    request = SharedFetch(name, hash, url, {.maxBytes = cap});
+    request = SharedFetch(name, hash, url, {.maxBytes = cap, .decode = decode});
   }
   while (!request->done()) {
     if (auto it = configs_.find(name); it != configs_.end()) it->second.progress = request->progress();
@@ -368,7 +368,7 @@ bool DataStorage::CallCheckCache(const std::string& name, const std::string& pat
   return true;
 }
 
-void DataStorage::ReloadAssetBundle(const std::string& name, BundleAction completion) {
+void DataStorage::ReloadAssetBundle(const std::string& name, BundleAction completion, bool decode) {
   Log::Info("CallReload" + name);
   auto it = configs_.find(name);
   if (it == configs_.end()) return;
@@ -377,7 +377,7 @@ void DataStorage::ReloadAssetBundle(const std::string& name, BundleAction comple
     return;
   }
   Log::Info("CallDownload");
-  StartRoutine(LoadRoutine(name, std::move(completion), nullptr));
+  StartRoutine(LoadRoutine(name, std::move(completion), nullptr, decode));
 }
 
 void DataStorage::UnloadAssetBundle(const std::string& name, bool destroyRecords) {

@@ -74,8 +74,10 @@ class DataStorage : public SceneSingleton<DataStorage> {
   // Whether the newest cached version is in the cache; registers the bundle and,
   // when true, takes that version as its hash.
   bool CallCheckCache(const std::string& name, const std::string& path);
-  // Runs the completion at once with a loaded bundle, or loads it first.
-  void ReloadAssetBundle(const std::string& name, BundleAction completion);
+  // Runs the completion at once with a loaded bundle, or loads it first. With
+  // `decode` the completion reads every picture: they start decoding on the
+  // workers as the bundle opens, before the answer, not when it asks.
+  void ReloadAssetBundle(const std::string& name, BundleAction completion, bool decode = false);
   void UnloadAssetBundle(const std::string& name, bool destroyRecords);
   // The bundles a sequence is about to ask for, in its order, as (name, path)
   // pairs like CallManifest's (see AheadOptions for how far ahead).
@@ -128,7 +130,7 @@ class DataStorage : public SceneSingleton<DataStorage> {
  private:
   AssetConfig& Register(const std::string& name, const std::string& path);
   Routine ManifestRoutine(std::string name, std::function<void(bool)> completion, Action failure);
-  Routine LoadRoutine(std::string name, BundleAction completion, Action failure);
+  Routine LoadRoutine(std::string name, BundleAction completion, Action failure, bool decode = false);
   Routine VersionRoutine(std::function<void(int)> completion);
   void TidyCache(const std::string& name, const Hash128& keep);
   // The bundle's download starts when its manifest fetched ahead arrives.

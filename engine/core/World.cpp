@@ -220,6 +220,10 @@ void World::Frame() {
     pendingLoads_.erase(pendingLoads_.begin());
     BuildScene(load->name);
     load->isDone = true;
+    // The new scene starts now rather than in the next frame: what its Start
+    // asks for (a bundle from the cache, a request) is on its way a frame
+    // sooner. Nothing has updated yet, so Start still comes first.
+    RunStarts();
   }
   CompactLists();
 }

@@ -12,7 +12,8 @@
 //   7. drawing and presenting                           -- FramePlatform::Draw
 //      (a platform may skip a frame that looks like the last one)
 //   8. routines waiting for the end of the frame
-//   9. deferred destroys; a scene load that was asked for completes
+//   9. deferred destroys; a scene load that was asked for completes, and the
+//      new scene's components start
 //
 // \threadsafety main thread only, except mainQueue().Post.
 

@@ -272,6 +272,9 @@ void Platform::Draw(World& world) {
     }
     return;
   }
+  // The window goes with the quit: a frame drawn after it was asked for would
+  // never be seen (one still owed to a screenshot is drawn).
+  if (world.quitRequested() && !screenshotFile_) return;
   if (options_.skipUnchangedFrames) {
     std::uint64_t signature = renderer_->Signature(world, drawableWidth_, drawableHeight_);
     // Pictures left for later by the last frame's upload budget are drawn as they come.

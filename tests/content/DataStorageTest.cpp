@@ -10,6 +10,7 @@
 #include "engine/io/Png.h"
 #include "tools/pack/ZipWriter.h"
 #include "tests/testkit/ContentWorld.h"
+#include "tests/testkit/PoolGate.h"
 #include "widgets/Warning.h"
 
 namespace plumora {
@@ -307,6 +308,36 @@ TEST_F(StoreTest, ReloadRunsAtOnceWhenLoadedAndLoadsOtherwise) {
   ASSERT_TRUE(net.RunUntil([&] { return reloaded != nullptr; }));
   EXPECT_TRUE(reloaded->IsLoaded());
   EXPECT_EQ(Requests("bgasset"), 1u);
+}
+
+// A reload whose caller shows every picture has them decoding on the workers
+// by the time it is answered (the workers held until then); a plain one
+// decodes when its records are read.
+TEST_F(StoreTest, AReloadForEveryPictureHasThemDecodingWhenItIsAnswered) {
+  Manifest("seaside_cover", "seaside/seaside_cover");
+  ASSERT_TRUE(Download("seaside_cover"));
+  store->UnloadAssetBundle("seaside_cover", true);
+  for (bool decode : {false, true}) {
+    SCOPED_TRACE(decode ? "for every picture" : "plain");
+    std::shared_ptr<Bundle> got;
+    bool decoding = false;
+    {
+      testkit::PoolGate gate;
+      store->ReloadAssetBundle(
+          "seaside_cover",
+          [&](std::shared_ptr<Bundle> b) {
+            decoding = !b->DecodedAhead();
+            got = std::move(b);
+          },
+          decode);
+      ASSERT_TRUE(net.RunUntil([&] { return got != nullptr; }));
+    }
+    EXPECT_EQ(decoding, decode);
+    auto cover = got->LoadSprite("Cover");
+    EXPECT_TRUE(cover && cover.value());
+    store->UnloadAssetBundle("seaside_cover", true);
+  }
+  EXPECT_EQ(Requests("seaside/seaside_cover"), 1u) << "both from the cache";
 }
 
 TEST_F(StoreTest, UnregisteredOrUnloadedNamesDoNothing) {

@@ -38,14 +38,14 @@ TEST(Scene, SingleModeLoadKeepsSurvivorsAndDestroysTheRest) {
   EXPECT_TRUE(keep);
   EXPECT_FALSE(menu);
   EXPECT_NE(w->FindActive("List"), nullptr);
-  // The frame ran the old scene, then the switch destroyed it and woke the new one.
+  // The frame ran the old scene, then the switch destroyed it, woke the new
+  // one and started it: what its Start asks for is on its way a frame sooner.
   EXPECT_EQ(j.lines, (std::vector<std::string>{"keep.Start", "menu.Start", "keep.Update", "menu.Update",
                                                "keep.LateUpdate", "menu.LateUpdate", "menu.OnDestroy",
-                                               "list.Awake"}));
+                                               "list.Awake", "list.Start"}));
   j.lines.clear();
   w.Step();
-  EXPECT_EQ(j.lines, (std::vector<std::string>{"list.Start", "keep.Update", "list.Update", "keep.LateUpdate",
-                                               "list.LateUpdate"}));
+  EXPECT_EQ(j.lines, (std::vector<std::string>{"keep.Update", "list.Update", "keep.LateUpdate", "list.LateUpdate"}));
 }
 
 TEST(Scene, UnknownSceneIsAnError) {

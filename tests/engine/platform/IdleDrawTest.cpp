@@ -101,5 +101,18 @@ TEST_F(IdleDraw, InputAndScreenshotsAlwaysDraw) {
   EXPECT_TRUE(std::filesystem::exists(dir / "still.png"));
 }
 
+// The window goes with a quit: frames after it was asked for draw nothing,
+// changed or not, except one still owed to a screenshot.
+TEST_F(IdleDraw, NothingIsDrawnAfterTheQuitButAnOwedScreenshot) {
+  EXPECT_EQ(Drawn(), 1u);
+  world_.world().RequestQuit();
+  text->text = "Bye";
+  EXPECT_EQ(Drawn(), 0u);
+  TempDir dir;
+  ASSERT_TRUE(platform_->RequestScreenshot(dir / "last.png"));
+  EXPECT_EQ(Drawn(1), 1u);
+  EXPECT_TRUE(std::filesystem::exists(dir / "last.png"));
+}
+
 }  // namespace
 }  // namespace plumora
