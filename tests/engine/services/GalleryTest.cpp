@@ -10,6 +10,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/MainQueue.h"
 #include "engine/services/ShareSheet.h"
+#include "tests/engine/services/FileBytes.h"
 #include "tests/testkit/PoolGate.h"
 #include "tests/testkit/TempDir.h"
 
@@ -18,11 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
-std::string Read(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using testkit::Bytes;
+using testkit::Read;
 std::vector<std::string> Names(const fs::path& folder) {
   std::vector<std::string> out;
   for (auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());

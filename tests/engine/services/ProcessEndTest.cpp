@@ -12,6 +12,7 @@
 #include "engine/core/MainQueue.h"
 #include "engine/services/GallerySaver.h"
 #include "engine/services/ShareSheet.h"
+#include "tests/engine/services/FileBytes.h"
 #include "tests/testkit/PoolGate.h"
 #include "tests/testkit/TempDir.h"
 
@@ -20,11 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
-std::string Read(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using testkit::Bytes;
+using testkit::Read;
 
 // The end asked for while a picture or a shared file is still queued (the
 // workers held, and let go a moment later): the process ends with its status
