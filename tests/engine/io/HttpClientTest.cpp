@@ -144,10 +144,11 @@ TEST_F(HttpClientTest, RequestsWaitingForAConnectionStartWhenOneIsFree) {
 // The answer that leaves the client nothing in flight wakes a loop waiting
 // for its next tick; an answer with another still on its way does not.
 TEST_F(HttpClientTest, OnlyTheLastAnswerInFlightWakesTheLoop) {
-  WriteBytes(root_ / "slow", Pattern(20000));
-  server_->SetFault("/slow", Fault::DripBody(10000));  // two seconds
-  auto quick = client_->GetText(Url("/stage/version"));
-  auto slow = client_->GetFile(Url("/slow"), temp_.path() / "slow");
+  HttpClient client(queue_);  // the default speed check: the drip's pauses are no stall
+  WriteBytes(root_ / "slow", Pattern(30000));
+  server_->SetFault("/slow", Fault::DripBody(10000));  // three seconds: the quick one lands first even on a loaded machine
+  auto quick = client.GetText(Url("/stage/version"));
+  auto slow = client.GetFile(Url("/slow"), temp_.path() / "slow");
   for (int i = 0; i < 5000 && queue_.Empty(); ++i) std::this_thread::sleep_for(1ms);
   ASSERT_FALSE(queue_.Empty());
   EXPECT_FALSE(queue_.WaitUntil(MainQueue::Clock::now()));
