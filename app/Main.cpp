@@ -62,14 +62,7 @@ const char* kUsage =
 // Sanitizer builds tear everything down at the end, so that their checks see
 // the services' teardown too; a player's build ends once the saves are on the
 // device (EndOnceWritten).
-#if defined(__SANITIZE_ADDRESS__)
-#define PLUMORA_TEAR_DOWN_AT_EXIT 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PLUMORA_TEAR_DOWN_AT_EXIT 1
-#endif
-#endif
-#ifdef PLUMORA_TEAR_DOWN_AT_EXIT
+#ifdef PLUMORA_SANITIZED
 constexpr bool kTearDownAtExit = true;
 #else
 constexpr bool kTearDownAtExit = false;

@@ -211,13 +211,11 @@ TEST_F(OffscreenScript, GameLoopRunsScriptAndWritesScreenshot) {
 }
 
 TEST_F(OffscreenScript, TimedScreenshotEndsTheRun) {
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#ifdef PLUMORA_SANITIZED
   // On two-core machines LeakSanitizer's tracer (clang 14) crashes at this
   // program's exit after this test, walking thread-local storage the GL driver
   // left behind; the test itself passes. The normal build runs it.
   GTEST_SKIP() << "LeakSanitizer cannot check this run's exit";
-#endif
 #endif
   int quits = 0;
   BuildPanels(world_.world(), &quits);
