@@ -40,6 +40,7 @@
 #include "engine/io/Bundle.h"
 #include "engine/io/BundleCache.h"
 #include "engine/io/BundleFetch.h"
+#include "engine/io/Hash.h"
 #include "engine/io/HttpClient.h"
 #include "engine/io/IoServices.h"
 #include "engine/io/Preferences.h"
