@@ -177,6 +177,7 @@ int main(int argc, char** argv) {
 
   PlatformOptions o;
   o.vsync = false;
+  o.paintChangesOnly = false;  // every frame painted whole, as the baseline paints it
   Platform platform(o);
   if (!OpenPlatform(platform)) return 1;
   int width = platform.drawableWidth(), height = platform.drawableHeight();

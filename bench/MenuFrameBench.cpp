@@ -52,6 +52,8 @@ Times MenuFrames(const fs::path& temp, const std::string& address, const fs::pat
   PlatformOptions o;
   o.vsync = false;
   o.skipUnchangedFrames = skipUnchanged;
+  // Every frame painted whole, as the replay paints it; the player's run paints what changed.
+  o.paintChangesOnly = skipUnchanged;
   Platform platform(o);
   if (!OpenPlatform(platform)) std::exit(1);
   world.SetPlatform(&platform);

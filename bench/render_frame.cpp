@@ -72,6 +72,7 @@ int main(int argc, char** argv) {
   Log::SetStderr(false);
   PlatformOptions o;
   o.vsync = false;
+  o.paintChangesOnly = false;  // every frame painted whole, as the replay paints it
   Platform platform(o);
   if (!platform.Open()) {
     std::fprintf(stderr, "no GL ES 2 context: %s\n", platform.error().c_str());

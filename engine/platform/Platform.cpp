@@ -1,5 +1,6 @@
 #include "engine/platform/Platform.h"
 
+#include <EGL/egl.h>
 #include <SDL2/SDL.h>
 
 #include <string_view>
@@ -10,6 +11,28 @@
 #include "engine/ui/Input.h"
 
 namespace plumora {
+namespace {
+
+// Whether what is drawn into the current window stays there from one present
+// to the next: a surface that preserves its buffer, or one that is no window
+// at all (SDL's offscreen windows are EGL pbuffers, which a swap leaves be).
+// Unknown (not EGL): no.
+bool WindowKeepsPixels() {
+  EGLDisplay display = eglGetCurrentDisplay();
+  EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
+  if (display == EGL_NO_DISPLAY || surface == EGL_NO_SURFACE) return false;
+  EGLint behaviour = 0;
+  if (eglQuerySurface(display, surface, EGL_SWAP_BEHAVIOR, &behaviour) && behaviour == EGL_BUFFER_PRESERVED) return true;
+  EGLint id = 0, count = 0, types = 0;
+  EGLConfig config = nullptr;
+  if (!eglQuerySurface(display, surface, EGL_CONFIG_ID, &id)) return false;
+  const EGLint byId[] = {EGL_CONFIG_ID, id, EGL_NONE};
+  if (!eglChooseConfig(display, byId, &config, 1, &count) || count != 1) return false;
+  if (!eglGetConfigAttrib(display, config, EGL_SURFACE_TYPE, &types)) return false;
+  return (types & EGL_WINDOW_BIT) == 0 && (types & EGL_PBUFFER_BIT) != 0;
+}
+
+}  // namespace
 
 Platform::Platform(PlatformOptions options) : options_(std::move(options)) {}
 
@@ -62,6 +85,8 @@ bool Platform::Open() {
     return false;
   }
   renderer_->SetUploadBudget(options_.uploadBudgetMs);
+  if (options_.paintChangesOnly)
+    renderer_->SetKeptFrame(WindowKeepsPixels() ? GlRenderer::KeptFrame::Window : GlRenderer::KeptFrame::Picture);
   UpdateDrawableSize();
   open_ = true;
   return true;
@@ -263,7 +288,9 @@ void Platform::PollEvents(World& world) {
   }
 }
 
+bool g_hackNoDraw = false;
 void Platform::Draw(World& world) {
+  if (g_hackNoDraw) return;
   if (!renderer_ || !window_) {
     if (screenshotFile_) {
       Log::Error("screenshot " + screenshotFile_->string() + " not written: nothing is drawn headless");

@@ -52,6 +52,10 @@ struct PlatformOptions {
   // Milliseconds of picture uploads a frame may spend (GlRenderer::SetUploadBudget);
   // 0: every picture uploads in the first frame that draws it (scripts, tests).
   double uploadBudgetMs = 0;
+  // Paint only what changed since the last frame: into the window when it
+  // keeps its pixels between presents, otherwise into a kept picture copied
+  // to it (GlRenderer::KeptFrame). Off: every frame is painted whole.
+  bool paintChangesOnly = true;
   std::string title = "Plumora";
 };
 

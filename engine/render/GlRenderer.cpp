@@ -159,8 +159,7 @@ void GlRenderer::WarmPrograms() {
   Image four = Image::Make(4, 4);
   auto mipmapped = UploadImage(four, queue_, true);
   for (GLuint framebuffer : {GLuint{0}, target ? target->framebuffer : GLuint{0}}) {
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glViewport(0, 0, 4, 4);
+    batch_.SetTarget(framebuffer, 0, 0, 4, 4);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
@@ -168,18 +167,24 @@ void GlRenderer::WarmPrograms() {
     batch_.SetTransform(1, 1, 0, 0);
     Tones tones{};
     for (bool scissor : {false, true}) {
-      if (scissor) {
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(0, 0, 1, 1);
-      } else {
-        glDisable(GL_SCISSOR_TEST);
-      }
-      for (GLuint texture : {shapes_->texture, mipmapped ? mipmapped->texture : shapes_->texture})
+      if (scissor)
+        batch_.SetScissor(0, 0, 1, 1);
+      else
+        batch_.NoScissor();
+      for (const GlTexture* texture : {shapes_.get(), mipmapped ? mipmapped.get() : shapes_.get()})
         for (ProgramKind kind : {ProgramKind::Sprite, ProgramKind::FourTone})
-          batch_.Quad(kind, texture, Rect{0, 0, 0.1f, 0.1f}, kTopFirstUv, Color{1, 1, 1, 0}, &tones);
+          batch_.Quad(kind, *texture, Rect{0, 0, 0.1f, 0.1f}, kTopFirstUv, Color{1, 1, 1, 0}, &tones);
       batch_.Flush();
     }
+    // The copy of a kept frame to the window: blending off.
+    if (target && framebuffer == 0) {
+      glDisable(GL_BLEND);
+      batch_.Quad(ProgramKind::Sprite, *target, Rect{0, 0, 0.1f, 0.1f}, QuadUv{0, 0, 1, 1}, Color{1, 1, 1, 0});
+      batch_.Flush();
+      glEnable(GL_BLEND);
+    }
   }
+  batch_.NoScissor();
   glDisable(GL_SCISSOR_TEST);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glFinish();
@@ -233,11 +238,14 @@ void GlRenderer::DrawFrame(World& world, int drawableWidth, int drawableHeight) 
   float y0 = std::round(drawableHeight - vp.y - vp.height), y1 = std::round(drawableHeight - vp.y);
   viewportPx_ = {x0, y0, x1 - x0, y1 - y0};
 
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glViewport(0, 0, drawableWidth, drawableHeight);
-  glDisable(GL_SCISSOR_TEST);
+  batch_.SetTarget(0, 0, 0, drawableWidth, drawableHeight);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
+  const bool keep = keptFrame_ != KeptFrame::None;
+  if (keep) {
+    damage_.Current().clear();
+    batch_.BeginWindowFrame(drawableWidth, drawableHeight, &damage_.Current());
+  }
   batch_.Clear(Color{0, 0, 0, 1});
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -254,11 +262,62 @@ void GlRenderer::DrawFrame(World& world, int drawableWidth, int drawableHeight) 
     for (Camera* c : cameraScratch_) DrawCamera(*c, spriteScratch_);
   }
   DrawUi(world);
+  if (keep)
+    PaintKept(drawableWidth, drawableHeight);
+  else
+    stats_.painted = {0, 0, drawableWidth, drawableHeight};
   text_->EndFrame();
   stats_.drawCalls = batch_.drawCalls();
   spreading_ = false;
   occluder_ = nullptr;
   occluderAhead_ = false;
+}
+
+void GlRenderer::PaintKept(int width, int height) {
+  batch_.EndWindowFrame();
+  const PixelBox whole{0, 0, width, height};
+  if (width != keptWidth_ || height != keptHeight_) {
+    damage_.Forget();
+    keptPicture_.reset();
+    keptFresh_ = false;
+    keptWidth_ = width;
+    keptHeight_ = height;
+  }
+  PixelBox box = damage_.Changed(whole);
+  if (keptFrame_ == KeptFrame::Window) {
+    batch_.Replay(0, box);
+  } else {
+    // The window's pixels are gone after each present, so it always gets the
+    // whole picture: a frame that changes most of it is painted straight in.
+    if (box.Area() * 5 < whole.Area() * 3 && !keptPicture_) keptPicture_ = MakeRenderTarget(width, height, queue_);
+    if (box.Area() * 5 >= whole.Area() * 3 || !keptPicture_) {
+      box = whole;
+      batch_.Replay(0, box);
+      keptFresh_ = false;
+    } else {
+      if (!keptFresh_) box = whole;
+      batch_.Replay(keptPicture_->framebuffer, box);
+      keptFresh_ = true;
+      batch_.SetTarget(0, 0, 0, width, height);
+      batch_.SetTransform(2.f / static_cast<float>(width), 2.f / static_cast<float>(height), -1, -1);
+      glDisable(GL_BLEND);
+      batch_.Quad(ProgramKind::Sprite, *keptPicture_,
+                  Rect{0, 0, static_cast<float>(width), static_cast<float>(height)}, QuadUv{0, 0, 1, 1},
+                  Color{1, 1, 1, 1});
+      batch_.Flush();
+      glEnable(GL_BLEND);
+    }
+  }
+  damage_.Commit();
+  stats_.painted = box;
+}
+
+void GlRenderer::SetKeptFrame(KeptFrame kept) {
+  if (kept == keptFrame_) return;
+  keptFrame_ = kept;
+  damage_.Forget();
+  keptPicture_.reset();
+  keptFresh_ = false;
 }
 
 bool GlRenderer::Occludes(const UiImage& img, float alpha) const {
@@ -427,6 +486,8 @@ void GlRenderer::RenderCamera(Camera& camera) {
                      std::round(vp.height)};
     }
   }
+  // Painted straight into the window, outside the frames it keeps track of.
+  if (!camera.targetTexture) damage_.Forget();
   DrawCamera(camera, CollectSprites(camera.world()));
   // A picture rendered outside the window's frame goes to the rasteriser
   // now: a read-back in a later frame then finds it drawn.
@@ -439,24 +500,21 @@ void GlRenderer::DrawCamera(Camera& camera, const std::vector<SpriteRenderer*>& 
   if (camera.targetTexture) {
     GlTexture* target = TextureOf(*camera.targetTexture, queue_);
     if (!target || !target->framebuffer) return;
-    glBindFramebuffer(GL_FRAMEBUFFER, target->framebuffer);
-    glViewport(0, 0, target->width, target->height);
-    glDisable(GL_SCISSOR_TEST);
+    batch_.SetTarget(target->framebuffer, 0, 0, target->width, target->height);
     target->drawnInto = true;
+    target->serial = NextTextureSerial();
     w = static_cast<float>(target->width);
     h = static_cast<float>(target->height);
   } else {
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     // The camera's part of the canvas rectangle; GL counts rows from the bottom.
     Rect part = camera.WindowRect();
     auto x = static_cast<GLint>(part.x), y = static_cast<GLint>(drawableHeight_ - part.y - part.height);
     auto vw = static_cast<GLsizei>(part.width), vh = static_cast<GLsizei>(part.height);
-    glViewport(x, y, vw, vh);
-    glEnable(GL_SCISSOR_TEST);
+    batch_.SetTarget(0, x, y, vw, vh);
     Rect whole{static_cast<float>(x), static_cast<float>(y), static_cast<float>(vw), static_cast<float>(vh)};
     shownPx = UnhiddenPart(whole);
-    glScissor(static_cast<GLint>(shownPx.x), static_cast<GLint>(shownPx.y), static_cast<GLsizei>(shownPx.width),
-              static_cast<GLsizei>(shownPx.height));
+    batch_.SetScissor(static_cast<int>(shownPx.x), static_cast<int>(shownPx.y), static_cast<int>(shownPx.width),
+                      static_cast<int>(shownPx.height));
     w = part.width;
     h = part.height;
     shownPx = {(shownPx.x - whole.x) / std::max(1.f, whole.width), (shownPx.y - whole.y) / std::max(1.f, whole.height),
@@ -486,7 +544,7 @@ void GlRenderer::DrawCamera(Camera& camera, const std::vector<SpriteRenderer*>& 
     }
     DrawSprite(*r);
   }
-  batch_.Flush();
+  batch_.NoScissor();
   glDisable(GL_SCISSOR_TEST);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
@@ -498,7 +556,7 @@ void GlRenderer::DrawSprite(const SpriteRenderer& r) {
   Color tint = r.color;
   Tones tones{};
   ProgramKind kind = Resolve(r.material.get(), tint, tones);
-  batch_.Quad(kind, t->texture, r.WorldRect(), kTopFirstUv, tint, &tones);
+  batch_.Quad(kind, *t, r.WorldRect(), kTopFirstUv, tint, &tones);
   ++stats_.sprites;
 }
 
@@ -506,17 +564,14 @@ void GlRenderer::DrawUi(World& world) {
   std::vector<Canvas*>& canvases = canvasScratch_;
   Canvas::CollectTopLevel(world, canvases);
   if (canvases.empty()) return;
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glViewport(static_cast<GLint>(viewportPx_.x), static_cast<GLint>(viewportPx_.y),
-             static_cast<GLsizei>(viewportPx_.width), static_cast<GLsizei>(viewportPx_.height));
-  glEnable(GL_SCISSOR_TEST);
+  batch_.SetTarget(0, static_cast<int>(viewportPx_.x), static_cast<int>(viewportPx_.y),
+                   static_cast<int>(viewportPx_.width), static_cast<int>(viewportPx_.height));
   const Vec2 canvas = RectTransform::CanvasSize();
   batch_.SetTransform(2 / canvas.x, 2 / canvas.y, -1, -1);
   Rect full{0, 0, canvas.x, canvas.y};
   SetScissor(full);
   for (Canvas* c : canvases) DrawUiNode(c->object(), 1, full);
-  batch_.Flush();
-  glDisable(GL_SCISSOR_TEST);
+  batch_.NoScissor();
 }
 
 void GlRenderer::SetScissor(Rect clip) {
@@ -524,8 +579,8 @@ void GlRenderer::SetScissor(Rect clip) {
   float x0 = std::floor(viewportPx_.x + clip.x * s), y0 = std::floor(viewportPx_.y + clip.y * s);
   float x1 = std::ceil(viewportPx_.x + (clip.x + clip.width) * s);
   float y1 = std::ceil(viewportPx_.y + (clip.y + clip.height) * s);
-  glScissor(static_cast<GLint>(x0), static_cast<GLint>(y0), static_cast<GLsizei>(std::max(0.f, x1 - x0)),
-            static_cast<GLsizei>(std::max(0.f, y1 - y0)));
+  batch_.SetScissor(static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(std::max(0.f, x1 - x0)),
+                    static_cast<int>(std::max(0.f, y1 - y0)));
 }
 
 void GlRenderer::DrawUiNode(Object& o, float alpha, Rect clip) {
@@ -577,7 +632,7 @@ void GlRenderer::DrawImage(const UiImage& img, Rect rect, float alpha) {
                     : rect;
     Tones tones{};
     ProgramKind kind = Resolve(img.material.get(), tint, tones);
-    batch_.Quad(kind, t->texture, area, kTopFirstUv, tint, &tones);
+    batch_.Quad(kind, *t, area, kTopFirstUv, tint, &tones);
     return;
   }
   Tones tones{};
@@ -590,7 +645,7 @@ void GlRenderer::DrawImage(const UiImage& img, Rect rect, float alpha) {
   }
   float r = std::min({img.cornerRadius, rect.width / 2, rect.height / 2});
   if (r <= 0) {
-    batch_.Quad(kind, shapes_->texture, rect, kShapeCentre, tint);
+    batch_.Quad(kind, *shapes_, rect, kShapeCentre, tint);
     return;
   }
   // Nine pieces: the disc's quarters in the corners, its middle stretched between.
@@ -601,7 +656,7 @@ void GlRenderer::DrawImage(const UiImage& img, Rect rect, float alpha) {
     for (int i = 0; i < 3; ++i) {
       Rect piece{xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]};
       if (piece.width <= 0 || piece.height <= 0) continue;
-      batch_.Quad(kind, shapes_->texture, piece, {us[i], us[j], us[i + 1], us[j + 1]}, tint);
+      batch_.Quad(kind, *shapes_, piece, {us[i], us[j], us[i + 1], us[j + 1]}, tint);
     }
 }
 
@@ -620,7 +675,7 @@ void GlRenderer::DrawRawImage(const RawImage& raw, Rect rect, float alpha) {
   // uvRect counts from the picture's bottom; uploaded images are stored top row first.
   QuadUv q = t->bottomUp ? QuadUv{uv.x, uv.y, uv.x + uv.width, uv.y + uv.height}
                          : QuadUv{uv.x, 1 - uv.y, uv.x + uv.width, 1 - (uv.y + uv.height)};
-  batch_.Quad(ProgramKind::Sprite, t->texture, area, q, tint);
+  batch_.Quad(ProgramKind::Sprite, *t, area, q, tint);
 }
 
 void GlRenderer::DrawText(const Text& text, Rect rect, float alpha) {
@@ -653,7 +708,7 @@ void GlRenderer::DrawText(const Text& text, Rect rect, float alpha) {
   // Whole screen pixels keep the glyphs as sharp as they were rendered.
   x = std::round(x * s) / s;
   y = std::round(y * s) / s;
-  batch_.Quad(ProgramKind::Sprite, t->texture, {x, y, w, hgt}, kTopFirstUv, tint);
+  batch_.Quad(ProgramKind::Sprite, *t, {x, y, w, hgt}, kTopFirstUv, tint);
 }
 
 Image GlRenderer::ReadScreen(int drawableWidth, int drawableHeight) {

@@ -3,6 +3,8 @@
 // then its canvases (hierarchy order, canvas groups' alpha, rect masks as
 // scissor rectangles) into the current context's default framebuffer, and
 // serves the RenderDevice requests (one-off camera renders, read-backs).
+// With a kept frame (SetKeptFrame), a frame is recorded first and only the
+// pixels whose drawing changed since the last one are painted (FrameDamage).
 //
 // Ownership and lifetime: made by the platform after its GL context is
 // current, destroyed before the context goes. While initialised it is the
@@ -15,6 +17,7 @@
 
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
+#include "engine/render/FrameDamage.h"
 #include "engine/render/GlPrograms.h"
 #include "engine/render/GlTexture.h"
 #include "engine/render/RenderDevice.h"
@@ -59,6 +62,16 @@ class GlRenderer final : public RenderDevice {
   static constexpr double kFrameAimMs = 30;
   bool UploadsBehind() const override { return uploadsBehind_ > 0; }
   bool SpreadsUploads() const override { return uploadBudgetMs_ > 0; }
+  // How a frame reaches the window. None: every frame is painted whole.
+  // Window: the window keeps its pixels from one present to the next (a
+  // single-buffered or preserved surface), so only what changed since the
+  // last frame is painted, straight into it. Picture: the renderer keeps the
+  // frame in a picture of the window's size, paints what changed into it and
+  // copies it to the window; a frame that changes most of the window is
+  // painted straight in instead. What a frame looks like is the same in all three.
+  enum class KeptFrame { None, Window, Picture };
+  void SetKeptFrame(KeptFrame kept);
+  KeptFrame keptFrame() const { return keptFrame_; }
   // A digest of everything DrawFrame would read (cameras, sprites, the
   // interface trees, the drawable size): two frames with the same signature
   // look the same, so a frame whose signature did not change need not be drawn.
@@ -74,6 +87,7 @@ class GlRenderer final : public RenderDevice {
     int drawCalls = 0;
     int sprites = 0;
     int graphics = 0;
+    PixelBox painted;  // the window's pixels painted again (GL's rows, y up)
   };
   const Stats& lastFrame() const { return stats_; }
   // Records the GL work of the frames drawn while set (null stops); benchmarks only.
@@ -104,6 +118,8 @@ class GlRenderer final : public RenderDevice {
   // GL rectangle (x, y up, width, height); the whole viewport when it leaves
   // no single rectangle.
   Rect UnhiddenPart(Rect cameraPx) const;
+  // Ends a kept window frame: paints what changed (KeptFrame).
+  void PaintKept(int width, int height);
   // One draw of each program at start-up, so that drivers that compile a
   // program at its first draw (Mesa's software rasteriser does) do it before
   // the first frame rather than in it.
@@ -133,6 +149,11 @@ class GlRenderer final : public RenderDevice {
   Rect viewportPx_;  // canvas rectangle in GL pixels (y up)
   float canvasScale_ = 1;
   Stats stats_;
+  KeptFrame keptFrame_ = KeptFrame::None;
+  FrameDamage damage_;
+  std::shared_ptr<GlTexture> keptPicture_;  // KeptFrame::Picture
+  bool keptFresh_ = false;                  // it holds the last frame
+  int keptWidth_ = 0, keptHeight_ = 0;
   // Kept between frames so that collecting them allocates nothing once warm.
   std::vector<Camera*> cameraScratch_;
   std::vector<Canvas*> canvasScratch_;

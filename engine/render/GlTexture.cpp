@@ -32,6 +32,11 @@ void GlReleaseQueue::Abandon() {
   framebuffers_.clear();
 }
 
+std::uint64_t NextTextureSerial() {
+  static std::uint64_t last = 0;
+  return ++last;
+}
+
 GlTexture::~GlTexture() {
   if (queue) queue->Add(texture, framebuffer);
 }

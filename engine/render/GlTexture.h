@@ -12,6 +12,7 @@
 
 #include <GLES2/gl2.h>
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -36,6 +37,9 @@ class GlReleaseQueue {
   bool abandoned_ = false;
 };
 
+// A value no texture's serial has had yet. Main thread.
+std::uint64_t NextTextureSerial();
+
 struct GlTexture {
   GLuint texture = 0;
   GLuint framebuffer = 0;  // render targets only
@@ -48,6 +52,10 @@ struct GlTexture {
   // Every pixel of the uploaded image has full alpha: drawn untinted it hides what is behind.
   bool opaque = false;
   std::shared_ptr<GlReleaseQueue> queue;
+  // Which pixels it holds: unique to each texture made, and new whenever a
+  // render target is drawn into (GL may give a freed name to a new texture,
+  // so the name alone cannot tell two pictures apart).
+  std::uint64_t serial = NextTextureSerial();
 
   GlTexture() = default;
   GlTexture(const GlTexture&) = delete;

@@ -1,12 +1,30 @@
 #include "engine/render/SpriteBatch.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <cstring>
 
 namespace plumora {
 namespace {
 
 std::uint8_t Byte(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
+
+// FNV-1a over the bytes that decide a mark's pixels.
+struct KeyHash {
+  std::uint64_t value = 1469598103934665603ull;
+  void Bytes(const void* p, std::size_t n) {
+    const auto* b = static_cast<const std::uint8_t*>(p);
+    for (std::size_t i = 0; i < n; ++i) {
+      value ^= b[i];
+      value *= 1099511628211ull;
+    }
+  }
+  template <class T>
+  void Add(const T& v) {
+    Bytes(&v, sizeof v);
+  }
+};
 
 }  // namespace
 
@@ -31,6 +49,8 @@ void SpriteBatch::Destroy() {
   if (indexBuffer_) glDeleteBuffers(1, &indexBuffer_);
   vertexBuffer_ = indexBuffer_ = 0;
   vertices_.clear();
+  kept_.clear();
+  keptVertices_.clear();
 }
 
 void SpriteBatch::SetTransform(float sx, float sy, float tx, float ty) {
@@ -42,11 +62,33 @@ void SpriteBatch::SetTransform(float sx, float sy, float tx, float ty) {
   transform_[3] = ty;
 }
 
-void SpriteBatch::Quad(ProgramKind program, GLuint texture, Rect a, QuadUv uv, Color tint, const Tones* tones) {
-  if (!vertices_.empty() && (program != program_ || texture != texture_ || vertices_.size() >= kMaxQuads * 4))
+void SpriteBatch::SetTarget(GLuint framebuffer, int x, int y, int width, int height) {
+  Flush();
+  state_.framebuffer = framebuffer;
+  state_.viewport[0] = x, state_.viewport[1] = y, state_.viewport[2] = width, state_.viewport[3] = height;
+  state_.scissor = false;
+}
+
+void SpriteBatch::SetScissor(int x, int y, int width, int height) {
+  Flush();
+  state_.scissor = true;
+  state_.box[0] = x, state_.box[1] = y, state_.box[2] = std::max(0, width), state_.box[3] = std::max(0, height);
+}
+
+void SpriteBatch::NoScissor() {
+  Flush();
+  state_.scissor = false;
+}
+
+void SpriteBatch::Quad(ProgramKind program, const GlTexture& texture, Rect a, QuadUv uv, Color tint,
+                       const Tones* tones) {
+  if (!vertices_.empty() &&
+      (program != program_ || texture.texture != texture_ || texture.serial != serial_ ||
+       vertices_.size() >= kMaxQuads * 4))
     Flush();
   program_ = program;
-  texture_ = texture;
+  texture_ = texture.texture;
+  serial_ = texture.serial;
   Vertex v{};
   v.color[0] = Byte(tint.r);
   v.color[1] = Byte(tint.g);
@@ -90,8 +132,33 @@ void SpriteBatch::RecordState(FrameRecording::Op& op) const {
   glGetIntegerv(GL_SCISSOR_BOX, op.scissorBox);
 }
 
+void SpriteBatch::Apply(const State& s) const {
+  glBindFramebuffer(GL_FRAMEBUFFER, s.framebuffer);
+  glViewport(s.viewport[0], s.viewport[1], s.viewport[2], s.viewport[3]);
+  if (s.scissor) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(s.box[0], s.box[1], s.box[2], s.box[3]);
+  } else {
+    glDisable(GL_SCISSOR_TEST);
+  }
+}
+
 void SpriteBatch::Clear(Color color) {
   Flush();
+  if (Keeping()) {
+    MarkClear(color);
+    Kept k;
+    k.clear = true;
+    k.color = color;
+    k.state = state_;
+    kept_.push_back(k);
+    return;
+  }
+  Apply(state_);
+  ClearNow(color);
+}
+
+void SpriteBatch::ClearNow(Color color) {
   glClearColor(color.r, color.g, color.b, color.a);
   glClear(GL_COLOR_BUFFER_BIT);
   if (!recording_) return;
@@ -104,31 +171,129 @@ void SpriteBatch::Clear(Color color) {
 
 void SpriteBatch::Flush() {
   if (vertices_.empty()) return;
+  if (Keeping()) {
+    MarkQuads(vertices_.data(), vertices_.size());
+    Kept k;
+    k.state = state_;
+    k.program = program_;
+    k.texture = texture_;
+    std::copy(std::begin(transform_), std::end(transform_), k.transform);
+    k.first = keptVertices_.size();
+    k.count = vertices_.size();
+    keptVertices_.insert(keptVertices_.end(), vertices_.begin(), vertices_.end());
+    kept_.push_back(k);
+  } else {
+    Apply(state_);
+    Submit(vertices_.data(), vertices_.size(), program_, texture_, transform_);
+  }
+  vertices_.clear();
+}
+
+void SpriteBatch::Submit(const Vertex* vertices, std::size_t count, ProgramKind program, GLuint texture,
+                         const float transform[4]) {
   if (recording_) {
     FrameRecording::Op op;
     RecordState(op);
-    op.program = program_;
-    op.texture = texture_;
-    std::copy(std::begin(transform_), std::end(transform_), op.transform);
+    op.program = program;
+    op.texture = texture;
+    std::copy(transform, transform + 4, op.transform);
     op.firstQuad = recording_->vertices.size() / (4 * sizeof(Vertex));
-    op.quads = vertices_.size() / 4;
-    auto* bytes = reinterpret_cast<const std::uint8_t*>(vertices_.data());
-    recording_->vertices.insert(recording_->vertices.end(), bytes, bytes + vertices_.size() * sizeof(Vertex));
+    op.quads = count / 4;
+    auto* bytes = reinterpret_cast<const std::uint8_t*>(vertices);
+    recording_->vertices.insert(recording_->vertices.end(), bytes, bytes + count * sizeof(Vertex));
     recording_->ops.push_back(op);
   }
-  const GlProgram& p = programs_->Get(program_);
+  const GlProgram& p = programs_->Get(program);
   glUseProgram(p.id);
-  glUniform4f(p.transform, transform_[0], transform_[1], transform_[2], transform_[3]);
+  glUniform4f(p.transform, transform[0], transform[1], transform[2], transform[3]);
   glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, texture_);
+  glBindTexture(GL_TEXTURE_2D, texture);
   glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)), vertices_.data(),
-               GL_STREAM_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(Vertex)), vertices, GL_STREAM_DRAW);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
   BindVertexLayout();
-  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(vertices_.size() / 4 * 6), GL_UNSIGNED_SHORT, nullptr);
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count / 4 * 6), GL_UNSIGNED_SHORT, nullptr);
   ++drawCalls_;
-  vertices_.clear();
+}
+
+// ------------------------------------------------------------- window frames
+
+void SpriteBatch::BeginWindowFrame(int width, int height, std::vector<DamageMark>* marks) {
+  Flush();
+  keeping_ = true;
+  windowWidth_ = width;
+  windowHeight_ = height;
+  marks_ = marks;
+  kept_.clear();
+  keptVertices_.clear();
+}
+
+void SpriteBatch::EndWindowFrame() {
+  Flush();
+  keeping_ = false;
+  marks_ = nullptr;
+}
+
+PixelBox SpriteBatch::Reach(const State& s) const {
+  // A clear ignores the viewport; a draw is clipped to it.
+  PixelBox window{0, 0, windowWidth_, windowHeight_};
+  if (!s.scissor) return window;
+  return window.Intersect({s.box[0], s.box[1], s.box[0] + s.box[2], s.box[1] + s.box[3]});
+}
+
+void SpriteBatch::MarkClear(Color color) {
+  if (!marks_) return;
+  KeyHash key;
+  key.Add(std::uint8_t{1});
+  key.Add(color);
+  marks_->push_back({key.value, Reach(state_)});
+}
+
+void SpriteBatch::MarkQuads(const Vertex* vertices, std::size_t count) {
+  if (!marks_) return;
+  const GLint* vp = state_.viewport;
+  PixelBox reach = Reach(state_).Intersect({vp[0], vp[1], vp[0] + vp[2], vp[1] + vp[3]});
+  // Everything but the corners, once for the run.
+  KeyHash run;
+  run.Add(std::uint8_t{2});
+  run.Add(program_);
+  run.Add(serial_);
+  run.Bytes(transform_, sizeof transform_);
+  run.Bytes(vp, 4 * sizeof(GLint));
+  run.Add(state_.scissor);
+  if (state_.scissor) run.Bytes(state_.box, sizeof state_.box);
+  for (std::size_t q = 0; q + 3 < count; q += 4) {
+    KeyHash key = run;
+    key.Bytes(vertices + q, 4 * sizeof(Vertex));
+    float x0 = vertices[q].x, x1 = vertices[q + 3].x, y0 = vertices[q].y, y1 = vertices[q + 3].y;
+    // Clip space, then the viewport's pixels; a pixel more each way for the filtering's fringe.
+    auto px = [&](float x) { return vp[0] + (x * transform_[0] + transform_[2] + 1) * 0.5f * vp[2]; };
+    auto py = [&](float y) { return vp[1] + (y * transform_[1] + transform_[3] + 1) * 0.5f * vp[3]; };
+    float ax = px(x0), bx = px(x1), ay = py(y0), by = py(y1);
+    PixelBox box{static_cast<int>(std::floor(std::min(ax, bx))) - 1, static_cast<int>(std::floor(std::min(ay, by))) - 1,
+                 static_cast<int>(std::ceil(std::max(ax, bx))) + 1, static_cast<int>(std::ceil(std::max(ay, by))) + 1};
+    marks_->push_back({key.value, box.Intersect(reach)});
+  }
+}
+
+void SpriteBatch::Replay(GLuint framebuffer, const PixelBox& box) {
+  Flush();
+  if (box.Empty()) return;
+  for (const Kept& k : kept_) {
+    State s = k.state;
+    s.framebuffer = framebuffer;
+    PixelBox inside = Reach(k.state).Intersect(box);
+    if (inside.Empty()) continue;
+    s.scissor = true;
+    s.box[0] = inside.x0, s.box[1] = inside.y0, s.box[2] = inside.x1 - inside.x0, s.box[3] = inside.y1 - inside.y0;
+    Apply(s);
+    if (k.clear)
+      ClearNow(k.color);
+    else
+      Submit(keptVertices_.data() + k.first, k.count, k.program, k.texture, k.transform);
+  }
+  glDisable(GL_SCISSOR_TEST);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 }  // namespace plumora

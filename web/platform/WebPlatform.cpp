@@ -182,6 +182,9 @@ bool Platform::Open() {
     Close();
     return false;
   }
+  // The page clears the canvas's buffer once it has shown it: the frame is
+  // kept in a picture and copied in.
+  if (options_.paintChangesOnly) renderer_->SetKeptFrame(GlRenderer::KeptFrame::Picture);
   emscripten_set_mousedown_callback(kCanvas, nullptr, EM_TRUE, OnMouse);
   emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, OnMouse);
   emscripten_set_mousemove_callback(kCanvas, nullptr, EM_TRUE, OnMouse);
