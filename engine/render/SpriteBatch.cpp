@@ -10,15 +10,25 @@ namespace {
 
 std::uint8_t Byte(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
 
-// FNV-1a over the bytes that decide a mark's pixels.
+// Mixes the bytes that decide a mark's pixels, eight at a time (a quad's
+// corners are 144 bytes, and a stage has hundreds of quads a frame).
 struct KeyHash {
   std::uint64_t value = 1469598103934665603ull;
+  void Word(std::uint64_t w) {
+    value ^= w + 0x9e3779b97f4a7c15ull + (value << 6) + (value >> 2);
+    value *= 1099511628211ull;
+  }
   void Bytes(const void* p, std::size_t n) {
     const auto* b = static_cast<const std::uint8_t*>(p);
-    for (std::size_t i = 0; i < n; ++i) {
-      value ^= b[i];
-      value *= 1099511628211ull;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, b + i, 8);
+      Word(w);
     }
+    std::uint64_t rest = 0;
+    std::memcpy(&rest, b + i, n - i);
+    Word(rest ^ (static_cast<std::uint64_t>(n) << 56));
   }
   template <class T>
   void Add(const T& v) {
