@@ -181,19 +181,26 @@ void UpdateStage::CallManifests() {
     bar->ProgressTitle(Counter());
     bar->UpdateProgress(0);
   }
-  // The rest of the list is on its way meanwhile, several bundles at a time.
-  std::vector<std::pair<std::string, std::string>> ahead;
-  for (std::size_t i = static_cast<std::size_t>(currentCheck); i < assetList.size(); ++i)
-    ahead.emplace_back(assetList[i], SaveKeys::StageBundlePath(stage, assetList[i]));
-  // Downloaded only: the stage build opens and decodes every bundle at once
-  // on every core when it starts, so no picture is decoded twice.
-  Store().FetchAhead(ahead, {});
+  // The rest of the list is on its way meanwhile, several bundles at a time:
+  // asked for once, and again after a failure (a retry starts afresh).
+  if (!restAsked_) {
+    std::vector<std::pair<std::string, std::string>> ahead;
+    for (std::size_t i = static_cast<std::size_t>(currentCheck); i < assetList.size(); ++i)
+      ahead.emplace_back(assetList[i], SaveKeys::StageBundlePath(stage, assetList[i]));
+    // Downloaded only: the stage build opens and decodes every bundle at once
+    // on every core when it starts, so no picture is decoded twice.
+    Store().FetchAhead(ahead, {});
+    restAsked_ = true;
+  }
   Store().CallManifest(name, SaveKeys::StageBundlePath(stage, name),
                        BindTo(this, [](UpdateStage& s, bool cached) { s.LoadedManifests(cached); }),
                        Bind(this, &UpdateStage::RetryManifests));
 }
 
-void UpdateStage::RetryManifests() { Retry("unable to check assets", Bind(this, &UpdateStage::CallManifests)); }
+void UpdateStage::RetryManifests() {
+  restAsked_ = false;
+  Retry("unable to check assets", Bind(this, &UpdateStage::CallManifests));
+}
 
 void UpdateStage::LoadedManifests(bool isCache) {
   Log::Info("LoadedManifests " + CurrentName());
@@ -217,6 +224,7 @@ void UpdateStage::CallDownloadAssets() {
 }
 
 void UpdateStage::RetryLoadAssets() {
+  restAsked_ = false;
   if (Store().StorageFailed(CurrentName())) {
     // The progress line would go on over the explanation.
     if (coroutine) StopRoutine(coroutine);

@@ -89,6 +89,8 @@ class UpdateStage : public Component {
   std::string SettingBundle() const;
   std::string CurrentName() const;
   std::string Counter() const;
+
+  bool restAsked_ = false;  // the bundles after the current one are on their way
 };
 
 }  // namespace plumora
