@@ -288,9 +288,7 @@ void Platform::PollEvents(World& world) {
   }
 }
 
-bool g_hackNoDraw = false;
 void Platform::Draw(World& world) {
-  if (g_hackNoDraw) return;
   if (!renderer_ || !window_) {
     if (screenshotFile_) {
       Log::Error("screenshot " + screenshotFile_->string() + " not written: nothing is drawn headless");
