@@ -22,12 +22,9 @@ class Occlusion : public OffscreenTest {
  protected:
   void SetUp() override {
     Open(270, 480);
-    Object* cam = world_->CreateObject("Camera");
-    cam->localPosition = {0, 0, -10};
-    auto* camera = cam->AddComponent<Camera>();
-    camera->orthographicSize = 240;
-    red = AddSprite("Red", Solid(40, 40, 255, 0, 0), {0, 0, 0});
-    AddSprite("Blue", Solid(20, 20, 0, 0, 255), {0, 215, 0});
+    AddCamera(world_.world(), 240);
+    red = AddSprite(world_.world(), "Red", MakeSprite(Solid(40, 40, 255, 0, 0)), {0, 0, 0});
+    AddSprite(world_.world(), "Blue", MakeSprite(Solid(20, 20, 0, 0, 255)), {0, 215, 0});
     Object* canvas = MakeCanvas(world_.world());
     Object* picture = UiObject(world_.world(), canvas, "Picture", {0.5f, 0.25f}, {200, 200});
     picture->AddComponent<UiImage>()->sprite = MakeSprite(Solid(8, 8, 255, 255, 0));
@@ -35,13 +32,6 @@ class Occlusion : public OffscreenTest {
     panel = Fill(screen, Color::FromBytes(0, 200, 0));
     Object* note = UiObject(world_.world(), screen, "Note", {0.5f, 0.8f}, {200, 200});
     Fill(note, Color::FromBytes(255, 255, 255));
-  }
-  SpriteRenderer* AddSprite(const char* name, Image image, Vec3 at) {
-    Object* o = world_->CreateObject(name);
-    o->localPosition = at;
-    auto* r = o->AddComponent<SpriteRenderer>();
-    r->sprite = MakeSprite(std::move(image));
-    return r;
   }
   const GlRenderer::Stats& Drawn() { return platform_->renderer()->lastFrame(); }
 

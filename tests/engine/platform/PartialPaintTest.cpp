@@ -24,13 +24,9 @@ class PartialPaint : public OffscreenTest {
  public:
   void SetUp() override {
     Open(270, 480);
-    Object* cam = world_->CreateObject("Camera");
-    cam->localPosition = {0, 0, -10};
-    auto* camera = cam->AddComponent<Camera>();
-    camera->orthographicSize = 240;
-    camera->backgroundColor = Color::FromBytes(30, 30, 60);
-    red = AddSprite("Red", Solid(40, 40, 255, 0, 0), {-60, 150, 0});
-    AddSprite("Blue", Solid(20, 20, 0, 0, 255), {60, 180, 0});
+    AddCamera(world_.world(), 240)->backgroundColor = Color::FromBytes(30, 30, 60);
+    red = AddSprite(world_.world(), "Red", MakeSprite(Solid(40, 40, 255, 0, 0)), {-60, 150, 0});
+    AddSprite(world_.world(), "Blue", MakeSprite(Solid(20, 20, 0, 0, 255)), {60, 180, 0});
     Object* canvas = MakeCanvas(world_.world());
     Object* panel = UiObject(world_.world(), canvas, "Panel", {0.5f, 0.3f}, {900, 900});
     Fill(panel, Color::FromBytes(250, 240, 245), 60);
@@ -48,13 +44,6 @@ class PartialPaint : public OffscreenTest {
     Fill(dialog, Color::FromBytes(255, 255, 255, 230), 40);
     Label(world_.world(), dialog, "Try again?", 56, Color::FromBytes(0, 0, 0));
     dialog->SetActive(false);
-  }
-  SpriteRenderer* AddSprite(const char* name, Image image, Vec3 at) {
-    Object* o = world_->CreateObject(name);
-    o->localPosition = at;
-    auto* r = o->AddComponent<SpriteRenderer>();
-    r->sprite = MakeSprite(std::move(image));
-    return r;
   }
   GlRenderer& Renderer() { return *platform_->renderer(); }
 

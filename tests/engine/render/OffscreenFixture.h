@@ -11,6 +11,8 @@
 
 #include "engine/io/Sprite.h"
 #include "engine/platform/Platform.h"
+#include "engine/render/Camera.h"
+#include "engine/render/SpriteRenderer.h"
 #include "tests/testkit/HeadlessWorld.h"
 
 namespace plumora::testkit {
@@ -63,6 +65,24 @@ inline Image Solid(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b,
       p[0] = r, p[1] = g, p[2] = b, p[3] = a;
     }
   return img;
+}
+
+// A window camera `size` world units from its centre to the top, dark blue behind.
+inline Camera* AddCamera(World& w, float size, Vec3 at = {0, 0, -10}) {
+  Object* o = w.CreateObject("Camera");
+  o->localPosition = at;
+  auto* c = o->AddComponent<Camera>();
+  c->orthographicSize = size;
+  c->backgroundColor = Color::FromBytes(10, 20, 30);
+  return c;
+}
+
+inline SpriteRenderer* AddSprite(World& w, const char* name, SpriteRef sprite, Vec3 at, Object* parent = nullptr) {
+  Object* o = w.CreateObject(name, parent);
+  o->localPosition = at;
+  auto* r = o->AddComponent<SpriteRenderer>();
+  r->sprite = std::move(sprite);
+  return r;
 }
 
 }  // namespace plumora::testkit

@@ -15,6 +15,8 @@
 namespace plumora {
 namespace {
 
+using testkit::AddCamera;
+using testkit::AddSprite;
 using testkit::MakeSprite;
 using testkit::OffscreenTest;
 using testkit::Solid;
@@ -26,23 +28,6 @@ struct Rgb {
 Rgb PixelAt(const Image& img, int x, int y) {
   const auto* p = img.At(x, y);
   return {p[0], p[1], p[2]};
-}
-
-Camera* AddCamera(World& w, float size, Vec3 at = {0, 0, -10}) {
-  Object* o = w.CreateObject("Camera");
-  o->localPosition = at;
-  auto* c = o->AddComponent<Camera>();
-  c->orthographicSize = size;
-  c->backgroundColor = Color::FromBytes(10, 20, 30);
-  return c;
-}
-
-SpriteRenderer* AddSprite(World& w, const char* name, SpriteRef sprite, Vec3 at, Object* parent = nullptr) {
-  Object* o = w.CreateObject(name, parent);
-  o->localPosition = at;
-  auto* r = o->AddComponent<SpriteRenderer>();
-  r->sprite = std::move(sprite);
-  return r;
 }
 
 // The window is 270 x 480: the reference canvas at a quarter (9 : 16),
