@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <iterator>
 #include <string>
 #include <tuple>
@@ -111,6 +112,23 @@ TEST_F(PartialPaint, AStillWindowPaintsNothingAndAResizedOnePaintsWhole) {
   EXPECT_EQ(shot.At(135, 20)[2], 60) << "what was painted before is still there";
   Renderer().DrawFrame(world_.world(), 200, 300);
   EXPECT_EQ(Renderer().lastFrame().painted, (PixelBox{0, 0, 200, 300})) << "another size";
+}
+
+// SDL's offscreen windows keep their pixels between presents (EGL pbuffers), so
+// changes go straight into them; the option turns partial painting off.
+TEST(PaintChangesOnly, AnOffscreenWindowIsPaintedIntoDirectlyUnlessTurnedOff) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  for (bool on : {true, false}) {
+    SCOPED_TRACE(on ? "on" : "off");
+    PlatformOptions o;
+    o.width = 64;
+    o.height = 64;
+    o.vsync = false;
+    o.paintChangesOnly = on;
+    Platform platform(o);
+    if (!platform.Open()) GTEST_SKIP() << "no offscreen OpenGL ES 2 context here: " << platform.error();
+    EXPECT_EQ(platform.renderer()->keptFrame(), on ? Kept::Window : Kept::None);
+  }
 }
 
 }  // namespace
