@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <iterator>
 #include <string>
 #include <tuple>
@@ -117,7 +116,7 @@ TEST_F(PartialPaint, AStillWindowPaintsNothingAndAResizedOnePaintsWhole) {
 // SDL's offscreen windows keep their pixels between presents (EGL pbuffers), so
 // changes go straight into them; the option turns partial painting off.
 TEST(PaintChangesOnly, AnOffscreenWindowIsPaintedIntoDirectlyUnlessTurnedOff) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  HoldOffscreenVideo();
   for (bool on : {true, false}) {
     SCOPED_TRACE(on ? "on" : "off");
     PlatformOptions o;

@@ -17,14 +17,19 @@
 
 namespace plumora::testkit {
 
+// Keeps SDL's offscreen video (and the GL driver) loaded for the whole test
+// program, so that driver-held memory is attributed to the driver at exit.
+// Call before opening a Platform.
+inline void HoldOffscreenVideo() {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  static const bool videoHeld = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
+  (void)videoHeld;
+}
+
 class OffscreenTest : public ::testing::Test {
  protected:
   void Open(int width, int height, bool skipUnchangedFrames = false) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    // Keeps SDL's video (and the GL driver) loaded for the whole test program,
-    // so that driver-held memory is attributed to the driver at exit.
-    static const bool videoHeld = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
-    (void)videoHeld;
+    HoldOffscreenVideo();
     PlatformOptions o;
     o.width = width;
     o.height = height;
