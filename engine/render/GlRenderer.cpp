@@ -289,8 +289,9 @@ void GlRenderer::PaintKept(int width, int height) {
   } else {
     // The window's pixels are gone after each present, so it always gets the
     // whole picture: a frame that changes most of it is painted straight in.
-    if (box.Area() * 5 < whole.Area() * 3 && !keptPicture_) keptPicture_ = MakeRenderTarget(width, height, queue_);
-    if (box.Area() * 5 >= whole.Area() * 3 || !keptPicture_) {
+    const bool most = box.Area() * 5 >= whole.Area() * 3;  // 60 % or more
+    if (!most && !keptPicture_) keptPicture_ = MakeRenderTarget(width, height, queue_);
+    if (most || !keptPicture_) {
       box = whole;
       batch_.Replay(0, box);
       keptFresh_ = false;

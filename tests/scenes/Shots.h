@@ -16,6 +16,7 @@
 #include <string>
 
 #include "engine/platform/Platform.h"
+#include "tests/engine/render/OffscreenFixture.h"
 #include "tests/scenes/MenuWorld.h"
 
 namespace plumora::testkit {
@@ -23,11 +24,7 @@ namespace plumora::testkit {
 class ShotWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    // Keeps SDL's video (and the GL driver) loaded for the whole program, so
-    // that driver-held memory is the driver's at exit.
-    static const bool videoHeld = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
-    (void)videoHeld;
+    HoldOffscreenVideo();
     PlatformOptions o;
     o.width = 540;
     o.height = 960;

@@ -14,6 +14,7 @@
 #include "engine/ui/Selectable.h"
 #include "scenes/Scenes.h"
 #include "tests/engine/render/DriverLeaks.h"
+#include "tests/engine/render/OffscreenFixture.h"
 #include "tests/testkit/ContentWorld.h"
 #include "widgets/LoadingBar.h"
 
@@ -21,9 +22,7 @@ namespace plumora {
 namespace {
 
 TEST(StartScreenshot, MidDownloadShowsTheBarAndItsDetailLine) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  static const bool videoHeld = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
-  (void)videoHeld;
+  testkit::HoldOffscreenVideo();
   testkit::ContentWorld net;
   // The stalled cover must stay stalled until the picture is taken: with the
   // tests' one-second stall time-out a loaded machine drew the retry dialog.
