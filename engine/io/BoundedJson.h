@@ -1,8 +1,9 @@
 #pragma once
-// JSON from outside (bundle entries, resource files) is parsed in two steps: a
-// streaming pass that checks nesting depth and size without building anything,
-// then the real parse. A document nested thousands deep therefore never reaches
-// the recursive parts of the JSON library.
+// JSON from outside (bundle entries, resource files) is read in one streaming
+// pass that builds the document while it bounds its size, nesting depth and
+// number of values: building stops at the first limit passed, so a document
+// nested thousands deep is never built, nor reaches the recursive parts of the
+// JSON library (copies, comparisons).
 //
 // \threadsafety pure; any thread.
 

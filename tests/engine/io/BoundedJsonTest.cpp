@@ -34,5 +34,31 @@ TEST(BoundedJson, EnforcesDepthSizeAndCountBeforeBuilding) {
   EXPECT_FALSE(deep);
 }
 
+// What passes the limits is the document the JSON library itself reads, value
+// for value: every kind of value, at the root and inside containers, nested
+// containers after their siblings, and a repeated key (the last one wins).
+TEST(BoundedJson, BuildsTheSameDocumentAsTheLibrary) {
+  const char* texts[] = {
+      "null",
+      "true",
+      "-7",
+      "18446744073709551615",
+      "2.5e-3",
+      R"("line\nbreak \u00e9 \"quoted\"")",
+      "[]",
+      "{}",
+      R"([1, [2, [3, []]], {"a": [4, {"b": null}]}, 5])",
+      R"({"records": [{"name": "Stage", "entry": "r/Stage.json"}], "pivot": [0.5, 0.5], "n": 128.0})",
+      R"({"k": 1, "k": [2, 3], "z": {"k": false}})",
+      R"({"outer": {"inner": {"deep": [[[["x"]]]]}}, "after": "y"})",
+  };
+  for (const char* text : texts) {
+    auto mine = ParseBoundedJson(text);
+    ASSERT_TRUE(mine) << text << ": " << mine.error();
+    EXPECT_EQ(mine.value(), nlohmann::json::parse(text)) << text;
+    EXPECT_EQ(mine.value().dump(), nlohmann::json::parse(text).dump()) << text;
+  }
+}
+
 }  // namespace
 }  // namespace plumora
