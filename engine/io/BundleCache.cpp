@@ -13,7 +13,14 @@
 namespace plumora {
 namespace {
 
+// Temporary files: the order record's, beside it in a name's folder, and the
+// downloads', in the bundles folder itself. '~' never starts a name's folder
+// (EncodeName escapes it, and a cut name has its prefix before it), so no
+// download's file can stand where a name's folder belongs, whatever a file
+// system makes of letter case. Older builds downloaded into the name's folder
+// with kTempPrefix; the sweep still removes those.
 constexpr std::string_view kTempPrefix = ".tmp-";
+constexpr std::string_view kDownloadPrefix = "~download-";
 constexpr const char* kOrderFile = "order";
 
 std::atomic<std::uint64_t> tempCounter{0};
@@ -155,26 +162,30 @@ std::size_t BundleCache::SweepTemporaries() {
   std::lock_guard lock(mutex_);
   std::size_t removed = 0;
   std::error_code ec;
+  std::vector<std::filesystem::path> doomed;
   for (std::filesystem::directory_iterator names(folder_, ec), end; !ec && names != end; names.increment(ec)) {
-    if (!names->is_directory(ec)) continue;
     std::error_code inner;
-    std::vector<std::filesystem::path> doomed;
+    if (!names->is_directory(inner)) {
+      if (names->path().filename().string().starts_with(kDownloadPrefix)) doomed.push_back(names->path());
+      continue;
+    }
     for (std::filesystem::directory_iterator it(names->path(), inner), stop; !inner && it != stop;
          it.increment(inner)) {
       if (it->path().filename().string().starts_with(kTempPrefix)) doomed.push_back(it->path());
     }
-    for (const auto& p : doomed)
-      if (std::filesystem::remove(p, inner)) ++removed;
   }
+  for (const auto& p : doomed)
+    if (std::filesystem::remove(p, ec)) ++removed;
   return removed;
 }
 
-std::filesystem::path BundleCache::TemporaryPath(std::string_view name, std::string* error) {
-  auto folder = FolderOf(name);
+std::filesystem::path BundleCache::TemporaryPath(std::string* error) {
+  // Made once: later calls find it (one look, where a name's folder would
+  // cost the caller a folder made per bundle).
   std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec && error) *error = "cannot make the cache folder " + folder.string() + ": " + ec.message();
-  return folder / (std::string(kTempPrefix) + UniqueSuffix());
+  std::filesystem::create_directories(folder_, ec);
+  if (ec && error) *error = "cannot make the cache folder " + folder_.string() + ": " + ec.message();
+  return folder_ / (std::string(kDownloadPrefix) + UniqueSuffix());
 }
 
 std::string BundleCache::Commit(std::string_view name, const Hash128& hash, const std::filesystem::path& file) {

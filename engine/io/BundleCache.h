@@ -4,10 +4,11 @@
 // `order` record (hashes oldest first), so "the newest cached version" survives
 // restarts and does not depend on file times.
 //
-// Writing a version: download into TemporaryPath(name), then Commit, which
-// renames it into place and records it (the order record too is written to a
-// temporary file and renamed), so no reader ever sees a half-written file. A
-// crash leaves at most a temporary file, which SweepTemporaries removes.
+// Writing a version: download into TemporaryPath() (a fresh file in the
+// bundles folder), then Commit, which moves it into the name's folder and
+// records it (the order record too is written to a temporary file and
+// renamed), so no reader ever sees a half-written file. A crash leaves at most
+// a temporary file, which SweepTemporaries removes.
 //
 // Nothing is flushed to the device: the cache holds data that can be fetched
 // again, and every open verifies a version's hash (BundleFetch), so a power cut
@@ -62,9 +63,9 @@ class BundleCache {
   // download into this cache is running (at start-up). \returns files removed.
   std::size_t SweepTemporaries();
 
-  // A fresh file name for a download inside the name's folder (made if missing;
+  // A fresh file name for a download, in the bundles folder (made if missing;
   // when it cannot be made, `error` says why and the name is still returned).
-  std::filesystem::path TemporaryPath(std::string_view name, std::string* error = nullptr);
+  std::filesystem::path TemporaryPath(std::string* error = nullptr);
   // Moves a complete, already verified download into place as version `hash`
   // of `name` and makes it the newest version; a folder standing where the
   // version's file (or the order record) belongs is removed first. \returns an

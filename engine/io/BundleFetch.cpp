@@ -192,7 +192,7 @@ void BundleFetch::Download(const std::shared_ptr<BundleRequest>& request, FetchO
   std::weak_ptr<BundleRequest> weak = request;
   const Hash128 hash = request->hash_;
   std::string folderError;
-  auto temp = cache_.TemporaryPath(request->name_, &folderError);
+  auto temp = cache_.TemporaryPath(&folderError);
   if (!folderError.empty()) {
     // Without its folder the download could only fail on its first byte, with
     // a reason ("no such file") that hides this one.

@@ -17,7 +17,7 @@ using testkit::ContentWorld;
 // Puts one version of `name` into the cache, as a finished download would.
 void CacheSomething(BundleCache& cache, const std::string& name) {
   std::string bytes = "bundle bytes of " + name;
-  auto temp = cache.TemporaryPath(name);
+  auto temp = cache.TemporaryPath();
   std::ofstream(temp, std::ios::binary) << bytes;
   ASSERT_EQ(cache.Commit(name, HashBytes(bytes), temp), "");
 }

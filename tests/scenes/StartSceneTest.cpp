@@ -403,7 +403,7 @@ TEST_F(StartSceneTest, AnUnwritableCacheSaysTheDeviceStorageIsTheProblem) {
   EXPECT_LE(drawn.x, room.x);
   EXPECT_LE(drawn.y, room.y);
   const float lineSize = DefaultTheme().caption.size;
-  EXPECT_TRUE(net.log().ContainsPart("cannot make the cache folder " + (bundles / "gamesetting").string()))
+  EXPECT_TRUE(net.log().ContainsPart("cannot make the cache folder " + bundles.string() + ":"))
       << ::testing::PrintToString(net.log().Texts(LogLevel::Error));
 
   fs::remove(bundles);

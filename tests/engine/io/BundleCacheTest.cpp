@@ -28,7 +28,7 @@ class BundleCacheTest : public ::testing::Test {
  protected:
   // Stores `content` as a version of `name` the way a download does.
   void Store(BundleCache& cache, std::string_view name, const std::string& content) {
-    auto temp = cache.TemporaryPath(name);
+    auto temp = cache.TemporaryPath();
     Write(temp, content);
     ASSERT_EQ(cache.Commit(name, H(content), temp), "");
     EXPECT_FALSE(fs::exists(temp));
@@ -176,16 +176,22 @@ TEST_F(BundleCacheTest, RemoveAllAndClearAll) {
 
 TEST_F(BundleCacheTest, SweepRemovesOnlyTemporaries) {
   Store(cache_, "a", "kept");
-  auto left1 = cache_.TemporaryPath("a");
-  auto left2 = cache_.TemporaryPath("b");
-  EXPECT_NE(left1.filename(), cache_.TemporaryPath("a").filename());  // fresh names
+  Store(cache_, "~download-1", "a name like a download's file");
+  auto left1 = cache_.TemporaryPath();
+  auto left2 = cache_.TemporaryPath();
+  EXPECT_NE(left1.filename(), cache_.TemporaryPath().filename());  // fresh names
   Write(left1, "half a download");
   Write(left2, "another");
-  EXPECT_EQ(cache_.SweepTemporaries(), 2u);
+  // Left by an older build, which downloaded into the name's folder.
+  const fs::path older = cache_.folder() / "a" / ".tmp-4242-7-0";
+  Write(older, "an older build's half download");
+  EXPECT_EQ(cache_.SweepTemporaries(), 3u);
   EXPECT_FALSE(fs::exists(left1));
   EXPECT_FALSE(fs::exists(left2));
+  EXPECT_FALSE(fs::exists(older));
   EXPECT_TRUE(cache_.IsCached("a", H("kept")));
   EXPECT_EQ(cache_.ListVersions("a"), (std::vector<Hash128>{H("kept")}));
+  EXPECT_TRUE(cache_.IsCached("~download-1", H("a name like a download's file")));
   EXPECT_EQ(cache_.SweepTemporaries(), 0u);
 
   BundleCache empty(temp_.path() / "nothing-here");
@@ -193,7 +199,7 @@ TEST_F(BundleCacheTest, SweepRemovesOnlyTemporaries) {
 }
 
 TEST_F(BundleCacheTest, TheZeroHashIsNeverCached) {
-  auto temp = cache_.TemporaryPath("z");
+  auto temp = cache_.TemporaryPath();
   Write(temp, "unverifiable");
   EXPECT_NE(cache_.Commit("z", Hash128{}, temp), "");
   EXPECT_TRUE(fs::exists(temp));  // left to its owner

@@ -34,7 +34,9 @@ class BundleFetchTest : public NetFixture {
     http_.reset();  // before the cache it commits into
   }
 
-  // Nothing but committed versions (and the order record) in the name's folder.
+  // Nothing but committed versions (and the order record) in the name's
+  // folder, and nothing but names' folders in the bundles folder, where
+  // downloads are written first.
   std::vector<std::string> StrayFiles(const std::string& name) {
     std::vector<std::string> out;
     std::error_code ec;
@@ -42,6 +44,8 @@ class BundleFetchTest : public NetFixture {
       auto file = e.path().filename().string();
       if (file != "order" && !Hash128::FromHex(file)) out.push_back(file);
     }
+    for (const auto& e : fs::directory_iterator(cache_->folder(), ec))
+      if (!e.is_directory()) out.push_back(e.path().filename().string());
     return out;
   }
 
