@@ -193,7 +193,7 @@ std::string BundleCache::Commit(std::string_view name, const Hash128& hash, cons
   std::lock_guard lock(mutex_);
   auto folder = FolderOf(name);
   std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
+  const bool fresh = std::filesystem::create_directories(folder, ec);
   const auto target = folder / hash.ToHex();
   // A folder where the version's file belongs (made by hand or by another
   // program) would fail this commit, and every later one, forever; the cache
@@ -201,6 +201,14 @@ std::string BundleCache::Commit(std::string_view name, const Hash128& hash, cons
   if (std::filesystem::is_directory(std::filesystem::symlink_status(target, ec))) std::filesystem::remove_all(target, ec);
   std::filesystem::rename(file, target, ec);
   if (ec) return "cannot move the download into the cache: " + ec.message();
+  // The first version in a new folder needs no record: a version the record
+  // does not list counts as older than every listed one, and there is no other.
+  // The record is written when a second version comes (a first visit's
+  // downloads save two files made and a rename each).
+  if (fresh) {
+    SyncFiles();
+    return {};
+  }
   auto order = ReadOrder(folder);
   order.erase(std::remove(order.begin(), order.end(), hash), order.end());
   order.push_back(hash);

@@ -2,7 +2,9 @@
 // The on-disk bundle cache: `<root>/bundles/<encoded name>/<hash hex>`, one file
 // per cached version of a bundle. Beside the versions each name folder keeps an
 // `order` record (hashes oldest first), so "the newest cached version" survives
-// restarts and does not depend on file times.
+// restarts and does not depend on file times. A version the record does not
+// list counts as older than every listed one (so the first version of a name
+// needs no record: it is written when a second one comes).
 //
 // Writing a version: download into TemporaryPath() (a fresh file in the
 // bundles folder), then Commit, which moves it into the name's folder and
