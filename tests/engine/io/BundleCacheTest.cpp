@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <set>
 
@@ -141,6 +142,20 @@ TEST_F(BundleCacheTest, AVersionFileRemovedBehindTheRecordIsNotListed) {
   fs::remove(cache_.PathOf("b", H("v2")));
   EXPECT_EQ(cache_.ListVersions("b"), (std::vector<Hash128>{H("v1")}));
   EXPECT_FALSE(cache_.IsCached("b", H("v2")));
+}
+
+// The newest is the last committed, whatever the files' times say (a clock set
+// back, a copied cache), from the second version on: the first needs no record.
+TEST_F(BundleCacheTest, TheNewestIsTheLastCommittedWhateverTheFileTimes) {
+  Store(cache_, "b", "v1");
+  Store(cache_, "b", "v2");
+  const auto now = fs::file_time_type::clock::now();
+  fs::last_write_time(cache_.PathOf("b", H("v1")), now + std::chrono::hours(24));
+  fs::last_write_time(cache_.PathOf("b", H("v2")), now - std::chrono::hours(24));
+  EXPECT_EQ(BundleCache(temp_.path()).ListVersions("b"), (std::vector<Hash128>{H("v1"), H("v2")}));
+  Store(cache_, "b", "v3");
+  fs::last_write_time(cache_.PathOf("b", H("v3")), now - std::chrono::hours(48));
+  EXPECT_EQ(BundleCache(temp_.path()).ListVersions("b"), (std::vector<Hash128>{H("v1"), H("v2"), H("v3")}));
 }
 
 TEST_F(BundleCacheTest, VersionsMissingFromTheRecordCountAsOlder) {
