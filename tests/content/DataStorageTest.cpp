@@ -514,8 +514,12 @@ TEST_F(StoreTest, ATransferStopsAsSoonAsItPassesTheManifestsSize) {
     EXPECT_EQ(Download("effectasset"), nullptr);
     EXPECT_TRUE(net.log().ContainsPart("answer larger than " + std::to_string(size) + " bytes"));
     EXPECT_TRUE(net.cache().ListVersions("effectasset").empty());
-    for (const auto& e : std::filesystem::directory_iterator(net.cache().folder() / "effectasset"))
+    // Nothing in the name's folder, nor a download's file in the bundles folder.
+    std::error_code none;
+    for (const auto& e : std::filesystem::directory_iterator(net.cache().folder() / "effectasset", none))
       ADD_FAILURE() << "left behind: " << e.path();
+    for (const auto& e : std::filesystem::directory_iterator(net.cache().folder()))
+      if (!e.is_directory()) ADD_FAILURE() << "left behind: " << e.path();
   }
 }
 
