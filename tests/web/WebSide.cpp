@@ -4,11 +4,12 @@
 
 #include "engine/io/Png.h"
 #include "engine/io/ZipArchive.h"
+#include "engine/io/ZipInflate.h"
 
 namespace webside {
 
-bool ReadArchive(const std::vector<std::uint8_t>& archive, std::vector<Entry>& entries, std::string& error) {
-  auto opened = plumora::ZipArchive::OpenMemory(archive);
+bool ReadArchive(const std::filesystem::path& archive, std::vector<Entry>& entries, std::string& error) {
+  auto opened = plumora::ZipArchive::Open(archive);
   if (!opened) {
     error = opened.error();
     return false;
@@ -26,6 +27,14 @@ bool ReadArchive(const std::vector<std::uint8_t>& archive, std::vector<Entry>& e
     entries.push_back(std::move(entry));
   }
   return true;
+}
+
+bool InflateExact(const std::vector<std::uint8_t>& in, std::vector<std::uint8_t>& out) {
+  return plumora::InflateExact(in, out);
+}
+
+std::size_t InflateHead(const std::vector<std::uint8_t>& in, std::uint64_t size, std::vector<std::uint8_t>& out) {
+  return plumora::InflateHead(in, size, out);
 }
 
 Picture DecodePng(const std::vector<std::uint8_t>& png, std::uint32_t maxWidth, std::uint32_t maxHeight) {

@@ -1,11 +1,15 @@
 #pragma once
-// The web build's own decoders (web/io: the zip reader over stb's inflate,
-// PNG through stb) compiled into the desktop test program beside the
-// desktop's (libzip, libpng), so that one test can hand both the same bytes.
-// WebSide.cpp and the web sources are compiled with `plumora` renamed, so the
-// two sides' symbols never meet; this header names no game type.
+// The web build's sides of the decoding seams (web/io: stb's raw inflate, the
+// CRC-32 table, PNG through stb) compiled into the desktop test program beside
+// the desktop's (zlib, libpng), so that one test can hand both the same bytes.
+// The zip reader itself (engine/io/ZipArchive.cpp) is one for both builds; it
+// is compiled here a second time over the web's inflate and CRC, which is what
+// the web build runs. WebSide.cpp and these sources are compiled with
+// `plumora` renamed, so the two sides' symbols never meet; this header names
+// no game type.
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,9 +21,14 @@ struct Entry {
   std::string error;  // "" when read whole and intact
 };
 
-// Every entry of an archive, in listing order, as the web build reads it.
+// Every entry of the archive file, in listing order, as the web build reads it.
 // \returns false with `error` set when the archive cannot be opened.
-bool ReadArchive(const std::vector<std::uint8_t>& archive, std::vector<Entry>& entries, std::string& error);
+bool ReadArchive(const std::filesystem::path& archive, std::vector<Entry>& entries, std::string& error);
+
+// The web build's raw inflate (ZipInflate.h): true when `in` unpacks to exactly
+// out.size() bytes; the head of the stream, listed as unpacking to `size`.
+bool InflateExact(const std::vector<std::uint8_t>& in, std::vector<std::uint8_t>& out);
+std::size_t InflateHead(const std::vector<std::uint8_t>& in, std::uint64_t size, std::vector<std::uint8_t>& out);
 
 struct Picture {
   int width = 0, height = 0;

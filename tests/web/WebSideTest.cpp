@@ -1,14 +1,18 @@
-// The web build reads bundles and pictures with its own code (stb's inflate
-// and PNG decoder, a zip reader of its own); it must read exactly what the
-// desktop reads. Every packed demo bundle is read by both sides, entry by
-// entry and picture by picture, and damaged archives fail on both.
+// Both builds read zips with one reader (engine/io/ZipArchive.cpp); what
+// differs is below it: the web build inflates with stb and checks CRCs with a
+// table of its own, and decodes pictures with stb. It must read exactly what
+// the desktop reads: every packed demo bundle is read through both sides,
+// entry by entry and picture by picture, and broken deflate streams fail in
+// both inflaters.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "engine/io/Png.h"
 #include "engine/io/ZipArchive.h"
+#include "engine/io/ZipInflate.h"
 #include "tests/web/WebSide.h"
 
 namespace plumora {
@@ -29,9 +33,9 @@ bool IsPng(const std::vector<std::uint8_t>& bytes) {
 }
 
 // Every entry as the desktop reads it.
-std::vector<webside::Entry> DesktopEntries(const std::vector<std::uint8_t>& archive, std::string& error) {
+std::vector<webside::Entry> DesktopEntries(const std::filesystem::path& archive, std::string& error) {
   std::vector<webside::Entry> entries;
-  auto zip = ZipArchive::OpenMemory(archive);
+  auto zip = ZipArchive::Open(archive);
   if (!zip) {
     error = zip.error();
     return entries;
@@ -52,14 +56,13 @@ TEST(WebSide, EveryDemoBundleEntryAndPictureReadsAsOnTheDesktop) {
   int bundles = 0, pictures = 0, deflated = 0;
   for (const auto& item : std::filesystem::recursive_directory_iterator(PLUMORA_DEMO_SERVED_DIR)) {
     if (!item.is_regular_file()) continue;
-    std::vector<std::uint8_t> archive = ReadAll(item.path());
-    if (!IsZip(archive)) continue;
+    if (!IsZip(ReadAll(item.path()))) continue;
     ++bundles;
     std::string desktopError, webError;
-    std::vector<webside::Entry> desktop = DesktopEntries(archive, desktopError);
+    std::vector<webside::Entry> desktop = DesktopEntries(item.path(), desktopError);
     std::vector<webside::Entry> web;
     ASSERT_TRUE(desktopError.empty()) << item.path() << ": " << desktopError;
-    ASSERT_TRUE(webside::ReadArchive(archive, web, webError)) << item.path() << ": " << webError;
+    ASSERT_TRUE(webside::ReadArchive(item.path(), web, webError)) << item.path() << ": " << webError;
     ASSERT_EQ(web.size(), desktop.size()) << item.path();
     for (std::size_t i = 0; i < web.size(); ++i) {
       ASSERT_EQ(web[i].error, "") << item.path() << " entry " << i;
@@ -85,58 +88,89 @@ TEST(WebSide, EveryDemoBundleEntryAndPictureReadsAsOnTheDesktop) {
   EXPECT_GT(deflated, 50);
 }
 
-// A small archive of one deflated record, as the packer writes them.
-std::vector<std::uint8_t> OneRecordBundle() {
-  for (const auto& item : std::filesystem::recursive_directory_iterator(PLUMORA_DEMO_SERVED_DIR)) {
-    if (!item.is_regular_file() || item.path().filename() != "gamesetting") continue;
-    return ReadAll(item.path());
-  }
-  return {};
+// A raw deflate stream of `data`, as zip entries hold it.
+std::vector<std::uint8_t> Deflate(const std::vector<std::uint8_t>& data) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  std::vector<std::uint8_t> out(deflateBound(&z, static_cast<uLong>(data.size())));
+  z.next_in = const_cast<Bytef*>(data.data());
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
 }
 
-TEST(WebSide, DamagedArchivesFailOnBothSides) {
-  const std::vector<std::uint8_t> good = OneRecordBundle();
-  ASSERT_TRUE(IsZip(good));
-  std::string error;
-  std::vector<webside::Entry> entries;
-  ASSERT_TRUE(webside::ReadArchive(good, entries, error));
-  // Where the first entry's data starts: after its local header, name and extra field.
-  const std::size_t name = good[26] | good[27] << 8, extra = good[28] | good[29] << 8;
-  const std::size_t data = 30 + name + extra;
+// The two inflaters agree on what is whole: a stream unpacks only to its own
+// length, and a cut or broken one fails, in zlib and in stb alike.
+TEST(WebSide, BothInflatersRefuseStreamsThatAreNotWhole) {
+  std::vector<std::uint8_t> text;
+  for (int i = 0; i < 3000; ++i) text.push_back(static_cast<std::uint8_t>("records/Front.json "[i % 19] + i / 700));
+  const std::vector<std::uint8_t> packed = Deflate(text);
+  auto cut = packed;
+  cut.resize(packed.size() / 2);
+  auto broken = packed;
+  broken[0] |= 0x06;  // block type 3, which deflate does not have
 
   struct Case {
     const char* what;
-    std::vector<std::uint8_t> bytes;
-    bool opens;  // else: the first entry reads as damaged
+    std::vector<std::uint8_t> in;
+    std::size_t room;
+    bool whole;
   };
-  std::vector<Case> cases;
-  auto flipped = good;
-  flipped[data + 3] ^= 0x5A;
-  cases.push_back({"a byte of the first entry's data changed", flipped, true});
-  cases.push_back({"cut in the middle", std::vector<std::uint8_t>(good.begin(), good.begin() + good.size() / 2), false});
-  cases.push_back({"not an archive", std::vector<std::uint8_t>(200, 'x'), false});
+  const Case cases[] = {
+      {"exact", packed, text.size(), true},
+      {"unpacks longer than listed", packed, text.size() - 1, false},
+      {"unpacks shorter than listed", packed, text.size() + 1, false},
+      {"cut in the middle", cut, text.size(), false},
+      {"a reserved block type", broken, text.size(), false},
+  };
   for (const Case& c : cases) {
-    std::string webError, desktopError;
-    std::vector<webside::Entry> web;
-    const bool webOpened = webside::ReadArchive(c.bytes, web, webError);
-    std::vector<webside::Entry> desktop = DesktopEntries(c.bytes, desktopError);
-    if (!c.opens) {
-      EXPECT_FALSE(webOpened) << c.what;
-      EXPECT_FALSE(desktopError.empty()) << c.what;
-      continue;
+    SCOPED_TRACE(c.what);
+    std::vector<std::uint8_t> desktop(c.room), web(c.room);
+    EXPECT_EQ(InflateExact(c.in, desktop), c.whole);
+    EXPECT_EQ(webside::InflateExact(c.in, web), c.whole);
+    if (c.whole) {
+      EXPECT_TRUE(desktop == text);
+      EXPECT_TRUE(web == text);
     }
-    ASSERT_TRUE(webOpened) << c.what << ": " << webError;
-    ASSERT_FALSE(web.empty());
-    EXPECT_EQ(web[0].error.rfind("damaged", 0), 0u) << c.what << ": " << web[0].error;
-    ASSERT_FALSE(desktop.empty());
-    EXPECT_EQ(desktop[0].error.rfind("damaged", 0), 0u) << c.what << ": " << desktop[0].error;
   }
-  // No bytes at all: libzip takes them for an archive without entries, the web
-  // side for no archive; either way there is nothing to read.
+
+  // The head of a stream, which the bundle reads for a picture's size.
+  std::vector<std::uint8_t> desktopHead(24), webHead(24);
+  EXPECT_EQ(InflateHead(packed, text.size(), desktopHead), 24u);
+  EXPECT_EQ(webside::InflateHead(packed, text.size(), webHead), 24u);
+  EXPECT_TRUE(desktopHead == std::vector<std::uint8_t>(text.begin(), text.begin() + 24));
+  EXPECT_TRUE(webHead == desktopHead);
+  EXPECT_EQ(InflateHead(broken, text.size(), desktopHead), 0u);
+  EXPECT_EQ(webside::InflateHead(broken, text.size(), webHead), 0u);
+}
+
+// A damaged entry fails on both sides: the web's CRC table finds what zlib's CRC finds.
+TEST(WebSide, ADamagedEntryFailsOnBothSides) {
+  std::filesystem::path good;
+  for (const auto& item : std::filesystem::recursive_directory_iterator(PLUMORA_DEMO_SERVED_DIR))
+    if (item.is_regular_file() && item.path().filename() == "gamesetting") good = item.path();
+  std::vector<std::uint8_t> bytes = ReadAll(good);
+  ASSERT_TRUE(IsZip(bytes)) << good;
+  // A byte of the first entry's data, after its local header, name and extra field.
+  const std::size_t name = bytes[26] | bytes[27] << 8, extra = bytes[28] | bytes[29] << 8;
+  bytes[30 + name + extra + 3] ^= 0x5A;
+  const auto damaged = std::filesystem::path(testing::TempDir()) / "web_side_damaged.zip";
+  std::ofstream(damaged, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                 static_cast<std::streamsize>(bytes.size()));
+
   std::string webError, desktopError;
   std::vector<webside::Entry> web;
-  EXPECT_FALSE(webside::ReadArchive({}, web, webError));
-  EXPECT_TRUE(DesktopEntries({}, desktopError).empty());
+  ASSERT_TRUE(webside::ReadArchive(damaged, web, webError)) << webError;
+  std::vector<webside::Entry> desktop = DesktopEntries(damaged, desktopError);
+  ASSERT_FALSE(web.empty());
+  ASSERT_FALSE(desktop.empty());
+  EXPECT_EQ(web[0].error.rfind("damaged", 0), 0u) << web[0].error;
+  EXPECT_EQ(desktop[0].error.rfind("damaged", 0), 0u) << desktop[0].error;
+  std::filesystem::remove(damaged);
 }
 
 TEST(WebSide, PicturesRoundTripAndHostileSizesAreRefusedBeforeDecoding) {
