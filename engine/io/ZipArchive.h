@@ -1,10 +1,16 @@
 #pragma once
 // A read-only zip archive: its listing and whole entries, each checked against
 // its CRC and its listed size. The bundle reader's one way into an archive.
-// The desktop build reads archives with libzip (ZipArchive.cpp); the web build
-// with its own reader over stb's inflate (web/io/ZipArchiveStb.cpp).
+// One reader for both builds (ZipArchive.cpp): Open reads the central
+// directory once and checks every entry against the file (signatures, lengths
+// inside the directory, data before it; zip64, several disks refused); entries
+// are read later where they lie. Only raw inflate differs per build
+// (ZipInflate.h: zlib on the desktop, stb on the web). Stored and deflated
+// entries, no encryption.
 //
-// Ownership: OpenMemory's bytes are borrowed and must outlive the archive.
+// Ownership: Open keeps the file open (not its bytes in memory) until the
+// archive is destroyed; a file that shrinks meanwhile makes reads fail as
+// "damaged". OpenMemory's bytes are borrowed and must outlive the archive.
 // \threadsafety one thread at a time (Bundle holds its lock around every call).
 
 #include <cstddef>
@@ -28,7 +34,9 @@ struct ZipEntryInfo {
 
 class ZipArchive {
  public:
-  // \returns the archive, or why it cannot be read (a text for "not a readable archive (<why>)").
+  // \returns the archive, or why it cannot be read, in libzip's words ("Not a
+  // zip archive", "Zip archive inconsistent", ...: a text for "not a readable
+  // archive (<why>)").
   static Result<std::unique_ptr<ZipArchive>> Open(const std::filesystem::path& file);
   static Result<std::unique_ptr<ZipArchive>> OpenMemory(std::span<const std::uint8_t> bytes);
   ~ZipArchive();
