@@ -240,6 +240,9 @@ TEST_F(ZipArchiveTest, HostileArchivesFailWithTheirReason) {
          Put16(a.bytes, a.end + 10, 3);
        },
        inconsistent, {}},
+      {"directory listed shorter than its entries",
+       [](Archive& a) { Put32(a.bytes, a.end + 12, static_cast<std::uint32_t>(a.central[1] - a.directory)); },
+       inconsistent, {}},
       {"a directory entry's signature wrong", [](Archive& a) { a.bytes[a.central[1]] = 'Q'; }, inconsistent, {}},
       {"a name running past the directory", [](Archive& a) { Put16(a.bytes, a.central[1] + 28, 200); },
        inconsistent, {}},
