@@ -187,7 +187,8 @@ TEST_F(ZipArchiveTest, AGoodArchiveListsLocatesAndReadsItsEntries) {
     }
   }
   // The head of each kind of entry; a stored one shorter than asked gives what it has.
-  auto zip = ZipArchive::OpenMemory(Good().bytes);
+  const Archive good = Good();  // OpenMemory borrows its bytes
+  auto zip = ZipArchive::OpenMemory(good.bytes);
   ASSERT_TRUE(zip);
   std::uint8_t head[24];
   EXPECT_EQ((*zip)->ReadHead(0, head, sizeof head), sizeof head);
@@ -242,6 +243,12 @@ TEST_F(ZipArchiveTest, HostileArchivesFailWithTheirReason) {
        inconsistent, {}},
       {"directory listed shorter than its entries",
        [](Archive& a) { Put32(a.bytes, a.end + 12, static_cast<std::uint32_t>(a.central[1] - a.directory)); },
+       inconsistent, {}},
+      {"directory ending inside an entry's fixed fields",
+       [](Archive& a) {
+         a = Archive({{std::string(60, 'n'), Index(), true}, {"p.png", Picture(), false}});
+         Put32(a.bytes, a.end + 12, static_cast<std::uint32_t>(a.central[1] - a.directory + 20));
+       },
        inconsistent, {}},
       {"a directory entry's signature wrong", [](Archive& a) { a.bytes[a.central[1]] = 'Q'; }, inconsistent, {}},
       {"a name running past the directory", [](Archive& a) { Put16(a.bytes, a.central[1] + 28, 200); },
