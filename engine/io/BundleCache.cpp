@@ -109,23 +109,40 @@ bool BundleCache::WriteOrder(const std::filesystem::path& folder, const std::vec
 std::vector<Hash128> BundleCache::ListVersions(std::string_view name) const {
   std::lock_guard lock(mutex_);
   auto folder = FolderOf(name);
-  std::vector<Hash128> versions;
+  // One look at the folder: the version files there and whether it holds a
+  // record (a name's first version has none). Loading each bundle lists its
+  // versions, on the main thread.
+  std::vector<Hash128> files;
+  bool recorded = false;
   std::error_code ec;
-  for (const auto& h : ReadOrder(folder))
-    if (std::filesystem::is_regular_file(folder / h.ToHex(), ec)) versions.push_back(h);
-
-  // Versions the record does not know (a record lost with a crash) count as
-  // older than every recorded one, in the order of their file times.
-  std::vector<std::pair<std::filesystem::file_time_type, Hash128>> strays;
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    auto h = VersionOfFileName(it->path().filename().string());
-    if (!h || !it->is_regular_file(ec)) continue;
-    if (std::find(versions.begin(), versions.end(), *h) != versions.end()) continue;
-    strays.emplace_back(it->last_write_time(ec), *h);
+    std::string fileName = it->path().filename().string();
+    std::error_code type;
+    if (fileName == kOrderFile) {
+      recorded = true;
+    } else if (auto h = VersionOfFileName(fileName); h && it->is_regular_file(type)) {
+      files.push_back(*h);
+    }
   }
-  std::sort(strays.begin(), strays.end(), [](const auto& a, const auto& b) {
-    return a.first != b.first ? a.first < b.first : a.second.ToHex() < b.second.ToHex();
-  });
+  std::vector<Hash128> versions;
+  if (recorded)
+    for (const auto& h : ReadOrder(folder))
+      if (std::find(files.begin(), files.end(), h) != files.end()) versions.push_back(h);
+
+  // Versions the record does not know (a record lost with a crash, or the
+  // first version of a name) count as older than every recorded one, in the
+  // order of their file times.
+  std::vector<std::pair<std::filesystem::file_time_type, Hash128>> strays;
+  for (const auto& h : files) {
+    if (std::find(versions.begin(), versions.end(), h) != versions.end()) continue;
+    strays.emplace_back(std::filesystem::file_time_type{}, h);
+  }
+  if (strays.size() > 1) {
+    for (auto& [time, h] : strays) time = std::filesystem::last_write_time(folder / h.ToHex(), ec);
+    std::sort(strays.begin(), strays.end(), [](const auto& a, const auto& b) {
+      return a.first != b.first ? a.first < b.first : a.second.ToHex() < b.second.ToHex();
+    });
+  }
   std::vector<Hash128> out;
   for (auto& s : strays) out.push_back(s.second);
   out.insert(out.end(), versions.begin(), versions.end());

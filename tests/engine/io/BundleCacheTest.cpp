@@ -162,15 +162,20 @@ TEST_F(BundleCacheTest, VersionsMissingFromTheRecordCountAsOlder) {
   Store(cache_, "b", "v1");
   Store(cache_, "b", "v2");
   fs::remove(cache_.folder() / "b" / "order");
-  EXPECT_EQ(cache_.ListVersions("b").size(), 2u);
+  // Without the record, the files' times order them.
+  const auto now = fs::file_time_type::clock::now();
+  fs::last_write_time(cache_.PathOf("b", H("v1")), now + std::chrono::hours(1));
+  fs::last_write_time(cache_.PathOf("b", H("v2")), now - std::chrono::hours(1));
+  EXPECT_EQ(cache_.ListVersions("b"), (std::vector<Hash128>{H("v2"), H("v1")}));
+  fs::last_write_time(cache_.PathOf("b", H("v2")), now + std::chrono::hours(2));
+  EXPECT_EQ(cache_.ListVersions("b"), (std::vector<Hash128>{H("v1"), H("v2")}));
+  fs::last_write_time(cache_.PathOf("b", H("v2")), now - std::chrono::hours(1));
   Store(cache_, "b", "v3");
-  auto versions = cache_.ListVersions("b");
-  ASSERT_EQ(versions.size(), 3u);
-  EXPECT_EQ(versions.back(), H("v3"));
+  EXPECT_EQ(cache_.ListVersions("b"), (std::vector<Hash128>{H("v2"), H("v1"), H("v3")}));
   // Files that only look like versions are ignored.
   Write(cache_.folder() / "b" / "notahash", "x");
   Write(cache_.folder() / "b" / H("upper").ToHex().substr(0, 31), "x");
-  EXPECT_EQ(cache_.ListVersions("b").size(), 3u);
+  EXPECT_EQ(cache_.ListVersions("b"), (std::vector<Hash128>{H("v2"), H("v1"), H("v3")}));
 }
 
 TEST_F(BundleCacheTest, RemoveAllAndClearAll) {
