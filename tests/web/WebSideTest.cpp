@@ -13,6 +13,7 @@
 #include "engine/io/Png.h"
 #include "engine/io/ZipArchive.h"
 #include "engine/io/ZipInflate.h"
+#include "tests/testkit/RawDeflate.h"
 #include "tests/web/WebSide.h"
 
 namespace plumora {
@@ -88,27 +89,13 @@ TEST(WebSide, EveryDemoBundleEntryAndPictureReadsAsOnTheDesktop) {
   EXPECT_GT(deflated, 50);
 }
 
-// A raw deflate stream of `data`, as zip entries hold it.
-std::vector<std::uint8_t> Deflate(const std::vector<std::uint8_t>& data) {
-  z_stream z{};
-  EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
-  std::vector<std::uint8_t> out(deflateBound(&z, static_cast<uLong>(data.size())));
-  z.next_in = const_cast<Bytef*>(data.data());
-  z.avail_in = static_cast<uInt>(data.size());
-  z.next_out = out.data();
-  z.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
 
 // The two inflaters agree on what is whole: a stream unpacks only to its own
 // length, and a cut or broken one fails, in zlib and in stb alike.
 TEST(WebSide, BothInflatersRefuseStreamsThatAreNotWhole) {
   std::vector<std::uint8_t> text;
   for (int i = 0; i < 3000; ++i) text.push_back(static_cast<std::uint8_t>("records/Front.json "[i % 19] + i / 700));
-  const std::vector<std::uint8_t> packed = Deflate(text);
+  const std::vector<std::uint8_t> packed = testkit::RawDeflate(text);
   auto cut = packed;
   cut.resize(packed.size() / 2);
   auto broken = packed;
