@@ -220,8 +220,8 @@ std::string BundleCache::Commit(std::string_view name, const Hash128& hash, cons
   if (ec) return "cannot move the download into the cache: " + ec.message();
   // The first version in a new folder needs no record: a version the record
   // does not list counts as older than every listed one, and there is no other.
-  // The record is written when a second version comes (a first visit's
-  // downloads save two files made and a rename each).
+  // The record is written when a second version comes (each of a first visit's
+  // commits saves reading a missing record and writing and renaming a new one).
   if (fresh) {
     SyncFiles();
     return {};
